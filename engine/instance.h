@@ -1,0 +1,55 @@
+// The data block: all mutable state of one engine. The library's initial
+// data block is prepared at load; an instance is a byte-for-byte copy of it
+// in a memory block of its own, named to the host by the block's handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "compiler/compiler_state.h"
+#include "convert/format_state.h"
+#include "convert/national_settings.h"
+#include "engine/error_messages.h"
+#include "engine/recovery_point.h"
+#include "engine/result_words.h"
+#include "evaluator/evaluation_state.h"
+#include "numeric/numeric_scratch.h"
+
+namespace kalven {
+
+inline constexpr int work_buffer_size = 242;
+inline constexpr int bytecode_buffer_size = 2048;
+// The longest formula text the work buffer holds, after an optional "+".
+inline constexpr int longest_formula = work_buffer_size - 1;
+
+struct Instance {
+    BlockHeader header;
+    std::uint16_t state_flags;
+    ReferenceCell current_cell;  // column 0, row 0: never changed by a request
+    std::uint16_t memory_scratch;  // the memory manager's handle scratch field
+    ErrorMessages errors;
+    ResultWords words;
+    NationalSettings national;
+    CompilerState compiler;
+    EvaluationState evaluation;
+    NumericScratch numeric;
+    FormatState format;
+    char work_buffer[work_buffer_size];
+    std::uint8_t bytecode[bytecode_buffer_size];
+};
+
+static_assert(std::is_trivially_copyable_v<Instance>, "an instance is copied byte for byte");
+static_assert(sizeof(Instance) < 0x10000, "a data block fits one 64 KB memory block");
+
+// Offset of the work buffer in the data block, as the text sink holds it.
+inline constexpr std::uint16_t work_buffer_offset = offsetof(Instance, work_buffer);
+
+// The library's initial data block (library-wide data, prepared at load).
+Instance& initial_data_block();
+
+// Brings a data block into the state of a fresh engine: empty stack and
+// string area, cleared flags, current cell A1, reset compiler.
+void initialise_instance(Instance& in);
+
+}  // namespace kalven

@@ -1,0 +1,56 @@
+// The evaluator's part of a data block: the evaluation stack, the
+// interpreter's operand pointer, the text sink and the scratch of the list
+// functions, concatenation and the random generator.
+#pragma once
+
+#include <cstdint>
+
+#include "evaluator/stack_value.h"
+
+namespace kalven {
+
+inline constexpr int stack_capacity = 61;
+inline constexpr int concatenation_area_size = 240;
+inline constexpr std::uint8_t first_addin_code = 0x9C;
+inline constexpr std::uint8_t default_highest_addin_code = 0xCD;
+inline constexpr int addin_entry_count = default_highest_addin_code - first_addin_code + 1;
+
+// count of characters written, buffer (offset in the data block), capacity.
+struct TextSink {
+    std::uint16_t count;
+    std::uint16_t buffer;
+    std::uint16_t capacity;
+};
+
+// One add-in table entry: the handler reference and two bytes for the
+// registering side. This engine registers none: every entry stays empty.
+struct AddInEntry {
+    std::uint32_t handler;
+    std::uint16_t data;
+};
+
+struct EvaluationState {
+    StackValue stack[stack_capacity];
+    std::int16_t stack_top;  // index of the top entry; -1 when empty
+    const std::uint8_t* operand_pointer;
+    std::uint16_t current_column;
+    std::uint16_t current_row;
+    TextSink sink;
+    bool sink_attached;
+    // list functions
+    std::uint32_t item_count;
+    std::uint64_t sum_of_squares;  // packed double
+    std::uint64_t scratch_sum;     // packed double
+    // concatenation and random numbers
+    char concatenation_area[concatenation_area_size];
+    std::uint16_t random_high;
+    std::uint16_t random_low;
+    // string collation: resource id of the active table (200, 201 or 202)
+    std::uint16_t collation_table;
+    // add-in functions
+    std::uint8_t highest_addin_code;
+    std::uint8_t addin_used[addin_entry_count];
+    AddInEntry addin_table[addin_entry_count];
+};
+
+}  // namespace kalven

@@ -1,0 +1,2 @@
+// Placeholder: the arithmetic lands with the numeric library.
+#include "numeric/arithmetic.h"
