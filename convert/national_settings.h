@@ -23,12 +23,16 @@ struct NationalSettings {
     char default_decimal[2];    // "."
     char default_list[2];       // ","
     char default_thousands[2];  // ","
+    // Read with the national settings from the application "KALVEN".
+    std::uint16_t code_page;    // "CodePage": 1004 (default), 850 or 437
 };
 
 inline constexpr NationalSettings default_national_settings{
-    '.', ',', ',', "$", 0x00, 0x00, "INTL", "sDecimal", "sList", "sThousand", ".", ",", ","};
+    '.', ',', ',', "$", 0x00, 0x00, "INTL", "sDecimal", "sList", "sThousand", ".", ",", ",", 1004};
 
-// Reads the three settings from the system profile into the instance.
+// Reads the three settings from the system profile into the instance, and
+// with them the engine's own keys under "KALVEN": "SortOrder" (the active
+// collation table) and "CodePage" (upper-casing of formula texts).
 void read_national_settings(Instance& in);
 
 // The profile-change notice: re-reads when the name is null or "INTL" in any

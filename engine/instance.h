@@ -28,6 +28,7 @@ struct Instance {
     std::uint16_t state_flags;
     ReferenceCell current_cell;  // column 0, row 0: never changed by a request
     std::uint16_t memory_scratch;  // the memory manager's handle scratch field
+    std::uint8_t coprocessor;      // nonzero when a numeric coprocessor was found at load
     ErrorMessages errors;
     ResultWords words;
     NationalSettings national;

@@ -12,7 +12,8 @@ namespace kalven {
 // other handle.
 enum class BlockUse : std::uint8_t { instance, string_area, other };
 
-// Allocates a not-shareable block of size bytes (1..65535), zero-filled.
+// Allocates a not-shareable block of size bytes (1..65535); its contents
+// are undefined until written.
 // Returns false when the platform refuses; nothing is allocated then.
 bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle);
 

@@ -1,0 +1,59 @@
+#include "engine/library.h"
+
+#include "compiler/compiler.h"
+#include "engine/fatal_error.h"
+#include "engine/instance.h"
+#include "engine/platform/string_resources.h"
+#include "evaluator/interpreter.h"
+#include "resources/string_table.h"
+
+namespace kalven {
+namespace {
+
+LibraryState the_state = LibraryState::not_initialised;
+
+// The library's module handle as the string loader knows it.
+constexpr std::uint16_t own_module = 1;
+
+template <std::size_t N>
+bool load_word(Instance& in, std::uint16_t id, char (&slot)[N]) {
+    return platform::load_string(in.header.module_handle, id, slot, N) != 0;
+}
+
+LibraryState prepare(Instance& in) {
+    in.header.module_handle = own_module;
+    read_national_settings(in);
+    if (!load_word(in, string_id::error_word, in.words.error_word) ||
+        !load_word(in, string_id::err_text, in.words.err_text) ||
+        !load_word(in, string_id::na_text, in.words.na_text) || !load_compiler_names(in)) {
+        return LibraryState::refused;
+    }
+    // The arithmetic is done in software; no coprocessor state is kept.
+    in.coprocessor = 0;
+    bind_handler_table();
+    seed_random(in);
+    initialise_instance(in);
+    return LibraryState::ready;
+}
+
+}  // namespace
+
+LibraryState initialise_library() {
+    Instance& in = initial_data_block();
+    try {
+        the_state = prepare(in);
+    } catch (const FatalError&) {
+        // No entry point runs to return the number to: refuse to load rather
+        // than end the host's thread.
+        the_state = LibraryState::refused;
+    }
+    return the_state;
+}
+
+LibraryState library_state() { return the_state; }
+
+namespace {
+[[gnu::constructor]] void initialise_at_load() { initialise_library(); }
+}  // namespace
+
+}  // namespace kalven

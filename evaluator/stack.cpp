@@ -1,0 +1,174 @@
+#include "evaluator/stack.h"
+
+#include <cstring>
+
+#include "engine/memory_block.h"
+#include "evaluator/string_area.h"
+
+namespace kalven {
+
+void reset_stack(Instance& in) {
+    in.evaluation.stack_top = -1;
+    make_string_area_ready(in);
+}
+
+// --- packed values --------------------------------------------------------
+
+StackValue unpack(std::uint64_t packed) {
+    const auto w3 = static_cast<std::uint16_t>(packed >> 48);
+    const std::uint64_t low48 = packed & 0x0000'FFFF'FFFF'FFFFULL;
+    if (w3 == 0x7FF0 && low48 != 0) {
+        // A string reference: the text stays where it is.
+        return string_value(FarReference{static_cast<std::uint16_t>(packed), static_cast<std::uint16_t>(packed >> 16)});
+    }
+    const std::uint8_t kind = (w3 & 0x8000) ? kind_negative : kind_positive;
+    const auto exponent = static_cast<std::uint16_t>((w3 >> 4) & 0x7FF);
+    if (exponent == exponent_special) return StackValue{kind, exponent_special, 0};  // ERR or NA
+    std::uint64_t mantissa = (packed & 0x000F'FFFF'FFFF'FFFFULL) << 11;
+    if (exponent != 0) {
+        mantissa |= mantissa_leading_one;
+    } else {
+        // The most significant word is cleared: the leading bits of a
+        // subnormal are not kept, and a packed zero gives a zero.
+        mantissa &= 0x0000'FFFF'FFFF'FFFFULL;
+    }
+    return StackValue{kind, exponent, mantissa};
+}
+
+std::uint64_t pack(StackValue v) {
+    if (v.is_string()) return 0x7FF0'0000'0000'0000ULL;  // the reference is not kept
+    // Round half away from zero on the 53rd bit: half a unit of the lowest
+    // bit that remains after packing, carried through the whole mantissa.
+    std::uint64_t mantissa = v.mantissa + 0x400;
+    std::uint16_t exponent = v.exponent;
+    if (mantissa < v.mantissa) {
+        mantissa = (mantissa >> 1) | mantissa_leading_one;
+        ++exponent;
+    }
+    const std::uint64_t sign = v.kind != kind_positive ? 0x8000'0000'0000'0000ULL : 0;
+    return sign | (std::uint64_t{exponent & 0x7FFu} << 52) | ((mantissa >> 11) & 0x000F'FFFF'FFFF'FFFFULL);
+}
+
+void push_packed_bytes(Instance& in, const std::uint8_t* bytes) {
+    std::uint64_t packed;
+    std::memcpy(&packed, bytes, sizeof packed);  // little-endian, as the host
+    push_packed(in, packed);
+}
+
+// --- strings --------------------------------------------------------------
+
+void push_string(Instance& in, const char* text) {
+    if (in.evaluation.stack_top >= stack_capacity - 1) fail_request(in, error::stack_full);
+    const std::size_t length = std::strlen(text) + 1;
+    if (length > 0xFFFF) fail_request(in, error::no_string_memory);
+    const std::uint16_t offset = append_to_string_area(in, text, static_cast<std::uint16_t>(length));
+    in.evaluation.stack[++in.evaluation.stack_top] = string_value(FarReference{string_area().handle, offset});
+}
+
+const char* string_text(const StackValue& v) {
+    const FarReference ref = string_reference(v);
+    const auto* base = static_cast<const char*>(block_address(ref.handle, BlockUse::string_area));
+    return base ? base + ref.offset : "";
+}
+
+bool top_string(Instance& in, const char*& text) {
+    if (!top(in).is_string()) return false;
+    text = string_text(top(in));
+    pop(in);
+    return true;
+}
+
+bool top_two_strings(Instance& in, const char*& second_text, const char*& top_text) {
+    if (!top(in).is_string() || !second(in).is_string()) return false;
+    top_text = string_text(top(in));
+    second_text = string_text(second(in));
+    return true;
+}
+
+// --- operand preparation --------------------------------------------------
+
+namespace {
+
+// The rule for n operands ending at the top: with S the uppermost NA or ERR,
+// the operands become one value, NA when S is NA and nothing below S is ERR
+// or a string, ERR otherwise. Without NA or ERR every string becomes zero.
+bool prepare(Instance& in, int n) {
+    int special = -1;  // depth of S below the top
+    for (int depth = 0; depth < n; ++depth) {
+        if (below_top(in, depth).is_na_or_err()) {
+            special = depth;
+            break;
+        }
+    }
+    if (special < 0) {
+        for (int depth = 0; depth < n; ++depth) {
+            if (below_top(in, depth).is_string()) below_top(in, depth) = constants::zero;
+        }
+        return true;
+    }
+    bool na = below_top(in, special).is_na();
+    for (int depth = special + 1; na && depth < n; ++depth) {
+        const StackValue& v = below_top(in, depth);
+        if (v.is_err() || v.is_string()) na = false;
+    }
+    replace_top(in, n, na ? constants::na : constants::err);
+    return false;
+}
+
+}  // namespace
+
+bool prepare_one(Instance& in) { return prepare(in, 1); }
+bool prepare_two(Instance& in) { return prepare(in, 2); }
+bool prepare_three(Instance& in) { return prepare(in, 3); }
+
+bool prepare_four(Instance& in) {
+    if (!prepare(in, 3)) {
+        // The last three gave NA or ERR: that value and the first operand
+        // are prepared again as two operands.
+        return prepare(in, 2);
+    }
+    const StackValue first = below_top(in, 3);
+    if (first.is_na_or_err() || first.is_string()) {
+        replace_top(in, 4, first.is_na_or_err() ? first : constants::err);
+        return false;
+    }
+    return true;
+}
+
+// --- tests ----------------------------------------------------------------
+
+int compare(const Instance& in) {
+    const StackValue s = in.evaluation.stack[in.evaluation.stack_top - 1];
+    const StackValue t = top(in);
+    if (s.kind != t.kind) {
+        return static_cast<std::int8_t>(s.kind) > static_cast<std::int8_t>(t.kind) ? 1 : -1;
+    }
+    int order = 0;
+    if (s.exponent != t.exponent) {
+        order = s.exponent > t.exponent ? 1 : -1;
+    } else if (s.mantissa != t.mantissa) {
+        order = s.mantissa > t.mantissa ? 1 : -1;
+    }
+    return s.kind == kind_positive ? order : -order;
+}
+
+int compare_and_pop(Instance& in) {
+    const int order = compare(in);
+    pop_n(in, 2);
+    return order;
+}
+
+int truth(const Instance& in) {
+    const StackValue& v = top(in);
+    if (v.is_special()) return 1;
+    if (v.kind == kind_negative) return -1;
+    return v.is_zero() ? 0 : 1;
+}
+
+int truth_and_pop(Instance& in) {
+    const int t = truth(in);
+    pop(in);
+    return t;
+}
+
+}  // namespace kalven

@@ -1,0 +1,48 @@
+#include "evaluator/string_area.h"
+
+#include <cstring>
+
+#include "engine/fatal_error.h"
+#include "engine/memory_block.h"
+
+namespace kalven {
+
+StringArea& string_area() {
+    static StringArea area{};
+    return area;
+}
+
+void make_string_area_ready(Instance& in) {
+    StringArea& area = string_area();
+    if (area.handle == 0) {
+        std::uint16_t handle = 0;
+        if (!allocate_block(string_area_initial_size, BlockUse::string_area, handle)) {
+            fail_request(in, error::no_string_memory);
+        }
+        area.handle = handle;
+        area.size = string_area_initial_size;
+    }
+    area.fill = 0;
+}
+
+std::uint16_t append_to_string_area(Instance& in, const char* text, std::uint16_t n) {
+    StringArea& area = string_area();
+    const std::uint32_t end = std::uint32_t{area.fill} + n;
+    if (end > 0xFFFF) fail_request(in, error::no_string_memory);
+    if (end > area.size) {
+        // Grow by the excess rounded up to whole kilobytes, so resizes stay
+        // rare; the handle is kept, so earlier references stay valid.
+        const std::uint32_t excess = end - area.size;
+        std::uint32_t size = area.size + ((excess + 1023) / 1024) * 1024;
+        if (size > 0xFFFF) size = 0xFFFF;
+        if (!resize_block(area.handle, size)) fail_request(in, error::no_string_memory);
+        area.size = static_cast<std::uint16_t>(size);
+    }
+    auto* base = static_cast<char*>(block_address(area.handle, BlockUse::string_area));
+    const std::uint16_t offset = area.fill;
+    std::memcpy(base + offset, text, n);
+    area.fill = static_cast<std::uint16_t>(end);
+    return offset;
+}
+
+}  // namespace kalven

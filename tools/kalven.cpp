@@ -1,0 +1,132 @@
+// kalven: evaluates formulas with the engine and prints one result text per
+// line. Formulas come from the command line or, without any, one per line
+// from standard input.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/instance.h"
+#include "engine/memory_block.h"
+#include "kalven/kalven.h"
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: kalven [--bytecode] [FORMULA...]\n"
+    "Evaluates each FORMULA with the Vireo Spreadsheet Cell Engine and prints\n"
+    "its result text, one per line. Without FORMULA, reads one formula per line\n"
+    "from standard input.\n"
+    "\n"
+    "  --bytecode  print the compiled bytecode of each formula in hexadecimal\n"
+    "              instead of its result\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "A formula begins with + - @ ( # a digit or the decimal character, for\n"
+    "example +10/4 or @SUM(2,3)*1.5. Formulas are upper-cased before they are\n"
+    "read. The national settings come from the profile named by KALVEN_PROFILE\n"
+    "(default ~/.config/kalven/profile.ini), section [INTL].\n"
+    "\n"
+    "Exit status: 0 when every formula was evaluated, 1 when a text was not a\n"
+    "formula or did not compile, 2 after an internal error of the engine.\n";
+
+enum Status { status_ok = 0, status_not_a_formula = 1, status_internal_error = 2 };
+
+std::string hex_bytes(const std::uint8_t* bytes, std::size_t n) {
+    std::string out;
+    char byte[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", bytes[i]);
+        out += byte;
+    }
+    return out;
+}
+
+class Calculator {
+public:
+    Calculator() { created_ = CE16CREATEINSTANCE(&handle_) == 0; }
+    ~Calculator() {
+        if (created_) CE16DESTROYINSTANCE(handle_);
+    }
+    bool ready() const { return created_; }
+
+    // Evaluates one formula text and prints its line; returns its status.
+    Status run(const std::string& text, bool bytecode) {
+        std::vector<char> formula(text.begin(), text.end());
+        formula.push_back('\0');
+        char result[KALVEN_RESULT_SIZE];
+        const std::uint16_t code = CE16CALCNOW(handle_, formula.data(), result);
+        if (code == 19) {
+            std::cerr << "kalven: not a formula: " << text << '\n';
+            return status_not_a_formula;
+        }
+        if (bytecode) {
+            // The bytecode is read from the instance, a view inside the engine.
+            const auto* in = static_cast<const kalven::Instance*>(kalven::block_address(handle_, kalven::BlockUse::instance));
+            std::cout << hex_bytes(in->bytecode, in->compiler.write_position) << '\n';
+        } else if (code == 0) {
+            std::cout << result << '\n';
+        }
+        if (code != 0) {
+            std::cerr << "kalven: internal error " << code << ": " << text << '\n';
+            return status_internal_error;
+        }
+        return status_ok;
+    }
+
+private:
+    std::uint16_t handle_ = 0;
+    bool created_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool bytecode = false;
+    std::vector<std::string> formulas;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!options_done && arg == "--help") {
+            std::cout << usage;
+            return 0;
+        }
+        if (!options_done && arg == "--version") {
+            std::cout << "kalven " << KALVEN_VERSION_TEXT << '\n';
+            return 0;
+        }
+        if (!options_done && arg == "--bytecode") {
+            bytecode = true;
+        } else if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            std::cerr << "kalven: unknown option " << arg << "\n" << usage;
+            return 2;
+        } else {
+            formulas.push_back(arg);
+        }
+    }
+
+    Calculator calculator;
+    if (!calculator.ready()) {
+        std::cerr << "kalven: the engine could not create an instance\n";
+        return 2;
+    }
+    int status = status_ok;
+    auto run = [&](const std::string& text) {
+        const Status s = calculator.run(text, bytecode);
+        if (s > status) status = s;
+    };
+    if (!formulas.empty()) {
+        for (const std::string& f : formulas) run(f);
+    } else {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            run(line);
+        }
+    }
+    return status;
+}
