@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/memory_block.h"
+#include "evaluator/string_area.h"
+#include "support.h"
+
+namespace {
+
+using kalven::testing::Engine;
+
+constexpr char untouched = '\x5A';
+
+struct Buffers {
+    char result[KALVEN_RESULT_SIZE + 16];
+    Buffers() { std::memset(result, untouched, sizeof result); }
+    bool result_untouched() const {
+        for (char c : result) {
+            if (c != untouched) return false;
+        }
+        return true;
+    }
+};
+
+TEST(EntryPoints, TextsThatAreNotFormulasReturn19AndComeBackUpperCased) {
+    struct Case { const char* text; const char* upper; };
+    constexpr Case cases[] = {{"abc", "ABC"}, {"", ""}, {" 1", " 1"}, {"'label", "'LABEL"}, {"<<x>>a1", "<<X>>A1"},
+                              {"=1", "=1"}, {"\xe9t\xe9", "\xc9T\xc9"}};
+    Engine e;
+    ASSERT_EQ(e.created, 0);
+    for (const Case& c : cases) {
+        Buffers b;
+        std::string text = c.text;
+        EXPECT_EQ(CE16CALCNOW(e.handle, text.data(), b.result), 19) << c.text;
+        EXPECT_EQ(text, c.upper);
+        EXPECT_TRUE(b.result_untouched()) << c.text;
+    }
+}
+
+TEST(EntryPoints, TextTooLongForTheWorkBufferReturns19) {
+    Engine e;
+    for (const std::size_t length : {242u, 300u, 5000u}) {
+        Buffers b;
+        std::string text = "+" + std::string(length, '1');
+        EXPECT_EQ(CE16CALCNOW(e.handle, text.data(), b.result), 19) << length;
+        EXPECT_TRUE(b.result_untouched());
+    }
+}
+
+TEST(EntryPoints, HandlesThatNameNoInstance) {
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    ASSERT_EQ(CE16DESTROYINSTANCE(handle), 0);
+    const std::uint16_t string_area_handle = kalven::string_area().handle;
+    for (const std::uint16_t bad : {handle, std::uint16_t{0}, std::uint16_t{0xFFFF}, string_area_handle}) {
+        Buffers b;
+        char formula[] = "+1";
+        EXPECT_EQ(CE16CALCNOW(bad, formula, b.result), 70) << bad;
+        EXPECT_STREQ(formula, "+1");
+        EXPECT_TRUE(b.result_untouched());
+        EXPECT_EQ(CEHANDLEWM_WININICHANGE(bad, "INTL"), 70);
+        EXPECT_EQ(CE16DESTROYINSTANCE(bad), 70);
+    }
+    // The string area survived the attempt to release it.
+    EXPECT_EQ(kalven::string_area().handle, string_area_handle);
+    EXPECT_NE(kalven::block_size(string_area_handle), 0u);
+}
+
+TEST(EntryPoints, CreateFailsCleanlyWithoutMemory) {
+    std::uint16_t handle = 0x1234;
+    kalven::refuse_next_block_requests(1);
+    EXPECT_EQ(CE16CREATEINSTANCE(&handle), 70);
+    EXPECT_EQ(handle, 0x1234);
+    EXPECT_EQ(CE16CREATEINSTANCE(nullptr), 70);
+    Engine after;
+    EXPECT_EQ(after.created, 0);
+}
+
+TEST(EntryPoints, InstanceIsACopyWithoutARecoveryPoint) {
+    Engine a, b;
+    ASSERT_NE(a.handle, b.handle);
+    const auto* in = static_cast<const kalven::Instance*>(kalven::block_address(a.handle, kalven::BlockUse::instance));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->header.resume_offset, 0);
+    EXPECT_EQ(kalven::initial_data_block().header.resume_offset, 0);
+    EXPECT_STREQ(in->words.na_text, "NA ");
+    EXPECT_STREQ(in->words.err_text, "ERR ");
+    EXPECT_STREQ(in->compiler.operator_words[1], "#OR#");
+    EXPECT_EQ(kalven::block_size(a.handle), sizeof(kalven::Instance));
+}
+
+TEST(EntryPoints, TerminationEntryReturnsOne) { EXPECT_EQ(WEP(0), 1); }
+
+}  // namespace

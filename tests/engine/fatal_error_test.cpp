@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/fatal_error.h"
+#include "support.h"
+
+namespace kalven {
+namespace {
+
+using testing::MessageCapture;
+
+const std::string fixed_part =
+    "ERROR:  A Cell Engine API function is about to return an error to its caller.  The internal error code is ";
+
+std::uint16_t raise(Instance& in, std::uint16_t number) {
+    try {
+        fail_request(in, number);
+    } catch (const FatalError& e) {
+        return e.number;
+    }
+    return 0xFFFF;
+}
+
+TEST(FatalError, MessageEndsWithTheNumberAndAFullStop) {
+    struct Case { std::uint16_t number; const char* digits; };
+    constexpr Case cases[] = {{15, "15."}, {68, "68."}, {0, "0."}, {65535, "65535."}, {4, "4."}};
+    Instance& in = testing::fresh_instance();
+    for (const Case& c : cases) {
+        MessageCapture capture;
+        EXPECT_EQ(raise(in, c.number), c.number);
+        EXPECT_EQ(capture.count, 1);
+        EXPECT_EQ(capture.text, fixed_part + c.digits);
+        EXPECT_EQ(capture.caption, "Vireo Spreadsheet Cell Engine");
+        EXPECT_EQ(capture.alarm, 1);
+        EXPECT_EQ(capture.style, 0x40);
+        EXPECT_EQ(in.errors.current_error, c.number);
+    }
+}
+
+TEST(FatalError, SecondErrorReplacesTheDigits) {
+    Instance& in = testing::fresh_instance();
+    MessageCapture capture;
+    raise(in, 12345);
+    raise(in, 7);
+    EXPECT_EQ(capture.text, fixed_part + "7.");
+    EXPECT_STREQ(in.work_buffer, "7.");
+}
+
+TEST(FatalError, ResetsTheSinkAndTheOperatorStack) {
+    Instance& in = testing::fresh_instance();
+    MessageCapture capture;
+    in.compiler.operator_count = 9;
+    in.evaluation.sink_attached = true;
+    raise(in, 1);
+    EXPECT_EQ(in.compiler.operator_count, 0);
+    EXPECT_FALSE(in.evaluation.sink_attached);
+}
+
+TEST(FatalError, NonfatalWarningReturns) {
+    Instance& in = testing::fresh_instance();
+    MessageCapture capture;
+    warn_nonfatal(in);
+    EXPECT_EQ(capture.text, "ERROR:  A nonfatal Cell Engine error has occurred.  The application will continue executing.");
+    EXPECT_EQ(capture.alarm, 0);
+    EXPECT_EQ(capture.style, 0x20);
+}
+
+}  // namespace
+}  // namespace kalven
