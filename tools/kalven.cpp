@@ -1,8 +1,14 @@
 // kalven: evaluates formulas with the engine and prints one result text per
 // line. Formulas come from the command line or, without any, one per line
 // from standard input.
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,21 +19,29 @@
 
 namespace {
 
+constexpr const char* session_help =
+    "Type a formula and press Enter, for example @SUM(2,3)*1.5.\n"
+    "  :bytecode  show or hide the bytecode beside each result\n"
+    "  :help      this text\n"
+    "  :quit      end the session (also Ctrl-D)\n";
+
 constexpr const char* usage =
-    "Usage: kalven [--bytecode] [FORMULA...]\n"
+    "Usage: kalven [--bytecode] [--profile FILE] [FORMULA...]\n"
     "Evaluates each FORMULA with the Vireo Spreadsheet Cell Engine and prints\n"
     "its result text, one per line. Without FORMULA, reads one formula per line\n"
-    "from standard input.\n"
+    "from standard input; on a terminal that is an interactive session with\n"
+    "line editing and history (:help lists its commands).\n"
     "\n"
-    "  --bytecode  print the compiled bytecode of each formula in hexadecimal\n"
-    "              instead of its result\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "  --bytecode      print the compiled bytecode of each formula in hexadecimal\n"
+    "                  instead of its result\n"
+    "  --profile FILE  read the national settings from the INI file FILE\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
     "\n"
     "A formula begins with + - @ ( # a digit or the decimal character, for\n"
     "example +10/4 or @SUM(2,3)*1.5. Formulas are upper-cased before they are\n"
     "read. The national settings come from the profile named by KALVEN_PROFILE\n"
-    "(default ~/.config/kalven/profile.ini), section [INTL].\n"
+    "or --profile (default ~/.config/kalven/profile.ini), section [INTL].\n"
     "\n"
     "Exit status: 0 when every formula was evaluated, 1 when a text was not a\n"
     "formula or did not compile, 2 after an internal error of the engine.\n";
@@ -52,8 +66,16 @@ public:
     }
     bool ready() const { return created_; }
 
+    // Makes the instance read the national settings from the profile again.
+    void reread_settings() { CEHANDLEWM_WININICHANGE(handle_, nullptr); }
+
+    const kalven::Instance& instance() const {
+        return *static_cast<const kalven::Instance*>(kalven::block_address(handle_, kalven::BlockUse::instance));
+    }
+
     // Evaluates one formula text and prints its line; returns its status.
-    Status run(const std::string& text, bool bytecode) {
+    // With `beside`, the result is followed by its bytecode.
+    Status run(const std::string& text, bool bytecode, bool beside = false) {
         std::vector<char> formula(text.begin(), text.end());
         formula.push_back('\0');
         char result[KALVEN_RESULT_SIZE];
@@ -62,12 +84,14 @@ public:
             std::cerr << "kalven: not a formula: " << text << '\n';
             return status_not_a_formula;
         }
+        // The bytecode is read from the instance, a view inside the engine.
+        const std::string code_text = hex_bytes(instance().bytecode, instance().compiler.write_position);
         if (bytecode) {
-            // The bytecode is read from the instance, a view inside the engine.
-            const auto* in = static_cast<const kalven::Instance*>(kalven::block_address(handle_, kalven::BlockUse::instance));
-            std::cout << hex_bytes(in->bytecode, in->compiler.write_position) << '\n';
+            std::cout << code_text << '\n';
         } else if (code == 0) {
-            std::cout << result << '\n';
+            std::cout << result;
+            if (beside) std::cout << "    [" << code_text << ']';
+            std::cout << '\n';
         }
         if (code != 0) {
             std::cerr << "kalven: internal error " << code << ": " << text << '\n';
@@ -81,10 +105,36 @@ private:
     bool created_ = false;
 };
 
+// The interactive session on a terminal.
+void run_session(Calculator& calculator) {
+    const kalven::NationalSettings& n = calculator.instance().national;
+    std::cout << "kalven " << KALVEN_VERSION_TEXT << " - Vireo Spreadsheet Cell Engine\n"
+              << "decimal character '" << n.decimal << "', argument separator '" << n.list_separator
+              << "', thousands character '" << n.thousands << "'. Type :help for help.\n";
+    bool beside = false;
+    while (char* raw = readline("kalven> ")) {
+        std::string line = raw;
+        std::free(raw);
+        if (line.empty()) continue;
+        add_history(line.c_str());
+        if (line == ":quit" || line == ":q") break;
+        if (line == ":help") {
+            std::cout << session_help;
+        } else if (line == ":bytecode") {
+            beside = !beside;
+            std::cout << "bytecode " << (beside ? "shown" : "hidden") << '\n';
+        } else {
+            calculator.run(line, false, beside);
+        }
+        std::cout.flush();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool bytecode = false;
+    const char* profile = nullptr;
     std::vector<std::string> formulas;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +149,12 @@ int main(int argc, char** argv) {
         }
         if (!options_done && arg == "--bytecode") {
             bytecode = true;
+        } else if (!options_done && arg == "--profile") {
+            if (i + 1 >= argc) {
+                std::cerr << "kalven: --profile needs a file name\n";
+                return 2;
+            }
+            profile = argv[++i];
         } else if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -113,6 +169,15 @@ int main(int argc, char** argv) {
     if (!calculator.ready()) {
         std::cerr << "kalven: the engine could not create an instance\n";
         return 2;
+    }
+    if (profile) {
+        if (!std::ifstream(profile)) std::cerr << "kalven: cannot read the profile " << profile << '\n';
+        setenv("KALVEN_PROFILE", profile, 1);
+        calculator.reread_settings();
+    }
+    if (formulas.empty() && !bytecode && isatty(STDIN_FILENO)) {
+        run_session(calculator);
+        return status_ok;
     }
     int status = status_ok;
     auto run = [&](const std::string& text) {

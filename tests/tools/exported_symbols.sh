@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The library exports its five entry points and the message hook, nothing else.
+set -euo pipefail
+library=$1
+actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sed 's/@.*//' | sort)
+expected=$(printf '%s\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYINSTANCE CEHANDLEWM_WININICHANGE WEP \
+  kalven_set_message_handler | sort)
+if [ "$actual" != "$expected" ]; then
+  echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
+fi
+soname=$(readelf -d "$library" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
+[ "$soname" = libkalven.so.1 ] || { echo "SONAME is $soname"; exit 1; }
+echo "exports and SONAME as expected"

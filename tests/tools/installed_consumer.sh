@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and builds a small consumer
+# against it both ways: the CMake package and pkg-config.
+set -euo pipefail
+build=$1; consumer=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+cmake -S "$consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+out=$(LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake-build/consumer")
+[ "$out" = "2.5 7.5 19" ] || { echo "CMake consumer printed: $out"; exit 1; }
+
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+c++ -std=c++20 "$consumer/consumer.cpp" $(pkg-config --cflags --libs kalven) -o "$work/pc-consumer"
+out=$(LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc-consumer")
+[ "$out" = "2.5 7.5 19" ] || { echo "pkg-config consumer printed: $out"; exit 1; }
+echo "installed library serves both consumers"
