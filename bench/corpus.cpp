@@ -1,0 +1,23 @@
+#include "corpus.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace bench {
+
+std::vector<CorpusLine> load_corpus() {
+    std::ifstream in(KALVEN_BENCH_CORPUS);
+    if (!in) throw std::runtime_error("cannot read " KALVEN_BENCH_CORPUS);
+    std::vector<CorpusLine> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        const auto first = line.find('\t');
+        const auto second = line.find('\t', first + 1);
+        CorpusLine c{line.substr(0, first), line.substr(first + 1, second - first - 1)};
+        if (c.muparser == "-") c.muparser.clear();
+        lines.push_back(c);
+    }
+    return lines;
+}
+
+}  // namespace bench

@@ -1,0 +1,189 @@
+// Speed of the engine against its peers: the engine's whole request
+// (compile, evaluate, format) on the corpus, muparser on the same formulas,
+// and a hardware-double recursive-descent calculator on the arithmetic lines;
+// micro-benchmarks of the software arithmetic beside the hardware operation;
+// and instance creation. Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "hardware_calculator.h"
+#include "kalven/kalven.h"
+#include "micro.h"
+
+namespace {
+
+using bench::CorpusLine;
+
+const std::vector<CorpusLine>& corpus() {
+    static const std::vector<CorpusLine> lines = bench::load_corpus();
+    return lines;
+}
+
+enum class Lines { all, muparser, arithmetic };
+
+std::vector<std::string> engine_lines(Lines which) {
+    std::vector<std::string> out;
+    for (const CorpusLine& c : corpus()) {
+        if (which == Lines::muparser && c.muparser.empty()) continue;
+        if (which == Lines::arithmetic && c.engine.find('@') != std::string::npos) continue;
+        out.push_back(c.engine);
+    }
+    return out;
+}
+
+// The request a host makes: a fresh copy of the text each time, because the
+// engine upper-cases it in place.
+void engine_requests(benchmark::State& state, Lines which) {
+    const std::vector<std::string> lines = engine_lines(which);
+    std::uint16_t handle = 0;
+    if (CE16CREATEINSTANCE(&handle) != 0) {
+        state.SkipWithError("no instance");
+        return;
+    }
+    char text[256];
+    char result[KALVEN_RESULT_SIZE];
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            std::memcpy(text, line.c_str(), line.size() + 1);
+            benchmark::DoNotOptimize(CE16CALCNOW(handle, text, result));
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.counters["formulas"] = static_cast<double>(lines.size());
+    CE16DESTROYINSTANCE(handle);
+}
+
+void BM_engine_all(benchmark::State& s) { engine_requests(s, Lines::all); }
+void BM_engine_muparser_lines(benchmark::State& s) { engine_requests(s, Lines::muparser); }
+void BM_engine_arithmetic(benchmark::State& s) { engine_requests(s, Lines::arithmetic); }
+
+double mod(double x, double y) { return x - y * std::trunc(x / y); }
+double round_places(double x, double n) {
+    const double p = std::pow(10.0, n);
+    return std::round(x * p) / p;
+}
+double integer_part(double x) { return std::trunc(x); }
+
+void BM_muparser_muparser_lines(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (const CorpusLine& c : corpus()) {
+        if (!c.muparser.empty()) lines.push_back(c.muparser);
+    }
+    mu::Parser parser;
+    parser.DefineFun("mod", mod);
+    parser.DefineFun("round", round_places);
+    parser.DefineFun("int", integer_part);
+    char result[64];
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            parser.SetExpr(line);
+            std::snprintf(result, sizeof result, "%.10g", parser.Eval());
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.counters["formulas"] = static_cast<double>(lines.size());
+}
+
+void BM_hardware_arithmetic(benchmark::State& state) {
+    const std::vector<std::string> lines = engine_lines(Lines::arithmetic);
+    char result[64];
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            double value = 0;
+            bench::hardware_evaluate(line.c_str(), value);
+            std::snprintf(result, sizeof result, "%.10g", value);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.counters["formulas"] = static_cast<double>(lines.size());
+}
+
+void BM_instance_create_destroy(benchmark::State& state) {
+    for (auto _ : state) {
+        std::uint16_t handle = 0;
+        CE16CREATEINSTANCE(&handle);
+        CE16DESTROYINSTANCE(handle);
+    }
+}
+
+BENCHMARK(BM_engine_all);
+BENCHMARK(BM_engine_muparser_lines);
+BENCHMARK(BM_engine_arithmetic);
+BENCHMARK(BM_muparser_muparser_lines);
+BENCHMARK(BM_hardware_arithmetic);
+BENCHMARK(BM_instance_create_destroy);
+
+// Keeps the median time per item of every benchmark for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            double per_item = run.GetAdjustedRealTime();  // in the run's time unit, per iteration
+            per_item *= benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                        benchmark::GetTimeUnitMultiplier(run.time_unit);
+            auto formulas = run.counters.find("formulas");
+            if (formulas != run.counters.end() && formulas->second.value > 0) per_item /= formulas->second.value;
+            median_ns[run.run_name.function_name] = per_item;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> median_ns;
+};
+
+void print_ratio(const SummaryReporter& r, const char* label, const char* a, const char* b, double target) {
+    auto x = r.median_ns.find(a);
+    auto y = r.median_ns.find(b);
+    if (x == r.median_ns.end() || y == r.median_ns.end()) return;
+    std::printf("%-44s %9.1f ns / %9.1f ns = %6.3f  (target %.2f)\n", label, x->second, y->second,
+                x->second / y->second, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions_given = false;
+    for (char* a : args) repetitions_given |= std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitions_given) {
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::register_micro_benchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nPer formula (medians):\n");
+    print_ratio(reporter, "engine / muparser, muparser lines", "BM_engine_muparser_lines",
+                "BM_muparser_muparser_lines", 0.1);
+    print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
+                "BM_hardware_arithmetic", 1.5);
+    if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {
+        std::printf("%-44s %9.1f ns  (target under 1000 ns)\n", "instance create + destroy", it->second);
+    }
+    for (const auto& [name, ns] : reporter.median_ns) {
+        if (name.rfind("BM_soft_", 0) != 0) continue;
+        const std::string hard = "BM_hard_" + name.substr(8);
+        if (auto h = reporter.median_ns.find(hard); h != reporter.median_ns.end()) {
+            std::printf("%-44s %9.1f ns / %9.1f ns = %6.1f\n", ("software / hardware " + name.substr(8)).c_str(), ns,
+                        h->second, ns / h->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

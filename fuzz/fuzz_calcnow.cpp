@@ -1,0 +1,45 @@
+// Arbitrary text of up to 300 bytes through CE16CALCNOW: every input ends in
+// 0, 19 or an internal error number, nothing is written past the result
+// buffer or the text, and the instance answers the next request correctly.
+#include <cstddef>
+#include <cstring>
+
+#include "fuzz_support.h"
+
+namespace {
+constexpr std::size_t guard = 64;
+constexpr unsigned char canary = 0xA5;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 301) return 0;
+    const std::uint16_t handle = fuzz::engine_handle();
+    kalven::Instance& in = fuzz::engine_instance();
+    fuzz::choose_settings(in, data[0]);
+
+    const std::size_t length = size - 1;
+    unsigned char text[301 + guard];
+    std::memcpy(text, data + 1, length);
+    text[length] = 0;
+    std::memset(text + length + 1, canary, guard);
+    unsigned char result[KALVEN_RESULT_SIZE + guard];
+    std::memset(result, canary, sizeof result);
+
+    const std::uint16_t code = CE16CALCNOW(handle, reinterpret_cast<char*>(text), reinterpret_cast<char*>(result));
+    if (code != 0 && code != 19 && !fuzz::is_internal_error(code)) __builtin_trap();
+    for (std::size_t i = 0; i < guard; ++i) {
+        if (text[length + 1 + i] != canary || result[KALVEN_RESULT_SIZE + i] != canary) __builtin_trap();
+    }
+    if (code == 0 && std::memchr(result, 0, KALVEN_RESULT_SIZE) == nullptr) __builtin_trap();
+    if (code != 0) {
+        for (std::size_t i = 0; i < KALVEN_RESULT_SIZE; ++i) {
+            if (result[i] != canary) __builtin_trap();  // written on a failure
+        }
+    }
+
+    fuzz::choose_settings(in, 0);
+    char check[] = "+1+2*@SUM(3,4)";
+    char answer[KALVEN_RESULT_SIZE];
+    if (CE16CALCNOW(handle, check, answer) != 0 || std::strcmp(answer, "15") != 0) __builtin_trap();
+    return 0;
+}
