@@ -1,2 +1,0 @@
-// Placeholder: the arithmetic lands with the numeric library.
-#include "numeric/arithmetic.h"
