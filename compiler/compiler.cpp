@@ -1,14 +1,48 @@
-// Placeholder until the compiler lands: every text fails to compile.
 #include "compiler/compiler.h"
 
+#include <cstring>
+
+#include "compiler/link_reference.h"
+#include "compiler/operator_stack.h"
+#include "compiler/parser.h"
+#include "compiler/scanner.h"
 #include "engine/instance.h"
 
 namespace kalven {
 
-std::uint16_t compile(Instance&, std::uint16_t) { return compile_failed; }
+std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
+    // Everything below reads up to the terminator, which must be in the buffer.
+    if (text_offset >= work_buffer_size ||
+        std::memchr(in.work_buffer + text_offset, '\0', work_buffer_size - text_offset) == nullptr) {
+        return compile_failed;
+    }
+    const char* text = in.work_buffer;
+    std::uint16_t p = text_offset;
+    while (text[p] == '+') ++p;
+    in.compiler.text_position = p;
+    if (text[p] == '<' && text[p + 1] == '<') return compile_link_reference(in);
+
+    in.compiler.saved_cell = in.current_cell;
+    reset_compiler(in);
+    // Number literals are built on the evaluation stack; whatever an earlier
+    // request left there is of no use any more.
+    in.evaluation.stack_top = -1;
+    push_entry(in, entry::bottom);
+    in.compiler.write_position = 0;
+
+    for (;;) {
+        if (!scan_token(in)) return compile_failed;
+        switch (reduce(in)) {
+        case Reduction::accepted:
+            return in.compiler.write_position;
+        case Reduction::failed:
+            return compile_failed;
+        case Reduction::scan_on:
+            break;
+        }
+    }
+}
 
 void reset_compiler(Instance& in) { in.compiler.operator_count = 0; }
-
-bool load_compiler_names(Instance&) { return true; }
 
 }  // namespace kalven

@@ -25,9 +25,21 @@ struct ReferenceRecord {
     ReferenceCell second;
 };
 
+// The linked-file entry of a link reference: the file name as it will be
+// looked up, with its length (terminator included), in a 184-byte record.
+inline constexpr int link_name_slot = 128;
+
+struct LinkedFileEntry {
+    char name[link_name_slot];
+    std::uint16_t name_length;
+    std::uint8_t absolute;  // 0xFF when the name begins at a drive's root directory
+    std::uint8_t unused[linked_file_entry_size - link_name_slot - 3];
+};
+static_assert(sizeof(LinkedFileEntry) == linked_file_entry_size);
+
 struct LinkState {
     std::uint16_t error_number;
-    std::uint8_t linked_file_entry[linked_file_entry_size];
+    LinkedFileEntry linked_file_entry;
     std::uint32_t range_handle;
 };
 

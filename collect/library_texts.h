@@ -1,0 +1,15 @@
+// The constant texts of the library.
+#pragma once
+
+namespace gathra {
+
+// The module name: used to load the library itself and to find the
+// metafile's place in the library file's path.
+inline constexpr char module_name[] = "GATHRA";
+// Control 103 of the collect-and-copy dialog in the spreadsheet mode.
+inline constexpr char spreadsheet_instruction[] = "1. Select the range or chart";
+inline constexpr char metafile_name[] = "TEMP01.MET";
+// The registered clipboard format that tells rich text is on offer.
+inline constexpr char rich_text_format[] = "Rich Text Format";
+
+}  // namespace gathra

@@ -1,0 +1,144 @@
+#include "compiler/parser.h"
+
+#include <array>
+
+#include "compiler/bytecode.h"
+#include "compiler/emitter.h"
+#include "compiler/function_table.h"
+#include "compiler/operator_stack.h"
+#include "compiler/precedence_table.h"
+
+namespace kalven {
+namespace {
+
+// (function, complete arguments) pairs whose next argument must be a range.
+constexpr std::array<std::uint16_t, 5> range_positions{
+    function_call_entry(0x6C, 1),  // "@CELL(" second argument
+    function_call_entry(0x63, 0),  // "@COLS("
+    function_call_entry(0x64, 0),  // "@ROWS("
+    function_call_entry(0x6F, 0),  // "@S("
+    function_call_entry(0x70, 0),  // "@N("
+};
+
+// A built-in function whose descriptor refuses ranges gets no range argument.
+bool argument_allowed(std::uint16_t call, std::uint16_t operand) {
+    return operand != entry::range || accepts_ranges(entry_code(call));
+}
+
+// Removes the top `n` entries.
+void drop_entries(Instance& in, int n) { in.compiler.operator_count = static_cast<std::uint16_t>(in.compiler.operator_count - n); }
+
+// R2: "F ( operand separator" completes one more argument of the call F.
+Reduction reduce_separator(Instance& in) {
+    std::uint16_t& call = entry_below_top(in, 3);
+    if (!is_function_call(call)) return Reduction::failed;
+    if (!argument_allowed(call, entry_below_top(in, 1))) return Reduction::failed;
+    // The count byte holds at most 255 arguments.
+    if (complete_arguments(call) >= 0xFE) return Reduction::failed;
+    call = static_cast<std::uint16_t>(call + 0x100);
+    drop_entries(in, 2);
+    return Reduction::scan_on;
+}
+
+// R3: "F ( operand )" either groups (F is no call) or closes the call F.
+Reduction reduce_close(Instance& in) {
+    std::uint16_t& before = entry_below_top(in, 3);
+    const std::uint16_t operand = entry_below_top(in, 1);
+    const std::uint8_t code = entry_code(before);
+    if (is_operand(code)) return Reduction::failed;  // an operand before "("
+    if (code < opcode::first_function) {
+        entry_below_top(in, 2) = operand;
+        drop_entries(in, 2);
+        emit_byte(in, opcode::parenthesis_marker);
+        return Reduction::scan_on;
+    }
+    if (!argument_allowed(before, operand)) return Reduction::failed;
+    emit_byte(in, code);
+    const int arguments = complete_arguments(before) + 1;
+    const std::uint8_t expected = expected_arguments(code);
+    if (expected == any_arguments) {
+        emit_byte(in, static_cast<std::uint8_t>(arguments));
+    } else if (arguments != expected) {
+        return Reduction::failed;
+    }
+    before = entry::value;
+    drop_entries(in, 3);
+    return Reduction::scan_on;
+}
+
+enum class OperatorStep : std::uint8_t { reduced, waits, failed };
+
+// R4: "L P value top" with P an operator. P is infix after an operand L,
+// prefix otherwise; it waits while the incoming operator binds more tightly.
+OperatorStep reduce_operator(Instance& in) {
+    const std::uint16_t incoming = entry_below_top(in, 0);
+    const std::uint16_t op = entry_below_top(in, 2);
+    const std::uint16_t left = entry_below_top(in, 3);
+    const OperatorUses& uses = precedence_table[op];
+    const bool infix = is_operand(left);
+    const std::uint8_t precedence = infix ? uses.infix_precedence : uses.prefix_precedence;
+    if (precedence == no_use) return OperatorStep::failed;
+    if (is_operator(incoming) && precedence < precedence_table[incoming].infix_precedence) return OperatorStep::waits;
+    if (infix) {
+        if (left == entry::range) return OperatorStep::failed;
+        emit_byte(in, uses.infix_opcode);
+        entry_below_top(in, 3) = entry::value;
+        entry_below_top(in, 2) = incoming;
+        drop_entries(in, 2);
+    } else {
+        emit_byte(in, uses.prefix_opcode);
+        entry_below_top(in, 2) = entry::value;
+        entry_below_top(in, 1) = incoming;
+        drop_entries(in, 1);
+    }
+    return OperatorStep::reduced;
+}
+
+}  // namespace
+
+bool range_demanded(Instance& in) {
+    if (entry_count(in) < 3 || entry_below_top(in, 0) != entry::open) return false;
+    const std::uint16_t call = entry_below_top(in, 1);
+    for (const std::uint16_t position : range_positions) {
+        if (call == position) return true;
+    }
+    return false;
+}
+
+Reduction reduce(Instance& in) {
+    for (;;) {
+        const int count = entry_count(in);
+        const std::uint16_t top = entry_below_top(in, 0);
+
+        // R1: bottom, one value, end.
+        if (count == 3 && entry_below_top(in, 2) == entry::bottom && entry_below_top(in, 1) == entry::value &&
+            top == entry::end) {
+            emit_byte(in, opcode::end_of_formula);
+            return Reduction::accepted;
+        }
+
+        if (count >= 4) {
+            // R2 and R3: an operand between "(" and a separator or ")".
+            const bool bracketed = is_operand(entry_below_top(in, 1)) && entry_below_top(in, 2) == entry::open;
+            if (bracketed && top == entry::separator) {
+                if (reduce_separator(in) == Reduction::failed) return Reduction::failed;
+                continue;
+            }
+            if (bracketed && top == entry::close) {
+                if (reduce_close(in) == Reduction::failed) return Reduction::failed;
+                continue;
+            }
+            // R4: an operator before a value, followed by anything but an operand.
+            if (!is_operand(top) && entry_below_top(in, 1) == entry::value && is_operator(entry_below_top(in, 2))) {
+                const OperatorStep step = reduce_operator(in);
+                if (step == OperatorStep::failed) return Reduction::failed;
+                if (step == OperatorStep::reduced) continue;
+            }
+        }
+
+        // R5: nothing applies.
+        return top == entry::end ? Reduction::failed : Reduction::scan_on;
+    }
+}
+
+}  // namespace kalven

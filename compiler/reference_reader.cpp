@@ -1,0 +1,103 @@
+#include "compiler/reference_reader.h"
+
+#include <string_view>
+
+#include "compiler/bytecode.h"
+#include "convert/integer_parser.h"
+#include "engine/instance.h"
+
+namespace kalven {
+namespace {
+
+// The characters that may follow a single cell, besides the end of the text
+// and the national list separator.
+constexpr std::string_view reference_terminators = ";)+-*/^#<>=&";
+
+constexpr int letter_count = 26;
+constexpr std::uint16_t largest_row_number = last_row + 1;
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// 0..25 for a letter of either case, -1 otherwise.
+constexpr int letter_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    return -1;
+}
+
+// One cell address at `position`: "$"? column "$"? row.
+bool read_cell_address(Instance& in, std::uint16_t& position, ReferenceCell& cell) {
+    const char* text = in.work_buffer;
+    std::uint16_t p = position;
+
+    const bool absolute_column = text[p] == '$';
+    if (absolute_column) ++p;
+    const int first = letter_value(text[p]);
+    if (first < 0) return false;
+    ++p;
+    int column = first;
+    if (const int second = letter_value(text[p]); second >= 0) {
+        column = (first + 1) * letter_count + second;
+        if (column > last_column) return false;
+        ++p;
+    }
+
+    const bool absolute_row = text[p] == '$';
+    if (absolute_row) ++p;
+    if (!is_digit(text[p])) return false;
+    const char* digits = text + p;
+    std::uint16_t row_number;
+    if (!parse_integer16(digits, row_number)) return false;
+    if (row_number < 1 || row_number > largest_row_number) return false;
+    p = static_cast<std::uint16_t>(digits - text);
+
+    const ReferenceCell current = in.compiler.saved_cell;
+    cell.column = encode_coordinate(static_cast<std::uint16_t>(column), current.column, absolute_column);
+    cell.row = encode_coordinate(static_cast<std::uint16_t>(row_number - 1), current.row, absolute_row);
+    position = p;
+    return true;
+}
+
+bool ends_single_cell(const Instance& in, char c) {
+    return c == '\0' || c == in.national.list_separator || reference_terminators.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool read_reference(Instance& in) {
+    CompilerState& state = in.compiler;
+    const char* text = in.work_buffer;
+    const std::uint16_t start = state.text_position;
+    state.saved_reference = state.reference;
+    const auto fail = [&] {
+        state.reference = state.saved_reference;
+        state.text_position = start;
+        return false;
+    };
+
+    std::uint16_t p = start;
+    if (text[p] == '!') ++p;
+    ReferenceCell cell;
+    if (!read_cell_address(in, p, cell)) return fail();
+    state.reference.first = cell;
+    state.reference.second = cell;
+
+    if (text[p] == '.') {
+        std::uint16_t run = 0;
+        while (text[p + run] == '.') ++run;
+        // With the full stop as list separator, a single one ends the cell.
+        if (!(in.national.list_separator == '.' && run == 1)) {
+            p = static_cast<std::uint16_t>(p + run);
+            if (!read_cell_address(in, p, cell)) return fail();
+            state.reference.second = cell;
+            state.text_position = p;
+            return true;
+        }
+    }
+
+    if (!ends_single_cell(in, text[p])) return fail();
+    state.text_position = p;
+    return true;
+}
+
+}  // namespace kalven

@@ -1,0 +1,191 @@
+#include "compiler/scanner.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "compiler/bytecode.h"
+#include "compiler/emitter.h"
+#include "compiler/function_table.h"
+#include "compiler/operator_stack.h"
+#include "compiler/operator_table.h"
+#include "compiler/parser.h"
+#include "compiler/reference_reader.h"
+#include "convert/number_parser.h"
+#include "evaluator/stack.h"
+#include "numeric/arithmetic.h"
+
+namespace kalven {
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of `name` when it is a prefix of the text at `at` (the text's
+// letters compared as upper case), 0 when it is not. An empty name never
+// matches.
+std::size_t match_length(const char* at, std::string_view name) {
+    if (name.empty()) return 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (upper(at[i]) != name[i]) return 0;  // stops at the text's terminator
+    }
+    return name.size();
+}
+
+std::string_view slot_text(const char* slot, std::size_t size) { return {slot, strnlen(slot, size)}; }
+
+std::string_view operator_text(const Instance& in, const OperatorTableEntry& e, const char& separator) {
+    switch (e.source) {
+    case TokenText::operator_word:
+        return slot_text(in.compiler.operator_words[e.word], operator_word_slot);
+    case TokenText::list_separator:
+        return separator != '\0' ? std::string_view{&separator, 1} : std::string_view{};
+    case TokenText::fixed:
+        break;
+    }
+    return e.text;
+}
+
+void advance(Instance& in, std::size_t n) {
+    in.compiler.text_position = static_cast<std::uint16_t>(in.compiler.text_position + n);
+}
+
+// "..." with "" standing for one quotation mark.
+bool read_string_literal(Instance& in) {
+    const char* text = in.work_buffer;
+    std::uint16_t p = static_cast<std::uint16_t>(in.compiler.text_position + 1);
+    push_entry(in, entry::value);
+    emit_byte(in, opcode::string_constant);
+    for (;;) {
+        const char c = text[p];
+        if (c == '\0') return false;
+        if (c == '"') {
+            if (text[p + 1] != '"') break;
+            ++p;
+        }
+        emit_byte(in, static_cast<std::uint8_t>(c));
+        ++p;
+    }
+    emit_byte(in, 0);
+    in.compiler.text_position = static_cast<std::uint16_t>(p + 1);
+    return true;
+}
+
+// A number becomes an integer constant when it is a whole number of
+// 0..32767, a number constant otherwise.
+bool read_number_literal(Instance& in) {
+    push_entry(in, entry::value);
+    const char* start = in.work_buffer + in.compiler.text_position;
+    const char* end = start;
+    if (!parse_number(in, end)) {
+        pop(in);
+        return false;
+    }
+    advance(in, static_cast<std::size_t>(end - start));
+    std::int16_t small;
+    if (take_small_integer(in, small)) {
+        emit_byte(in, opcode::integer_constant);
+        emit_word(in, static_cast<std::uint16_t>(small));
+    } else {
+        emit_byte(in, opcode::number_constant);
+        emit_packed(in, pop_packed(in));
+    }
+    return true;
+}
+
+enum class NameResult : std::uint8_t { operand, token, failed };
+
+// The first function in code order whose name begins the text, else
+// "@TODAY". Functions without arguments are operands; the others become
+// call entries, leaving their "(" to be read as the next token.
+NameResult read_function_name(Instance& in) {
+    const char* at = in.work_buffer + in.compiler.text_position;
+    const char second = upper(at[1]);
+    for (int i = 0; i < function_count; ++i) {
+        const char* slot = in.compiler.function_names[i];
+        // Every name begins with "@": the second character rules out most.
+        if (slot[0] == '\0' || (slot[1] != second && slot[1] != '\0')) continue;
+        const std::string_view name = slot_text(slot, function_name_slot);
+        const std::size_t length = match_length(at, name);
+        if (length == 0) continue;
+
+        const auto code = static_cast<std::uint8_t>(opcode::first_function + i);
+        advance(in, name.back() == '(' ? length - 1 : length);
+        if (expected_arguments(code) == 0) {
+            emit_byte(in, code);
+            push_entry(in, entry::value);
+            return NameResult::operand;
+        }
+        push_entry(in, function_call_entry(code, 0));
+        return NameResult::token;
+    }
+    if (const std::size_t length = match_length(at, today_name)) {
+        advance(in, length);
+        emit_byte(in, today_code[0]);
+        emit_byte(in, today_code[1]);
+        push_entry(in, entry::value);
+        return NameResult::operand;
+    }
+    return NameResult::failed;
+}
+
+// A cell, or a range: two different corners, or one cell where the
+// argument must be a range.
+bool read_reference_operand(Instance& in) {
+    if (!read_reference(in)) return false;
+    const ReferenceRecord r = in.compiler.reference;
+    const bool one_cell = r.first.column == r.second.column && r.first.row == r.second.row;
+    if (one_cell && !range_demanded(in)) {
+        push_entry(in, entry::value);
+        emit_byte(in, opcode::cell_reference);
+        emit_word(in, r.first.column);
+        emit_word(in, r.first.row);
+    } else {
+        push_entry(in, entry::range);
+        emit_byte(in, opcode::range_reference);
+        emit_word(in, r.first.column);
+        emit_word(in, r.first.row);
+        emit_word(in, r.second.column);
+        emit_word(in, r.second.row);
+    }
+    return true;
+}
+
+// The operator table entry that matches the text, pushed as its token.
+bool read_operator_token(Instance& in) {
+    const char* at = in.work_buffer + in.compiler.text_position;
+    const char separator = in.national.list_separator;
+    for (const OperatorTableEntry& e : operator_table) {
+        if (const std::size_t length = match_length(at, operator_text(in, e, separator))) {
+            advance(in, length);
+            push_entry(in, e.token);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool scan_token(Instance& in) {
+    for (;;) {
+        const char c = in.work_buffer[in.compiler.text_position];
+        if (c == '"') {
+            if (!read_string_literal(in)) return false;
+        } else if (is_digit(c) || (c == in.national.decimal && c != '\0')) {
+            if (!read_number_literal(in)) return false;
+        } else if (c == '@') {
+            const NameResult name = read_function_name(in);
+            if (name == NameResult::failed) return false;
+            if (name == NameResult::token) return true;
+        } else if (c == '\0') {
+            push_entry(in, entry::end);
+            return true;
+        } else if (read_operator_token(in)) {
+            return true;
+        } else if (!read_reference_operand(in)) {
+            return false;
+        }
+    }
+}
+
+}  // namespace kalven

@@ -1,0 +1,19 @@
+// The number parser: decimal text (digits, the national decimal character, a
+// percent sign, an exponent) becomes a value on the evaluation stack, computed
+// with the engine's software arithmetic.
+#pragma once
+
+namespace kalven {
+
+struct Instance;
+
+// Reads a number from `position`: blanks, a currency symbol written before
+// numbers, one sign, the digits with at most one decimal character, an
+// optional "%", then an optional exponent "E" (or "e") of -99..99 or a
+// currency symbol written after numbers. Pushes the value in every case and
+// leaves `position` on the first character not consumed. Returns false when
+// no digit was read or the exponent is malformed; the caller then discards
+// the value it pushed.
+bool parse_number(Instance& in, const char*& position);
+
+}  // namespace kalven

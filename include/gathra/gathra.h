@@ -1,0 +1,73 @@
+/*
+ * gathra.h - the C interface of GATHRA, the collect-and-copy tool.
+ *
+ * A macro of the word processor calls SHOWCCDIALOG to let the user pick
+ * material in another running application (the source) and bring it over
+ * through the clipboard, or to pick a layout for meeting handouts. The call
+ * runs its dialog modally on the calling thread and returns when the dialog
+ * ends.
+ *
+ *     uint32_t r = SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
+ *     if (r == 1) { ... read TEMP01.MET beside the library ... }
+ *
+ * mode:
+ *     1  the source is the spreadsheet (range or chart)
+ *     2  the source is the presentation program (slide)
+ *     3  the "Prepare Meeting Handouts" dialog
+ *     0  the "Collect & Copy" dialog without any copy action
+ *     any other value: the "Collect & Copy" dialog with the metafile step only
+ * title: the exact window text of the source window (case-sensitive, whole
+ *     text). At most 255 characters are used: a longer title is cut there,
+ *     and then matches only a window whose text is the cut title. A null
+ *     pointer is taken as the empty text.
+ * caller_value: stored with the request and not read again.
+ *
+ * Results for modes other than 3:
+ *     1  "Copy to Scrivo" was chosen and the clipboard did not offer
+ *        "Rich Text Format"; "TEMP01.MET" was written beside the library if
+ *        the clipboard held a metafile
+ *     0  "Done" was chosen; or the clipboard offered "Rich Text Format"
+ *        after the copy (the metafile file was then removed); or the library
+ *        cannot load itself
+ *     2  mode 1 and the spreadsheet's copy item (771) was disabled
+ * Results for mode 3: the layout chosen with OK, 1 "One per page
+ * (portrait)", 2 "Three per page (portrait)", 3 "Two per page (landscape)";
+ * 0 for Cancel or when the library cannot load itself.
+ *
+ * The metafile file "TEMP01.MET" lies in the directory that holds the
+ * library file (when the library's path holds the module name "GATHRA",
+ * the path is instead cut there and "TEMP01.MET" appended). It has one
+ * fixed name for all callers.
+ *
+ * The rich-text flag, the copy-disabled flag and the layout choice are
+ * shared by every process that uses the library (the shared-memory object
+ * "/gathra", or the name in GATHRA_SHM_NAME): two dialogs open at the same
+ * time in different processes can see each other's flags.
+ *
+ * The dialogs run on the platform chosen when the library is first used.
+ * Until the layer for real windows arrives this is always the simulated
+ * desktop: an empty desktop on which the user closes the dialog at once
+ * (result 0). The gathra-sim tool rehearses a macro on a scripted one.
+ */
+#ifndef GATHRA_GATHRA_H
+#define GATHRA_GATHRA_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define GATHRA_API __attribute__((visibility("default")))
+#else
+#define GATHRA_API
+#endif
+
+GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char *title, uint32_t caller_value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
