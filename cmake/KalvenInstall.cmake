@@ -18,5 +18,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kalvenConfigVersion
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kalvenConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/kalvenConfigVersion.cmake
   DESTINATION ${kalven_cmake_dir})
 
+# The .pc file finds the prefix from its own place, so an installed tree can move.
+file(RELATIVE_PATH KALVEN_PC_TO_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
 configure_file(cmake/kalven.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kalven.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kalven.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,96 @@
+// A request allocates nothing except when a string value grows the string
+// area past its size. The heap functions are wrapped to count calls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "evaluator/string_area.h"
+#include "kalven/kalven.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+long heap_calls = 0;
+}
+
+extern "C" {
+void* malloc(std::size_t n) {
+    ++heap_calls;
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    ++heap_calls;
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) {
+    ++heap_calls;
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+namespace {
+
+std::vector<std::string> corpus() {
+    std::ifstream in(KALVEN_BENCH_CORPUS);
+    std::vector<std::string> formulas;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) formulas.push_back(line.substr(0, line.find('\t')));
+    }
+    return formulas;
+}
+
+TEST(Allocation, RequestsAllocateNothing) {
+    const std::vector<std::string> formulas = corpus();
+    ASSERT_EQ(formulas.size(), 51u);
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    // Each request works on its own copy of the text, made before counting.
+    std::vector<std::vector<char>> texts;
+    for (const std::string& f : formulas) texts.emplace_back(f.begin(), f.end() + 0), texts.back().push_back('\0');
+    std::vector<std::vector<char>> work = texts;
+    char result[KALVEN_RESULT_SIZE];
+    for (std::size_t i = 0; i < texts.size(); ++i) CE16CALCNOW(handle, work[i].data(), result);  // warm-up
+
+    const std::uint16_t area_size = kalven::string_area().size;
+    const long before = heap_calls;
+    int requests = 0;
+    while (requests < 10000) {
+        for (std::size_t i = 0; i < texts.size() && requests < 10000; ++i, ++requests) {
+            std::copy(texts[i].begin(), texts[i].end(), work[i].begin());
+            CE16CALCNOW(handle, work[i].data(), result);
+        }
+    }
+    const long calls = heap_calls - before;
+    EXPECT_EQ(kalven::string_area().size, area_size);
+    EXPECT_EQ(calls, 0) << "heap calls in " << requests << " requests";
+    CE16DESTROYINSTANCE(handle);
+}
+
+TEST(Allocation, OnlyAGrowingStringAreaAllocates) {
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    char result[KALVEN_RESULT_SIZE];
+    const std::string literal(200, 'A');
+    std::string formula = "+\"" + literal + "\"&\"\"";
+    std::string text = formula;
+    const std::uint16_t size = kalven::string_area().size;
+    const long before = heap_calls;
+    const std::uint16_t code = CE16CALCNOW(handle, text.data(), result);
+    const long calls = heap_calls - before;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(result, literal);
+    EXPECT_EQ(kalven::string_area().size, size);
+    EXPECT_EQ(calls, 0);
+    CE16DESTROYINSTANCE(handle);
+}
+
+}  // namespace
