@@ -33,6 +33,9 @@ struct EvaluationState {
     StackValue stack[stack_capacity];
     std::int16_t stack_top;  // index of the top entry; -1 when empty
     const std::uint8_t* operand_pointer;
+    // One past the last byte the running bytecode may occupy (the end of
+    // the bytecode buffer), or null when the bytecode lies elsewhere.
+    const std::uint8_t* operand_end;
     std::uint16_t current_column;
     std::uint16_t current_row;
     TextSink sink;

@@ -1,0 +1,28 @@
+#include "evaluator/operand_handlers.h"
+
+#include "compiler/bytecode.h"
+#include "evaluator/operand_access.h"
+#include "evaluator/stack.h"
+#include "numeric/arithmetic.h"
+
+namespace kalven {
+
+void push_number_operand(Instance& in) { push_packed_bytes(in, read_operand_bytes(in, number_operand_size)); }
+
+void push_cell_operand(Instance& in) {
+    read_operand_bytes(in, cell_operand_size);
+    push(in, constants::na);
+}
+
+void push_range_operand(Instance& in) {
+    read_operand_bytes(in, range_operand_size);
+    push(in, constants::na);
+}
+
+void push_integer_operand(Instance& in) { push_integer16(in, static_cast<std::int16_t>(read_operand_word(in))); }
+
+void push_string_operand(Instance& in) { push_string(in, read_operand_text(in)); }
+
+void no_operation(Instance&) {}
+
+}  // namespace kalven
