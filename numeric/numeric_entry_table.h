@@ -1,0 +1,169 @@
+// The numeric entry table: the 47 entry points through which the interpreter
+// and the other subsystems reach the numeric library. Inside the library the
+// operations call one another directly.
+//
+// Each entry holds its operation's name and a typed reference to it. Most
+// operations work on the stack alone (StackOperation); the interpreter binds
+// its handlers with stack_operation(slot). Held entries, and entries whose
+// operation lives in the number text conversions, are empty (nullptr).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
+#include "numeric/financial.h"
+
+namespace kalven {
+
+enum class NumericSlot : std::uint8_t {
+    add,                                    //  0  operator +
+    subtract,                               //  1  operator -
+    negate,                                 //  2  unary -
+    multiply,                               //  3  operator *
+    divide,                                 //  4  operator /
+    square_root,                            //  5  @SQRT
+    absolute_value,                         //  6  @ABS
+    exponential,                            //  7  @EXP
+    remainder,                              //  8  @MOD
+    integer_part,                           //  9  @INT
+    integer_power,                          // 10  power, @ROUND, number parsing
+    power,                                  // 11  operator ^
+    natural_logarithm,                      // 12  @LN
+    common_logarithm,                       // 13  @LOG
+    sine,                                   // 14  @SIN
+    cosine,                                 // 15  @COS
+    tangent,                                // 16  @TAN
+    arc_sine,                               // 17  @ASIN
+    arc_cosine,                             // 18  @ACOS
+    arc_tangent,                            // 19  @ATAN
+    two_argument_arc_tangent,               // 20  @ATAN2
+    held_time_of_day,                       // 21  held, never called
+    held_time_of_day_text,                  // 22  held, never called
+    integer_text,                           // 23  16-bit integer to text
+    fixed_decimal_text,                     // 24  fixed-decimal text
+    scientific_text,                        // 25  scientific text
+    present_value,                          // 26  @PV
+    future_value,                           // 27  @FV
+    held_net_present_value,                 // 28  held, never called
+    payment,                                // 29  @PMT
+    held_internal_rate,                     // 30  held, never called
+    integer_from_own_text,                  // 31  16-bit integer from text in the instance
+    integer_from_text,                      // 32  16-bit integer from text anywhere
+    number_from_text,                       // 33  number literals
+    push_integer16,                         // 34  push a 16-bit signed integer
+    push_integer32,                         // 35  push a 32-bit signed integer
+    pop_integer16,                          // 36  pop as a 16-bit signed integer
+    held_pop_integer32,                     // 37  held, never called
+    normalise_and_check,                    // 38  random numbers
+    halve,                                  // 39  halving
+    round_to_places,                        // 40  @ROUND
+    compounding_term,                       // 41  @CTERM
+    double_declining_balance_depreciation,  // 42  @DDB
+    rate,                                   // 43  @RATE
+    straight_line_depreciation,             // 44  @SLN
+    sum_of_years_digits_depreciation,       // 45  @SYD
+    term,                                   // 46  @TERM
+};
+
+inline constexpr std::size_t numeric_slot_count = 47;
+
+// The shapes of the operations in the table.
+using StackOperation = void (*)(Instance&);                       // operands and result on the stack
+using IntegerArgumentOperation = void (*)(Instance&, std::int16_t);  // integer power, push 16-bit integer
+using Integer32ArgumentOperation = void (*)(Instance&, std::int32_t);
+using PopIntegerOperation = bool (*)(Instance&, std::int16_t&);
+
+using NumericOperation =
+    std::variant<std::nullptr_t, StackOperation, IntegerArgumentOperation, Integer32ArgumentOperation,
+                 PopIntegerOperation>;
+
+struct NumericEntry {
+    NumericSlot slot;
+    std::string_view name;
+    NumericOperation operation;
+};
+
+inline constexpr std::array<NumericEntry, numeric_slot_count> numeric_entry_table{{
+    {NumericSlot::add, "add", StackOperation{add}},
+    {NumericSlot::subtract, "subtract", StackOperation{subtract}},
+    {NumericSlot::negate, "negate", StackOperation{negate}},
+    {NumericSlot::multiply, "multiply", StackOperation{multiply}},
+    {NumericSlot::divide, "divide", StackOperation{divide}},
+    {NumericSlot::square_root, "square root", StackOperation{square_root}},
+    {NumericSlot::absolute_value, "absolute value", StackOperation{absolute_value}},
+    {NumericSlot::exponential, "exponential", StackOperation{exponential}},
+    {NumericSlot::remainder, "remainder", StackOperation{remainder}},
+    {NumericSlot::integer_part, "integer part", StackOperation{integer_part}},
+    {NumericSlot::integer_power, "integer power", IntegerArgumentOperation{integer_power}},
+    {NumericSlot::power, "power", StackOperation{power}},
+    {NumericSlot::natural_logarithm, "natural logarithm", StackOperation{natural_logarithm}},
+    {NumericSlot::common_logarithm, "common logarithm", StackOperation{common_logarithm}},
+    {NumericSlot::sine, "sine", StackOperation{sine}},
+    {NumericSlot::cosine, "cosine", StackOperation{cosine}},
+    {NumericSlot::tangent, "tangent", StackOperation{tangent}},
+    {NumericSlot::arc_sine, "arc sine", StackOperation{arc_sine}},
+    {NumericSlot::arc_cosine, "arc cosine", StackOperation{arc_cosine}},
+    {NumericSlot::arc_tangent, "arc tangent", StackOperation{arc_tangent}},
+    {NumericSlot::two_argument_arc_tangent, "two-argument arc tangent", StackOperation{two_argument_arc_tangent}},
+    {NumericSlot::held_time_of_day, "held", nullptr},
+    {NumericSlot::held_time_of_day_text, "held", nullptr},
+    // 23 to 25: value formatting, in convert/, reached there directly.
+    {NumericSlot::integer_text, "16-bit integer to text", nullptr},
+    {NumericSlot::fixed_decimal_text, "fixed-decimal text", nullptr},
+    {NumericSlot::scientific_text, "scientific text", nullptr},
+    {NumericSlot::present_value, "present value", StackOperation{present_value}},
+    {NumericSlot::future_value, "future value", StackOperation{future_value}},
+    {NumericSlot::held_net_present_value, "held", nullptr},
+    {NumericSlot::payment, "payment", StackOperation{payment}},
+    {NumericSlot::held_internal_rate, "held", nullptr},
+    // 31 to 33: number parsing, in convert/, reached there directly.
+    {NumericSlot::integer_from_own_text, "16-bit decimal integer from own text", nullptr},
+    {NumericSlot::integer_from_text, "16-bit decimal integer from text", nullptr},
+    {NumericSlot::number_from_text, "number from text", nullptr},
+    {NumericSlot::push_integer16, "push a 16-bit signed integer", IntegerArgumentOperation{push_integer16}},
+    {NumericSlot::push_integer32, "push a 32-bit signed integer", Integer32ArgumentOperation{push_integer32}},
+    {NumericSlot::pop_integer16, "pop as a 16-bit signed integer", PopIntegerOperation{pop_integer16}},
+    {NumericSlot::held_pop_integer32, "held", nullptr},
+    {NumericSlot::normalise_and_check, "normalise and check", StackOperation{normalise_and_check}},
+    {NumericSlot::halve, "halve", StackOperation{halve}},
+    {NumericSlot::round_to_places, "round to a number of places", StackOperation{round_to_places}},
+    {NumericSlot::compounding_term, "compounding term", StackOperation{compounding_term}},
+    {NumericSlot::double_declining_balance_depreciation, "double-declining-balance depreciation",
+     StackOperation{double_declining_balance_depreciation}},
+    {NumericSlot::rate, "rate", StackOperation{rate}},
+    {NumericSlot::straight_line_depreciation, "straight-line depreciation", StackOperation{straight_line_depreciation}},
+    {NumericSlot::sum_of_years_digits_depreciation, "sum-of-the-years'-digits depreciation",
+     StackOperation{sum_of_years_digits_depreciation}},
+    {NumericSlot::term, "term", StackOperation{term}},
+}};
+
+constexpr const NumericEntry& numeric_entry(NumericSlot slot) {
+    return numeric_entry_table[static_cast<std::size_t>(slot)];
+}
+
+// The operation of a slot in the shape asked for; nullptr when the slot is
+// empty or holds another shape.
+template <typename Operation>
+constexpr Operation numeric_operation(NumericSlot slot) {
+    const Operation* operation = std::get_if<Operation>(&numeric_entry(slot).operation);
+    return operation ? *operation : nullptr;
+}
+
+// The operation of a slot that works on the stack alone, or nullptr.
+constexpr StackOperation stack_operation(NumericSlot slot) { return numeric_operation<StackOperation>(slot); }
+
+// Every slot in its place.
+constexpr bool numeric_entry_table_in_order() {
+    for (std::size_t i = 0; i < numeric_entry_table.size(); ++i) {
+        if (static_cast<std::size_t>(numeric_entry_table[i].slot) != i) return false;
+    }
+    return true;
+}
+static_assert(numeric_entry_table_in_order(), "the numeric entry table lists its slots in order");
+
+}  // namespace kalven
