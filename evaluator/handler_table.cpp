@@ -15,7 +15,7 @@
 #include "evaluator/placeholder_functions.h"
 #include "evaluator/random_numbers.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
+#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 namespace {
@@ -182,28 +182,57 @@ constinit std::array<HandlerEntry, handler_count> handler_table{{
 }};
 // clang-format on
 
-// The handler-table entries that are numeric routines.
+// The handler-table entries that are numeric routines, and their slots in
+// the numeric entry table.
 struct NumericBinding {
     std::uint8_t code;
-    Handler routine;
+    NumericSlot slot;
 };
 
 constexpr NumericBinding numeric_bindings[] = {
-    {opcode::negation, negate},
-    {opcode::addition, add},
-    {opcode::subtraction, subtract},
-    {opcode::multiplication, multiply},
-    {opcode::division, divide},
-    {0x21, absolute_value},
-    {0x22, integer_part},
+    {opcode::negation, NumericSlot::negate},
+    {opcode::addition, NumericSlot::add},
+    {opcode::subtraction, NumericSlot::subtract},
+    {opcode::multiplication, NumericSlot::multiply},
+    {opcode::division, NumericSlot::divide},
+    {opcode::power, NumericSlot::power},
+    {0x21, NumericSlot::absolute_value},
+    {0x22, NumericSlot::integer_part},
+    {0x23, NumericSlot::square_root},
+    {0x24, NumericSlot::common_logarithm},
+    {0x25, NumericSlot::natural_logarithm},
+    {0x27, NumericSlot::sine},
+    {0x28, NumericSlot::cosine},
+    {0x29, NumericSlot::tangent},
+    {0x2A, NumericSlot::two_argument_arc_tangent},
+    {0x2B, NumericSlot::arc_tangent},
+    {0x2C, NumericSlot::arc_sine},
+    {0x2D, NumericSlot::arc_cosine},
+    {0x2E, NumericSlot::exponential},
+    {0x2F, NumericSlot::remainder},
+    {0x38, NumericSlot::payment},
+    {0x39, NumericSlot::present_value},
+    {0x3A, NumericSlot::future_value},
+    {0x3F, NumericSlot::round_to_places},
+    {0x74, NumericSlot::rate},
+    {0x75, NumericSlot::term},
+    {0x76, NumericSlot::compounding_term},
+    {0x77, NumericSlot::straight_line_depreciation},
+    {0x78, NumericSlot::sum_of_years_digits_depreciation},
 };
+
+// An empty slot leaves the stand-in in place.
+void bind(Handler& handler, NumericSlot slot) {
+    if (const StackOperation routine = stack_operation(slot)) handler = routine;
+}
 
 }  // namespace
 
 const HandlerEntry& handler_entry(std::uint8_t code) { return handler_table[code]; }
 
 void bind_handler_table() {
-    for (const NumericBinding& b : numeric_bindings) handler_table[b.code].handler = b.routine;
+    for (const NumericBinding& b : numeric_bindings) bind(handler_table[b.code].handler, b.slot);
+    bind(depreciation_routine, NumericSlot::double_declining_balance_depreciation);
 }
 
 }  // namespace kalven

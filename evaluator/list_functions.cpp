@@ -2,12 +2,21 @@
 
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
+#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 namespace {
 
 using StepOperation = void (*)(Instance&);
+
+// The arithmetic, reached through the numeric entry table.
+constexpr StackOperation add_operation = stack_operation(NumericSlot::add);
+constexpr StackOperation multiply_operation = stack_operation(NumericSlot::multiply);
+constexpr StackOperation divide_operation = stack_operation(NumericSlot::divide);
+constexpr StackOperation subtract_operation = stack_operation(NumericSlot::subtract);
+constexpr StackOperation square_root_operation = stack_operation(NumericSlot::square_root);
+constexpr Integer32ArgumentOperation push_integer32_operation =
+    numeric_operation<Integer32ArgumentOperation>(NumericSlot::push_integer32);
 
 // Runs the step on the accumulator (just pushed above the arguments) and
 // each argument, from the last to the first; every argument counts once,
@@ -23,7 +32,7 @@ void list_walk(Instance& in, StepOperation step) {
     }
 }
 
-void add_step(Instance& in) { add(in); }
+void add_step(Instance& in) { add_operation(in); }
 
 void discard_step(Instance& in) { pop(in); }
 
@@ -46,15 +55,15 @@ void larger_step(Instance& in) {
 void variance_step(Instance& in) {
     duplicate(in);
     duplicate(in);
-    multiply(in);
+    multiply_operation(in);
     push_packed(in, in.evaluation.sum_of_squares);
-    add(in);
+    add_operation(in);
     in.evaluation.sum_of_squares = pop_packed(in);
-    add(in);
+    add_operation(in);
 }
 
 void push_item_count(Instance& in) {
-    push_integer32(in, static_cast<std::int32_t>(in.evaluation.item_count));
+    push_integer32_operation(in, static_cast<std::int32_t>(in.evaluation.item_count));
 }
 
 }  // namespace
@@ -67,7 +76,7 @@ void sum_function(Instance& in) {
 void average_function(Instance& in) {
     sum_function(in);
     push_item_count(in);
-    divide(in);
+    divide_operation(in);
 }
 
 void count_function(Instance& in) {
@@ -97,19 +106,18 @@ void variance_function(Instance& in) {
     ev.scratch_sum = pop_packed(in);
     push_packed(in, ev.sum_of_squares);
     push_item_count(in);
-    divide(in);
+    divide_operation(in);
     push_packed(in, ev.scratch_sum);
     push_item_count(in);
-    divide(in);
+    divide_operation(in);
     duplicate(in);
-    multiply(in);
-    subtract(in);
+    multiply_operation(in);
+    subtract_operation(in);
 }
 
 void standard_deviation_function(Instance& in) {
     variance_function(in);
-    // The square root lands with the elementary functions.
-    replace_top(in, 1, constants::err);
+    square_root_operation(in);
 }
 
 }  // namespace kalven

@@ -3,7 +3,7 @@
 #include "compiler/bytecode.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
+#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 
@@ -19,7 +19,11 @@ void push_range_operand(Instance& in) {
     push(in, constants::na);
 }
 
-void push_integer_operand(Instance& in) { push_integer16(in, static_cast<std::int16_t>(read_operand_word(in))); }
+void push_integer_operand(Instance& in) {
+    constexpr IntegerArgumentOperation push_integer =
+        numeric_operation<IntegerArgumentOperation>(NumericSlot::push_integer16);
+    push_integer(in, static_cast<std::int16_t>(read_operand_word(in)));
+}
 
 void push_string_operand(Instance& in) { push_string(in, read_operand_text(in)); }
 

@@ -4,7 +4,7 @@
 
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
+#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 
@@ -16,7 +16,8 @@ void random_function(Instance& in) {
     // The state as the top two mantissa words under exponent 2^-1 is
     // exactly state / 2^32 once normalised.
     push(in, StackValue{kind_positive, 0x3FE, std::uint64_t{state} << 32});
-    normalise_and_check(in);
+    constexpr StackOperation normalise = stack_operation(NumericSlot::normalise_and_check);
+    normalise(in);
 }
 
 void seed_random(Instance& in) {
