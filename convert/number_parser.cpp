@@ -4,6 +4,7 @@
 #include "engine/instance.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
 
 namespace kalven {
 namespace {
@@ -20,31 +21,11 @@ char single_currency_character(const Instance& in) {
     return symbol[0] != '\0' && symbol[1] == '\0' ? symbol[0] : '\0';
 }
 
-// Pushes 10^n as the integer power computes it: the running product is held
-// as a packed double, so rounded to 53 bits after every multiplication, while
-// the squared base keeps its 64 bits; a negative n gives the reciprocal.
-// Overflow becomes ERR through the multiplications.
+// Pushes 10^n by the integer power (the reciprocal of 10^-n for a negative
+// n). Overflow becomes ERR.
 void push_power_of_ten(Instance& in, std::int16_t n) {
-    push(in, constants::ten);  // the base
-    std::uint64_t product = pack(constants::one);
-    for (unsigned m = n < 0 ? -n : n; m != 0;) {
-        if (m & 1) {
-            duplicate(in);
-            push_packed(in, product);
-            multiply(in);
-            product = pop_packed(in);
-        }
-        m >>= 1;
-        if (m == 0) break;
-        duplicate(in);
-        multiply(in);
-    }
-    top(in) = unpack(product);
-    if (n < 0) {
-        push(in, constants::one);
-        swap(in);
-        divide(in);
-    }
+    push(in, constants::ten);
+    integer_power(in, n);
 }
 
 // The exponent after "E": its sign must agree with the value the integer
