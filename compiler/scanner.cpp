@@ -33,12 +33,14 @@ std::size_t match_length(const char* at, std::string_view name) {
 
 std::string_view slot_text(const char* slot, std::size_t size) { return {slot, strnlen(slot, size)}; }
 
-std::string_view operator_text(const Instance& in, const OperatorTableEntry& e, const char& separator) {
+// The text of an operator table entry; the separator entry follows the
+// national list separator.
+std::string_view operator_text(const Instance& in, const OperatorTableEntry& e) {
     switch (e.source) {
     case TokenText::operator_word:
         return slot_text(in.compiler.operator_words[e.word], operator_word_slot);
     case TokenText::list_separator:
-        return separator != '\0' ? std::string_view{&separator, 1} : std::string_view{};
+        return slot_text(&in.national.list_separator, 1);
     case TokenText::fixed:
         break;
     }
@@ -153,9 +155,8 @@ bool read_reference_operand(Instance& in) {
 // The operator table entry that matches the text, pushed as its token.
 bool read_operator_token(Instance& in) {
     const char* at = in.work_buffer + in.compiler.text_position;
-    const char separator = in.national.list_separator;
     for (const OperatorTableEntry& e : operator_table) {
-        if (const std::size_t length = match_length(at, operator_text(in, e, separator))) {
+        if (const std::size_t length = match_length(at, operator_text(in, e))) {
             advance(in, length);
             push_entry(in, e.token);
             return true;
