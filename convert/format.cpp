@@ -176,7 +176,10 @@ void put_aligned(Instance& in, const char* text, std::uint16_t length, std::uint
 }  // namespace
 
 void format_value(Instance& in, std::uint8_t code, std::uint16_t width) {
-    const StackValue v = top(in);
+    // A compiled formula always leaves its value; should the stack be empty
+    // all the same, the text is that of ERR and nothing is removed.
+    const StackValue v = stack_depth(in) > 0 ? top(in) : constants::err;
+    if (stack_depth(in) == 0) push(in, v);
     if (v.is_string()) {
         put_at_most(in, string_text(v), width != 0 ? width : no_limit);
         pop(in);

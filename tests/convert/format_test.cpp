@@ -165,6 +165,17 @@ TEST(FormatDispatcher, Styles) {
     }
 }
 
+TEST(FormatDispatcher, AnEmptyStackGivesErr) {
+    Instance& in = fresh_instance();
+    reset_stack(in);
+    attach_work_buffer(in);
+    format_value(in, format_general, 0);
+    put_character(in, '\0');
+    detach_sink(in);
+    EXPECT_STREQ(in.work_buffer, "ERR");
+    EXPECT_EQ(stack_depth(in), 0);
+}
+
 TEST(FormatDispatcher, WidthAppliesToNonNumbersToo) {
     Instance& in = fresh_instance();
     EXPECT_EQ(formatted(in, constants::na, format_general, 6), "   NA ");

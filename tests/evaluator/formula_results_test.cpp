@@ -161,6 +161,9 @@ TEST(FormulaResults, ListFunctions) {
         {"@SUM(A1)", "NA"},
         {"@VAR(5)", "0"},
         {"@AVG(@NA,1)", "NA"},
+        {"@SUM(1,1E20,-1E20)", "1"},  // added from the last argument to the first
+        {"@STD(0.7)", "ERR"},         // the rounded sum of squares falls below the square of the mean
+        {"@MIN(1E99*1E99*1E99*1E11)", "********"},
     });
 }
 
