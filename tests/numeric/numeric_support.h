@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "evaluator/stack.h"
 #include "support.h"
@@ -38,3 +41,34 @@ inline std::string hex(std::uint64_t bits) {
 
 }  // namespace testing
 }  // namespace kalven
+
+namespace kalven::testing {
+
+inline constexpr std::uint64_t err_bits = 0x7FF0'0000'0000'0000;
+inline constexpr std::uint64_t na_bits = 0xFFF0'0000'0000'0000;
+
+// One call of a stack operation: the arguments pushed first to last, the
+// packed bits it must leave as its only result.
+struct FunctionCase {
+    const char* name;
+    void (*operation)(Instance&);
+    int count;
+    double arguments[4];
+    std::uint64_t result;
+};
+
+// Runs the case on a fresh stack above one marker value; the operation must
+// leave exactly one value, and the marker untouched.
+inline void expect_case(const FunctionCase& c) {
+    SCOPED_TRACE(c.name);
+    Instance& in = fresh_instance();
+    constexpr std::uint64_t marker = 0x4045'0000'0000'0000;  // 42
+    push_packed(in, marker);
+    for (int i = 0; i < c.count; ++i) push_packed(in, bits_of(c.arguments[i]));
+    c.operation(in);
+    ASSERT_EQ(stack_depth(in), 2) << "one result in place of the arguments";
+    EXPECT_EQ(hex(pop_packed(in)), hex(c.result));
+    EXPECT_EQ(hex(pop_packed(in)), hex(marker));
+}
+
+}  // namespace kalven::testing
