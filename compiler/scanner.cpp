@@ -155,8 +155,11 @@ bool read_reference_operand(Instance& in) {
 // The operator table entry that matches the text, pushed as its token.
 bool read_operator_token(Instance& in) {
     const char* at = in.work_buffer + in.compiler.text_position;
+    const char first = upper(at[0]);
     for (const OperatorTableEntry& e : operator_table) {
-        if (const std::size_t length = match_length(at, operator_text(in, e))) {
+        const std::string_view text = operator_text(in, e);
+        if (text.empty() || text[0] != first) continue;
+        if (const std::size_t length = match_length(at, text)) {
             advance(in, length);
             push_entry(in, e.token);
             return true;
