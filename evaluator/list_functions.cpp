@@ -10,13 +10,7 @@ namespace {
 using StepOperation = void (*)(Instance&);
 
 // The arithmetic, reached through the numeric entry table.
-constexpr StackOperation add_operation = stack_operation(NumericSlot::add);
-constexpr StackOperation multiply_operation = stack_operation(NumericSlot::multiply);
-constexpr StackOperation divide_operation = stack_operation(NumericSlot::divide);
-constexpr StackOperation subtract_operation = stack_operation(NumericSlot::subtract);
-constexpr StackOperation square_root_operation = stack_operation(NumericSlot::square_root);
-constexpr Integer32ArgumentOperation push_integer32_operation =
-    numeric_operation<Integer32ArgumentOperation>(NumericSlot::push_integer32);
+void numeric(Instance& in, NumericSlot slot) { stack_operation(slot)(in); }
 
 // Runs the step on the accumulator (just pushed above the arguments) and
 // each argument, from the last to the first; every argument counts once,
@@ -32,7 +26,7 @@ void list_walk(Instance& in, StepOperation step) {
     }
 }
 
-void add_step(Instance& in) { add_operation(in); }
+void add_step(Instance& in) { numeric(in, NumericSlot::add); }
 
 void discard_step(Instance& in) { pop(in); }
 
@@ -55,15 +49,16 @@ void larger_step(Instance& in) {
 void variance_step(Instance& in) {
     duplicate(in);
     duplicate(in);
-    multiply_operation(in);
+    numeric(in, NumericSlot::multiply);
     push_packed(in, in.evaluation.sum_of_squares);
-    add_operation(in);
+    numeric(in, NumericSlot::add);
     in.evaluation.sum_of_squares = pop_packed(in);
-    add_operation(in);
+    numeric(in, NumericSlot::add);
 }
 
 void push_item_count(Instance& in) {
-    push_integer32_operation(in, static_cast<std::int32_t>(in.evaluation.item_count));
+    numeric_operation<Integer32ArgumentOperation>(NumericSlot::push_integer32)(
+        in, static_cast<std::int32_t>(in.evaluation.item_count));
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ void sum_function(Instance& in) {
 void average_function(Instance& in) {
     sum_function(in);
     push_item_count(in);
-    divide_operation(in);
+    numeric(in, NumericSlot::divide);
 }
 
 void count_function(Instance& in) {
@@ -106,18 +101,18 @@ void variance_function(Instance& in) {
     ev.scratch_sum = pop_packed(in);
     push_packed(in, ev.sum_of_squares);
     push_item_count(in);
-    divide_operation(in);
+    numeric(in, NumericSlot::divide);
     push_packed(in, ev.scratch_sum);
     push_item_count(in);
-    divide_operation(in);
+    numeric(in, NumericSlot::divide);
     duplicate(in);
-    multiply_operation(in);
-    subtract_operation(in);
+    numeric(in, NumericSlot::multiply);
+    numeric(in, NumericSlot::subtract);
 }
 
 void standard_deviation_function(Instance& in) {
     variance_function(in);
-    square_root_operation(in);
+    numeric(in, NumericSlot::square_root);
 }
 
 }  // namespace kalven

@@ -20,9 +20,8 @@ void push_range_operand(Instance& in) {
 }
 
 void push_integer_operand(Instance& in) {
-    constexpr IntegerArgumentOperation push_integer =
-        numeric_operation<IntegerArgumentOperation>(NumericSlot::push_integer16);
-    push_integer(in, static_cast<std::int16_t>(read_operand_word(in)));
+    const auto n = static_cast<std::int16_t>(read_operand_word(in));
+    numeric_operation<IntegerArgumentOperation>(NumericSlot::push_integer16)(in, n);
 }
 
 void push_string_operand(Instance& in) { push_string(in, read_operand_text(in)); }

@@ -16,8 +16,7 @@ void random_function(Instance& in) {
     // The state as the top two mantissa words under exponent 2^-1 is
     // exactly state / 2^32 once normalised.
     push(in, StackValue{kind_positive, 0x3FE, std::uint64_t{state} << 32});
-    constexpr StackOperation normalise = stack_operation(NumericSlot::normalise_and_check);
-    normalise(in);
+    stack_operation(NumericSlot::normalise_and_check)(in);
 }
 
 void seed_random(Instance& in) {
