@@ -150,8 +150,8 @@ constexpr const NumericEntry& numeric_entry(NumericSlot slot) {
 // empty or holds another shape.
 template <typename Operation>
 constexpr Operation numeric_operation(NumericSlot slot) {
-    const Operation* operation = std::get_if<Operation>(&numeric_entry(slot).operation);
-    return operation ? *operation : nullptr;
+    const NumericOperation& operation = numeric_entry(slot).operation;
+    return std::holds_alternative<Operation>(operation) ? std::get<Operation>(operation) : nullptr;
 }
 
 // The operation of a slot that works on the stack alone, or nullptr.
