@@ -50,6 +50,14 @@ SimDesktop::SimDesktop(std::int32_t width, std::int32_t height) : width_(width),
   windows_.emplace(HWND_DESKTOP, std::move(desktop));
 }
 
+void SimDesktop::resize(std::int32_t width, std::int32_t height) {
+  width_ = width;
+  height_ = height;
+  SimWindow& desktop = windows_.at(HWND_DESKTOP);
+  desktop.cx = width;
+  desktop.cy = height;
+}
+
 // ---- Windows ----
 
 SimWindow* SimDesktop::find(HWND hwnd) {

@@ -92,6 +92,9 @@ class SimDesktop : public pm::Platform {
  public:
   explicit SimDesktop(std::int32_t width = 1024, std::int32_t height = 768);
 
+  // The desktop's size in pixels.
+  void resize(std::int32_t width, std::int32_t height);
+
   // ---- Driving ----
 
   // A source application's main window with this text, on top of the window
