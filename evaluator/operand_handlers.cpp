@@ -7,7 +7,12 @@
 
 namespace kalven {
 
-void push_number_operand(Instance& in) { push_packed_bytes(in, read_operand_bytes(in, number_operand_size)); }
+// The compiler writes numbers only. A packed string reference here would
+// name text anywhere in memory: it is taken as ERR.
+void push_number_operand(Instance& in) {
+    push_packed_bytes(in, read_operand_bytes(in, number_operand_size));
+    if (top(in).is_string()) top(in) = constants::err;
+}
 
 void push_cell_operand(Instance& in) {
     read_operand_bytes(in, cell_operand_size);

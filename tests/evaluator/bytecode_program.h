@@ -69,8 +69,11 @@ public:
         attach_work_buffer(in);
         format_value(in, format_code, width);
         put_character(in, '\0');
+        std::size_t count = sink_count(in);
         detach_sink(in);
-        return in.work_buffer;
+        // A text that fills the sink has no terminator.
+        if (count > 0 && in.work_buffer[count - 1] == '\0') --count;
+        return std::string(in.work_buffer, count);
     }
 
     std::size_t size() const { return at_; }

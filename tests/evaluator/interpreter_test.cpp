@@ -192,6 +192,24 @@ TEST(Interpreter, MalformedBytecodeRaisesError21) {
     }
 }
 
+// A number operand holds a double; a packed string reference there would
+// name text anywhere, so it is taken as ERR.
+TEST(Interpreter, NumberOperandNeverRefersToText) {
+    Instance& in = fresh_instance();
+    reset_stack(in);
+    push_string(in, "abc");
+    const std::uint16_t area = string_reference(top(in)).handle;
+    for (std::uint16_t offset : {std::uint16_t{0}, std::uint16_t{0xFFF0}}) {
+        const std::uint64_t reference = 0x7FF0'0000'0000'0000ULL | std::uint64_t{offset} << 16 | area;
+        Program p(in);
+        p.code(0x00);
+        for (int i = 0; i < 8; ++i) p.code(static_cast<std::uint8_t>(reference >> (8 * i)));
+        p.end();
+        ASSERT_EQ(p.run(), 0);
+        EXPECT_TRUE(top(in).is_err());
+    }
+}
+
 TEST(Interpreter, RecordsTheCurrentCell) {
     Instance& in = fresh_instance();
     in.bytecode[0] = 0x03;
