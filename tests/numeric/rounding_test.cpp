@@ -40,6 +40,35 @@ TEST(RoundingStep, OnTheStackLeavesNotNumbersAlone) {
     EXPECT_EQ(top(in), value(0x00, 0x3FF, 0x8000'0000'0000'0400));
 }
 
+// Packing is the rounding step followed by dropping the low 11 bits.
+struct PackCase {
+    const char* name;
+    StackValue value;
+    std::uint64_t packed;
+};
+
+constexpr PackCase packings[] = {
+    {"the constant 0.1", constants::tenth, 0x3FB9'9999'9999'999A},
+    {"the constant pi", constants::pi, 0x4009'21FB'5444'2D18},
+    {"1 + 2^-53 ties away from zero", value(0x00, 0x3FF, 0x8000'0000'0000'0400), 0x3FF0'0000'0000'0001},
+    {"-(1 + 2^-53) ties away from zero", value(0xFF, 0x3FF, 0x8000'0000'0000'0400), 0xBFF0'0000'0000'0001},
+    {"1 + 2^-64 is 1", value(0x00, 0x3FF, 0x8000'0000'0000'0001), 0x3FF0'0000'0000'0000},
+    {"all ones become the next power of two", value(0x00, 0x3FF, 0xFFFF'FFFF'FFFF'FFFF), 0x4000'0000'0000'0000},
+};
+
+TEST(RoundingStep, IsThePackingRounding) {
+    for (const PackCase& c : packings) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pack(c.value), c.packed);
+        const StackValue r = soft::round_step(c.value);
+        const std::uint64_t sign = r.kind == kind_negative ? 1ULL << 63 : 0;
+        const std::uint64_t fields = sign | (std::uint64_t{r.exponent} << 52) | ((r.mantissa >> 11) & ((1ULL << 52) - 1));
+        EXPECT_EQ(fields, c.packed);
+    }
+    EXPECT_EQ(pack(unpack(0x3FB9'9999'9999'999A)), 0x3FB9'9999'9999'999AULL) << "the double 0.1 survives";
+    EXPECT_EQ(pack(unpack(0x4009'21FB'5444'2D18)), 0x4009'21FB'5444'2D18ULL) << "the double pi survives";
+}
+
 TEST(TruncationNudge, AddsOneUnitOfTheDouble) {
     EXPECT_EQ(pack(soft::truncation_nudge(unpack(0x3FF0'0000'0000'0000))), 0x3FF0'0000'0000'0001ULL);
     EXPECT_EQ(pack(soft::truncation_nudge(unpack(0xC007'FFFF'FFFF'FFFF))), 0xC008'0000'0000'0000ULL);
