@@ -178,8 +178,8 @@ void put_aligned(Instance& in, const char* text, std::uint16_t length, std::uint
 void format_value(Instance& in, std::uint8_t code, std::uint16_t width) {
     // A compiled formula always leaves its value; should the stack be empty
     // all the same, the text is that of ERR and nothing is removed.
-    const StackValue v = stack_depth(in) > 0 ? top(in) : constants::err;
-    if (stack_depth(in) == 0) push(in, v);
+    if (stack_depth(in) == 0) push(in, constants::err);
+    const StackValue v = top(in);
     if (v.is_string()) {
         put_at_most(in, string_text(v), width != 0 ? width : no_limit);
         pop(in);
@@ -187,6 +187,7 @@ void format_value(Instance& in, std::uint8_t code, std::uint16_t width) {
     }
     if (v.is_na_or_err()) {
         pop(in);
+        static_assert(sizeof in.words.na_text == sizeof in.words.err_text);
         const char* word = v.is_na() ? in.words.na_text : in.words.err_text;
         put_aligned(in, word, static_cast<std::uint16_t>(::strnlen(word, sizeof in.words.na_text)), width);
         return;
