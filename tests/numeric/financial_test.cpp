@@ -92,26 +92,48 @@ TEST(FinancialFunctions, AStringAsAnotherArgumentCountsAsZero) {
     EXPECT_EQ(depreciation_with_string(sum_of_years_digits_depreciation, 3), err_bits);
 }
 
+// An operand of the tables below: a value, or a string when `is_string`.
+struct Operand {
+    StackValue value;
+    bool is_string = false;
+};
+
+void push_operand(Instance& in, const Operand& op) {
+    if (op.is_string) {
+        push_string(in, "text");
+    } else {
+        push(in, op.value);
+    }
+}
+
+const Operand a_string{constants::zero, true};
+const Operand na{constants::na};
+const Operand err{constants::err};
+Operand number(double d) { return Operand{unpack(testing::bits_of(d))}; }
+
 TEST(FinancialFunctions, FourOperandRule) {
     struct Case {
         const char* name;
-        StackValue cost;
-        StackValue last;  // the period
+        Operand cost;
+        Operand period;
         StackValue result;
     };
     const Case cases[] = {
-        {"NA as the cost", constants::na, unpack(testing::bits_of(1)), constants::na},
-        {"ERR as the cost", constants::err, unpack(testing::bits_of(1)), constants::err},
-        {"NA as the period", unpack(testing::bits_of(1000)), constants::na, constants::na},
-        {"ERR as the cost and NA as the period", constants::err, constants::na, constants::err},
+        {"NA as the cost", na, number(1), constants::na},
+        {"ERR as the cost", err, number(1), constants::err},
+        {"a string as the cost", a_string, number(1), constants::err},
+        {"NA as the period", number(1000), na, constants::na},
+        {"NA as the cost and the period", na, na, constants::na},
+        {"ERR as the cost and NA as the period", err, na, constants::err},
+        {"a string as the cost and NA as the period", a_string, na, constants::err},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Instance& in = testing::fresh_instance();
-        push(in, c.cost);
-        push_packed(in, testing::bits_of(100));
-        push_packed(in, testing::bits_of(9));
-        push(in, c.last);
+        push_operand(in, c.cost);
+        push_operand(in, number(100));
+        push_operand(in, number(9));
+        push_operand(in, c.period);
         sum_of_years_digits_depreciation(in);
         ASSERT_EQ(stack_depth(in), 1);
         EXPECT_EQ(top(in), c.result);
@@ -119,13 +141,32 @@ TEST(FinancialFunctions, FourOperandRule) {
 }
 
 TEST(FinancialFunctions, ThreeOperandRule) {
-    Instance& in = testing::fresh_instance();
-    push(in, constants::na);
-    push_packed(in, testing::bits_of(0.1));
-    push_string(in, "2");
-    payment(in);
-    ASSERT_EQ(stack_depth(in), 1);
-    EXPECT_EQ(top(in), constants::na);
+    struct Case {
+        const char* name;
+        Operand first;
+        Operand second;
+        Operand third;
+        StackValue result;
+    };
+    const Case cases[] = {
+        {"NA, 5, 6", na, number(5), number(6), constants::na},
+        {"NA, -5, 6", na, number(-5), number(6), constants::na},
+        {"1, NA, a string", number(1), na, a_string, constants::na},
+        {"1, a string, NA", number(1), a_string, na, constants::err},
+        {"ERR, 5, 6", err, number(5), number(6), constants::err},
+        {"1, ERR, NA", number(1), err, na, constants::err},
+        {"1, 5, ERR", number(1), number(5), err, constants::err},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance& in = testing::fresh_instance();
+        push_operand(in, c.first);
+        push_operand(in, c.second);
+        push_operand(in, c.third);
+        straight_line_depreciation(in);
+        ASSERT_EQ(stack_depth(in), 1);
+        EXPECT_EQ(top(in), c.result);
+    }
 }
 
 }  // namespace
