@@ -16,6 +16,10 @@ std::string own_module_path() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&anchor), &info) != 0 && info.dli_fname != nullptr &&
       info.dli_fname[0] != '\0') {
+    // The path the library was loaded by, as the loader keeps it; only a
+    // relative one is resolved, so a directory reached through a link keeps
+    // the name it was given.
+    if (info.dli_fname[0] == '/') return info.dli_fname;
     char resolved[PATH_MAX];
     if (realpath(info.dli_fname, resolved) != nullptr) return resolved;
   }

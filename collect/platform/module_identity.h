@@ -6,8 +6,9 @@
 
 namespace gathra {
 
-// The absolute path of the file that holds the library's code; empty when
-// the loader cannot tell.
+// The absolute path of the file that holds the library's code, as the
+// dynamic loader reports it (a relative one made absolute); empty when the
+// loader cannot tell.
 std::string own_module_path();
 
 }  // namespace gathra

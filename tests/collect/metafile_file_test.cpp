@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
+#include "collect/platform/module_identity.h"
 #include "collect/platform/sim_desktop.h"
 
 namespace gathra {
@@ -44,6 +46,13 @@ TEST(MetafileFile, PathBeyondTheLimitTouchesNoFile) {
   SimDesktop desktop;
   desktop.set_library_path("/" + std::string(module_path_size, 'x') + "/libgathra.so.1");
   EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>(""));
+}
+
+// Linked into this program, the library's code lies in the program's file.
+TEST(MetafileFile, OwnModuleIsTheFileHoldingTheCode) {
+  EXPECT_EQ(own_module_path(), std::filesystem::canonical("/proc/self/exe").string());
+  SimDesktop desktop;
+  EXPECT_EQ(desktop.library_path(), own_module_path());
 }
 
 }  // namespace
