@@ -30,9 +30,11 @@
  *        after the copy (the metafile file was then removed); or the library
  *        cannot load itself
  *     2  mode 1 and the spreadsheet's copy item (771) was disabled
+ *     0xFFFF  the platform could not show the dialog (its DID_ERROR)
  * Results for mode 3: the layout chosen with OK, 1 "One per page
  * (portrait)", 2 "Three per page (portrait)", 3 "Two per page (landscape)";
- * 0 for Cancel or when the library cannot load itself.
+ * 0 for Cancel, when the library cannot load itself or the dialog could not
+ * be shown.
  *
  * The metafile file "TEMP01.MET" lies in the directory that holds the
  * library file (when the library's path holds the module name "GATHRA",
