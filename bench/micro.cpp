@@ -11,6 +11,7 @@
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 #include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
 
 namespace bench {
 namespace {
@@ -99,6 +100,15 @@ void register_micro_benchmarks() {
                                  &kalven::soft::divide);
     benchmark::RegisterBenchmark("BM_hard_divide", hard_binary<double (*)(double, double)>,
                                  [](double a, double b) { return a / b; });
+    benchmark::RegisterBenchmark("BM_soft_square_root", soft_unary_on_stack<void (*)(kalven::Instance&)>,
+                                 &kalven::square_root);
+    benchmark::RegisterBenchmark("BM_hard_square_root", [](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(std::sqrt(hard(0.7853981633974483)));
+    });
+    benchmark::RegisterBenchmark("BM_soft_sine", soft_unary_on_stack<void (*)(kalven::Instance&)>, &kalven::sine);
+    benchmark::RegisterBenchmark("BM_hard_sine", [](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(std::sin(hard(0.7853981633974483)));
+    });
     benchmark::RegisterBenchmark("BM_soft_general_style", general_style);
     benchmark::RegisterBenchmark("BM_hard_general_style", hard_general_style);
 }

@@ -66,9 +66,11 @@ void push_string(Instance& in, const char* text) {
 }
 
 const char* string_text(const StackValue& v) {
+    // Only text inside the string area is ever read: a reference that points
+    // elsewhere reads as the empty text.
     const FarReference ref = string_reference(v);
     const auto* base = static_cast<const char*>(block_address(ref.handle, BlockUse::string_area));
-    return base ? base + ref.offset : "";
+    return base && ref.offset < string_area().fill ? base + ref.offset : "";
 }
 
 bool top_string(Instance& in, const char*& text) {
