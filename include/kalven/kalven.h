@@ -75,7 +75,8 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
  *     any failure it is not written.
  *
  * Returns 0, 19, 70 (the handle names no instance: neither buffer is
- * touched) or an internal error number. */
+ * touched) or an internal error number. A null formula or result pointer
+ * gives 19 and nothing is touched. */
 KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char *formula, char *result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
