@@ -5,6 +5,10 @@ set -euo pipefail
 build=$1; consumer=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in lib/libkalven.so.1 lib/libkalven.so lib/libgathra.so.1 include/kalven/kalven.h include/kalven/kalven.hpp \
+         include/gathra/gathra.h bin/kalven lib/pkgconfig/kalven.pc lib/cmake/kalven/kalvenConfig.cmake; do
+  [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
 
 cmake -S "$consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
