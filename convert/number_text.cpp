@@ -1,31 +1,16 @@
 #include "convert/number_text.h"
 
-#include <array>
-#include <bit>
-
 #include "engine/instance.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/powers_of_ten.h"
 
 namespace kalven {
 namespace {
 
 constexpr int most_places = 15;
 
-// 10^0 to 10^15 as exact stack values: every one fits the mantissa.
-constexpr StackValue exact_power_of_ten(int k) {
-    std::uint64_t n = 1;
-    for (int i = 0; i < k; ++i) n *= 10;
-    const int shift = std::countl_zero(n);
-    return StackValue{kind_positive, static_cast<std::uint16_t>(exponent_bias + 63 - shift), n << shift};
-}
-
-constexpr std::array<StackValue, most_places + 1> powers_of_ten = [] {
-    std::array<StackValue, most_places + 1> table{};
-    for (int k = 0; k <= most_places; ++k) table[static_cast<std::size_t>(k)] = exact_power_of_ten(k);
-    return table;
-}();
-static_assert(powers_of_ten[1] == constants::ten && powers_of_ten[2] == constants::hundred);
+static_assert(most_places <= largest_exact_power_of_ten);
 
 constexpr StackValue minus_half{kind_negative, constants::half.exponent, constants::half.mantissa};
 

@@ -1,0 +1,35 @@
+// The exact powers of ten 10^0 to 10^22 as stack values: the number parser
+// scales by them and fixed-decimal text multiplies by them.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "evaluator/stack_value.h"
+
+namespace kalven {
+
+// 10^22 is the largest power of ten that a double holds exactly: 5^22 needs
+// 52 bits. Up to there the integer power, whose accumulator is a packed
+// double, gives the power without a rounding, and so exactly these values.
+inline constexpr int largest_exact_power_of_ten = 22;
+
+// 10^k = 5^k * 2^k: 5^k (below 2^64 for k <= 27) normalised to a leading
+// one in bit 63, with 2^k added to the exponent.
+constexpr StackValue exact_power_of_ten(int k) {
+    std::uint64_t five_to_k = 1;
+    for (int i = 0; i < k; ++i) five_to_k *= 5;
+    const int shift = std::countl_zero(five_to_k);
+    return StackValue{kind_positive, static_cast<std::uint16_t>(exponent_bias + 63 - shift + k), five_to_k << shift};
+}
+
+inline constexpr std::array<StackValue, largest_exact_power_of_ten + 1> powers_of_ten = [] {
+    std::array<StackValue, largest_exact_power_of_ten + 1> table{};
+    for (int k = 0; k <= largest_exact_power_of_ten; ++k) table[static_cast<std::size_t>(k)] = exact_power_of_ten(k);
+    return table;
+}();
+static_assert(powers_of_ten[0] == constants::one && powers_of_ten[1] == constants::ten &&
+              powers_of_ten[2] == constants::hundred);
+
+}  // namespace kalven

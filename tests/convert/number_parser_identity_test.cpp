@@ -1,0 +1,221 @@
+// The number parser against a parser written step by step with the stack
+// operations (value * 10 + digit by a push of 10, a multiplication, a push of
+// the digit and an addition; every power of ten by the integer power): the
+// same value to the last mantissa bit, the same end, the same failure flag
+// and the same scratch, on many generated texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/integer_parser.h"
+#include "convert/national_settings.h"
+#include "convert/number_parser.h"
+#include "engine/fatal_error.h"
+#include "engine/instance.h"
+#include "evaluator/stack.h"
+#include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
+#include "numeric/powers_of_ten.h"
+
+namespace kalven {
+namespace {
+
+Instance& parser_instance(char decimal) {
+    static Instance in;
+    std::memset(&in, 0, sizeof in);
+    in.national = default_national_settings;
+    in.national.decimal = decimal;
+    in.evaluation.stack_top = -1;
+    return in;
+}
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void stack_power_of_ten(Instance& in, std::int16_t n) {
+    push(in, constants::ten);
+    integer_power(in, n);
+}
+
+// Every step as the stack operations do it.
+bool stepwise_parse_number(Instance& in, const char*& position) {
+    const char* p = position;
+    const char decimal = in.national.decimal;
+    const char* symbol = in.national.currency;
+    const char currency = symbol[0] != '\0' && symbol[1] == '\0' ? symbol[0] : '\0';
+    const bool before = in.national.currency_position == 0;
+    while (*p == ' ') ++p;
+    if (currency != '\0' && before && !is_digit(currency) && !is_letter(currency) && *p == currency) ++p;
+    push(in, constants::zero);
+    bool negative = false, point_seen = false, digit_seen = false;
+    int scale = 0;
+    if (*p == '+') {
+        ++p;
+    } else if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    for (;; ++p) {
+        const char c = *p;
+        if (c == decimal && c != '\0') {
+            if (point_seen) break;
+            point_seen = true;
+        } else if (is_digit(c)) {
+            digit_seen = true;
+            push(in, constants::ten);
+            multiply(in);
+            push_integer16(in, static_cast<std::int16_t>(c - '0'));
+            add(in);
+            if (point_seen) ++scale;
+        } else {
+            break;
+        }
+    }
+    if (*p == '%') {
+        scale += 2;
+        ++p;
+    }
+    bool parsed = digit_seen;
+    if (*p == 'E' || *p == 'e') {
+        ++p;
+        const bool minus = *p == '-';
+        std::uint16_t value;
+        bool good = parse_integer16(p, value);
+        const auto exponent = static_cast<std::int16_t>(value);
+        good = good && (minus ? exponent <= 0 && exponent >= -99 : exponent >= 0 && exponent <= 99);
+        if (good) {
+            stack_power_of_ten(in, static_cast<std::int16_t>(exponent - scale));
+            multiply(in);
+        } else {
+            parsed = false;
+        }
+    } else {
+        if (currency != '\0' && !before && !is_digit(currency) && *p == currency) ++p;
+        if (scale != 0) {
+            stack_power_of_ten(in, static_cast<std::int16_t>(scale));
+            divide(in);
+        }
+    }
+    if (negative) negate(in);
+    position = p;
+    return parsed;
+}
+
+struct Outcome {
+    bool parsed = false;
+    long consumed = 0;
+    int depth = 0;
+    StackValue value{};
+    std::uint64_t scratch = 0;
+    bool failed_request = false;
+};
+
+template <typename Parse>
+Outcome run(Parse parse, const std::string& text, char decimal, int depth_before = 0) {
+    Instance& in = parser_instance(decimal);
+    in.numeric.elementary = 0x0123'4567'89AB'CDEFULL;
+    for (int i = 0; i < depth_before; ++i) push(in, constants::one);
+    Outcome o;
+    const char* p = text.c_str();
+    try {
+        o.parsed = parse(in, p);
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.number, error::stack_full);
+        o.failed_request = true;
+    }
+    o.consumed = p - text.c_str();
+    o.depth = stack_depth(in);
+    o.value = top(in);
+    o.scratch = in.numeric.elementary;
+    return o;
+}
+
+void expect_same(const std::string& text, char decimal, int depth_before = 0) {
+    const Outcome fast = run(parse_number, text, decimal, depth_before);
+    const Outcome step = run(stepwise_parse_number, text, decimal, depth_before);
+    SCOPED_TRACE("text \"" + text + "\" decimal " + decimal + " depth " + std::to_string(depth_before));
+    ASSERT_EQ(fast.failed_request, step.failed_request);
+    EXPECT_EQ(fast.depth, step.depth);
+    if (fast.failed_request) return;
+    EXPECT_EQ(fast.parsed, step.parsed);
+    EXPECT_EQ(fast.consumed, step.consumed);
+    EXPECT_EQ(fast.value.kind, step.value.kind);
+    EXPECT_EQ(fast.value.exponent, step.value.exponent);
+    EXPECT_EQ(fast.value.mantissa, step.value.mantissa) << std::hex << fast.value.mantissa << " " << step.value.mantissa;
+    EXPECT_EQ(fast.scratch, step.scratch);
+}
+
+TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
+    const char* texts[] = {
+        "18446744073709551615",   "18446744073709551616",  "18446744073709551619", "18446744073709551620",
+        "1844674407370955161",    "1844674407370955162",   "184467440737095516159", "99999999999999999999",
+        "9999999999999999999",    "10000000000000000000",  "00000000000000000000000000001",
+        "1.8446744073709551615",  "0.18446744073709551616", "123456789012345678901234567890",
+        "98765432109876543210",   "0",                     "000",                  "0.000",
+    };
+    for (const char* t : texts) expect_same(t, '.');
+}
+
+TEST(NumberParserIdentity, GeneratedTexts) {
+    std::mt19937_64 rng(0x4B414C56);  // fixed seed
+    const char alphabet[] = "0123456789012345678901234567890123456789...%%EEe--+ $X,";
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40000; ++i) {
+        std::string t;
+        const auto length = static_cast<int>(rng() % 28);
+        for (int k = 0; k < length; ++k) t += alphabet[rng() % (sizeof alphabet - 1)];
+        texts.push_back(t);
+    }
+    // Well-formed literals: digits, a decimal point, a percent sign, an exponent.
+    for (int i = 0; i < 40000; ++i) {
+        std::string t;
+        const auto integer_digits = static_cast<int>(rng() % 24);
+        const auto fraction_digits = static_cast<int>(rng() % 30);
+        for (int k = 0; k < integer_digits; ++k) t += static_cast<char>('0' + rng() % 10);
+        if (fraction_digits > 0 || rng() % 4 == 0) t += '.';
+        for (int k = 0; k < fraction_digits; ++k) t += static_cast<char>('0' + rng() % 10);
+        if (rng() % 6 == 0) t += '%';
+        if (rng() % 3 == 0) {
+            t += rng() % 2 ? 'E' : 'e';
+            const int sign = static_cast<int>(rng() % 3);
+            if (sign == 1) t += '-';
+            if (sign == 2) t += '+';
+            t += std::to_string(rng() % 110);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        expect_same(t, '.');
+        if (::testing::Test::HasFailure()) return;
+    }
+    for (std::size_t i = 0; i < texts.size(); i += 7) expect_same(texts[i], ',');
+}
+
+// The stepwise parser pushes two values above the one it builds: with one
+// free entry left it fails, with two it does not.
+TEST(NumberParserIdentity, StackLimit) {
+    for (const char* t : {"7", "12.5", "1E5", ".", "-3%", "18446744073709551616"}) {
+        for (int depth = stack_capacity - 3; depth < stack_capacity; ++depth) expect_same(t, '.', depth);
+    }
+}
+
+// The table holds what the integer power gives for every power in it, and
+// what the integer power leaves in its scratch location.
+TEST(PowersOfTen, AreTheIntegerPowers) {
+    for (int k = 0; k <= largest_exact_power_of_ten; ++k) {
+        Instance& in = parser_instance('.');
+        push(in, constants::ten);
+        integer_power(in, static_cast<std::int16_t>(k));
+        const StackValue power = powers_of_ten[static_cast<std::size_t>(k)];
+        EXPECT_EQ(top(in), power) << "10^" << k;
+        if (k > 0) {
+            EXPECT_EQ(in.numeric.elementary, pack(power)) << "10^" << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalven
