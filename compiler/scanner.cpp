@@ -1,6 +1,5 @@
 #include "compiler/scanner.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "compiler/bytecode.h"
@@ -31,20 +30,43 @@ std::size_t match_length(const char* at, std::string_view name) {
     return name.size();
 }
 
-std::string_view slot_text(const char* slot, std::size_t size) { return {slot, strnlen(slot, size)}; }
+// The length of the name held in a slot of `size` bytes (zero-terminated
+// unless it fills the slot) when it is a prefix of the text at `at`, 0 when
+// it is not or the slot is empty: match_length of the slot's text, read in
+// one walk over the slot.
+std::size_t slot_match_length(const char* at, const char* slot, std::size_t size) {
+    std::size_t i = 0;
+    for (; i < size && slot[i] != '\0'; ++i) {
+        if (upper(at[i]) != slot[i]) return 0;  // stops at the text's terminator
+    }
+    return i;
+}
 
-// The text of an operator table entry; the separator entry follows the
-// national list separator.
-std::string_view operator_text(const Instance& in, const OperatorTableEntry& e) {
+// The first character of an operator table entry's text, '\0' when the text
+// is empty; the separator entry follows the national list separator.
+char operator_first_character(const Instance& in, const OperatorTableEntry& e) {
     switch (e.source) {
     case TokenText::operator_word:
-        return slot_text(in.compiler.operator_words[e.word], operator_word_slot);
+        return in.compiler.operator_words[e.word][0];
     case TokenText::list_separator:
-        return slot_text(&in.national.list_separator, 1);
+        return in.national.list_separator;
     case TokenText::fixed:
         break;
     }
-    return e.text;
+    return e.text.empty() ? '\0' : e.text[0];
+}
+
+// The length of the entry's text when it begins the text at `at`, else 0.
+std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e, const char* at) {
+    switch (e.source) {
+    case TokenText::operator_word:
+        return slot_match_length(at, in.compiler.operator_words[e.word], operator_word_slot);
+    case TokenText::list_separator:
+        return slot_match_length(at, &in.national.list_separator, 1);
+    case TokenText::fixed:
+        break;
+    }
+    return match_length(at, e.text);
 }
 
 void advance(Instance& in, std::size_t n) {
@@ -106,12 +128,11 @@ NameResult read_function_name(Instance& in) {
         const char* slot = in.compiler.function_names[i];
         // Every name begins with "@": the second character rules out most.
         if (slot[0] == '\0' || (slot[1] != second && slot[1] != '\0')) continue;
-        const std::string_view name = slot_text(slot, function_name_slot);
-        const std::size_t length = match_length(at, name);
+        const std::size_t length = slot_match_length(at, slot, function_name_slot);
         if (length == 0) continue;
 
         const auto code = static_cast<std::uint8_t>(opcode::first_function + i);
-        advance(in, name.back() == '(' ? length - 1 : length);
+        advance(in, slot[length - 1] == '(' ? length - 1 : length);
         if (expected_arguments(code) == 0) {
             emit_byte(in, code);
             push_entry(in, entry::value);
@@ -157,9 +178,9 @@ bool read_operator_token(Instance& in) {
     const char* at = in.work_buffer + in.compiler.text_position;
     const char first = upper(at[0]);
     for (const OperatorTableEntry& e : operator_table) {
-        const std::string_view text = operator_text(in, e);
-        if (text.empty() || text[0] != first) continue;
-        if (const std::size_t length = match_length(at, text)) {
+        // An empty text never matches, and first is never the terminator.
+        if (operator_first_character(in, e) != first) continue;
+        if (const std::size_t length = operator_match_length(in, e, at)) {
             advance(in, length);
             push_entry(in, e.token);
             return true;
