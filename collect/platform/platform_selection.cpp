@@ -1,16 +1,30 @@
 #include "collect/platform/platform_selection.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "collect/platform/sim_desktop.h"
+#if GATHRA_HAVE_X11
+#include "collect/platform/x11_platform.h"
+#endif
 
 namespace gathra {
 namespace {
 
 pm::Platform* installed = nullptr;
 
+[[maybe_unused]] bool simulation_asked() {
+  const char* choice = std::getenv("GATHRA_PLATFORM");
+  return choice != nullptr && std::strcmp(choice, "sim") == 0;
+}
+
 pm::Platform& default_platform() {
-  // Real windows join here: when DISPLAY is set and GATHRA_PLATFORM is not
-  // "sim". For now every process gets an empty simulated desktop.
   static SimDesktop desktop;
+#if GATHRA_HAVE_X11
+  if (!simulation_asked()) {
+    if (pm::Platform* x11 = x11_desktop()) return *x11;
+  }
+#endif
   return desktop;
 }
 

@@ -2,10 +2,11 @@
 //
 // A program that links the library's objects (gathra-sim, the tests) may
 // install a platform of its own, such as a scripted simulated desktop;
-// otherwise the library chooses one when it is first used. Real windows on
-// the X11 desktop are to be chosen when a display is available and the
-// environment variable GATHRA_PLATFORM is not "sim"; until that layer
-// exists, the choice is always an empty simulated desktop.
+// otherwise the library chooses one on each call: real windows on the X11
+// desktop when the library was built with them, the environment variable
+// GATHRA_PLATFORM is not "sim" and an X11 display can be opened (it is
+// opened once, on the first call that needs it); an empty simulated desktop
+// otherwise.
 #pragma once
 
 #include "collect/platform/platform.h"

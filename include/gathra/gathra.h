@@ -46,9 +46,10 @@
  * "/gathra", or the name in GATHRA_SHM_NAME): two dialogs open at the same
  * time in different processes can see each other's flags.
  *
- * The dialogs run on the platform chosen when the library is first used.
- * Until the layer for real windows arrives this is always the simulated
- * desktop: an empty desktop on which the user closes the dialog at once
+ * The dialogs run as real windows on the X11 desktop when DISPLAY names
+ * one that can be opened and the environment variable GATHRA_PLATFORM is
+ * not "sim" (a library built without GTK 3 lacks this); otherwise on an
+ * empty simulated desktop, on which the user closes the dialog at once
  * (result 0). The gathra-sim tool rehearses a macro on a scripted one.
  */
 #ifndef GATHRA_GATHRA_H

@@ -1,0 +1,212 @@
+// Real windows on the X11 desktop through GTK 3.
+//
+// How it behaves:
+//   - WinDlgBox builds the dialog from its template as a GtkWindow holding a
+//     GtkFixed: every control at its template position, y from the bottom,
+//     dialog units converted to pixels with dialog_font (dialog_units.h).
+//     Push buttons are GtkButtons, static texts GtkLabels, automatic radio
+//     buttons GtkRadioButtons grouped as the dialog's groups run (WS_GROUP
+//     starts one), a static in the bitmap style shows its bitmap as a
+//     GtkImage with its bottom-left corner on the control's. The window
+//     manager's close button posts WM_CLOSE. There is no initial focus.
+//   - The modal loop is a nested GMainLoop, ended by WinDismissDlg. Posted
+//     messages to the dialog and its controls wait in a queue that the loop
+//     delivers, one message per turn, while no sent message is waiting for
+//     its answer; a timer puts at most one WM_TIMER into it at a time.
+//   - The desktop's windows are the X11 top-level windows (x11_windows.h);
+//     a foreign window's handle is its X window id. Messages to them and the
+//     menu query follow x11_protocol.h; a sent message waits for its answer
+//     for at most answer_timeout_ms, delivering nothing meanwhile.
+//   - The desktop's rectangle is the screen's, origin at its bottom left;
+//     the dialog's rectangle is its window without the window manager's
+//     frame, and its position is that of the frame's bottom-left corner.
+//   - The clipboard is the CLIPBOARD selection; its formats are its TARGETS
+//     (clipboard_targets.h); the metafile is the picture target's bytes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collect/platform/bitmap_file.h"
+#include "collect/platform/clipboard_targets.h"
+#include "collect/platform/dialog_units.h"
+#include "collect/platform/platform.h"
+#include "resources/gathra/dialog_templates.h"
+
+// After the presentation-manager vocabulary: GLib's TRUE and FALSE are
+// macros of the same values.
+#include <gtk/gtk.h>
+
+namespace gathra {
+
+class X11Desktop : public pm::Platform {
+ public:
+  // Opens the default X11 display through GTK; nullptr when there is none.
+  static std::unique_ptr<X11Desktop> open();
+  ~X11Desktop() override;
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  std::uint32_t WinDlgBox(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module,
+                          std::uint32_t dialog_id, void* create_params) override;
+  pm::MRESULT WinDefDlgProc(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
+  pm::BOOL WinDismissDlg(pm::HWND dialog, std::uint32_t result) override;
+  pm::HWND WinWindowFromID(pm::HWND parent, std::uint32_t id) override;
+  pm::BOOL WinSetWindowText(pm::HWND hwnd, const char* text) override;
+  std::int32_t WinQueryWindowText(pm::HWND hwnd, std::int32_t size, char* buffer) override;
+  pm::BOOL WinQueryWindowRect(pm::HWND hwnd, pm::RECTL* rect) override;
+  pm::BOOL WinSetWindowPos(pm::HWND hwnd, pm::HWND behind, std::int32_t x, std::int32_t y, std::int32_t cx,
+                           std::int32_t cy, std::uint32_t flags) override;
+  pm::BOOL WinIsWindowVisible(pm::HWND hwnd) override;
+  pm::HWND WinQueryActiveWindow(pm::HWND desktop) override;
+  std::uint32_t WinQueryWindowULong(pm::HWND hwnd, std::int32_t index) override;
+  pm::BOOL WinSetWindowULong(pm::HWND hwnd, std::int32_t index, std::uint32_t value) override;
+  void* WinQueryWindowPtr(pm::HWND hwnd, std::int32_t index) override;
+  pm::BOOL WinSetWindowPtr(pm::HWND hwnd, std::int32_t index, void* value) override;
+  pm::HENUM WinBeginEnumWindows(pm::HWND parent) override;
+  pm::HWND WinGetNextWindow(pm::HENUM henum) override;
+  pm::BOOL WinEndEnumWindows(pm::HENUM henum) override;
+  pm::MRESULT WinSendMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
+  pm::BOOL WinPostMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
+  std::uint32_t WinStartTimer(pm::HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) override;
+  pm::BOOL WinStopTimer(pm::HWND hwnd, std::uint32_t id) override;
+  pm::BOOL WinOpenClipbrd() override;
+  pm::BOOL WinCloseClipbrd() override;
+  std::uintptr_t WinQueryClipbrdData(pm::ATOM format) override;
+  pm::ATOM WinEnumClipbrdFmts(pm::ATOM previous) override;
+  pm::HATOMTBL WinQuerySystemAtomTable() override;
+  std::uint32_t WinQueryAtomName(pm::HATOMTBL table, pm::ATOM atom, char* buffer, std::uint32_t size) override;
+  pm::HMF GpiCopyMetaFile(pm::HMF metafile) override;
+  pm::BOOL GpiSaveMetaFile(pm::HMF metafile, const char* file_name) override;
+  pm::HPS WinGetPS(pm::HWND hwnd) override;
+  pm::BOOL WinReleasePS(pm::HPS hps) override;
+  pm::HBITMAP GpiLoadBitmap(pm::HPS hps, pm::HMODULE module, std::uint32_t id, std::int32_t width,
+                            std::int32_t height) override;
+  pm::APIRET DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name,
+                           pm::HMODULE* module) override;
+  pm::APIRET DosQueryModuleName(pm::HMODULE module, std::uint32_t size, char* buffer) override;
+  pm::APIRET DosDelete(const char* file_name) override;
+  pm::BOOL WinAlarm(pm::HWND desktop, std::uint32_t type) override;
+
+ private:
+  enum class Kind : std::uint8_t { dialog, push_button, radio_button, static_control };
+
+  // A window of this library: a dialog or one of its controls. Positions
+  // and sizes are pixels, from the parent's bottom-left corner.
+  struct Own {
+    X11Desktop* desktop = nullptr;
+    pm::HWND handle = 0;
+    pm::HWND parent = 0;
+    std::uint32_t id = 0;
+    Kind kind = Kind::static_control;
+    std::string text;  // system code page
+    std::uint32_t style = 0;
+    void* user = nullptr;
+    std::int32_t x = 0, y = 0, cx = 0, cy = 0;
+    bool visible = false;
+    std::vector<pm::HWND> children;
+    GtkWidget* widget = nullptr;       // the GtkWindow, GtkButton, GtkRadioButton or GtkLabel
+    GtkWidget* image = nullptr;        // statics in the bitmap style
+    GtkWidget* fixed = nullptr;        // dialogs
+    GtkWidget* group_none = nullptr;   // radio buttons: the group's unseen member, checked when none is
+    pm::HBITMAP bitmap = 0;
+    // Dialogs.
+    pm::PFNWP procedure = nullptr;
+    bool dismissed = false;
+    std::uint32_t result = 0;
+    GMainLoop* loop = nullptr;
+    std::vector<GtkWidget*> unseen;    // the groups' unseen members, owned here
+  };
+  struct Queued {
+    pm::HWND hwnd;
+    std::uint32_t msg;
+    pm::MPARAM mp1;
+    pm::MPARAM mp2;
+  };
+  struct Timer {
+    X11Desktop* desktop;
+    pm::HWND hwnd;
+    std::uint32_t id;
+    guint source;
+  };
+
+  X11Desktop(GdkDisplay* display, DialogUnitScale scale);
+
+  Own* own(pm::HWND hwnd);
+  static bool foreign(pm::HWND hwnd);
+  pm::HWND handle_of_xid(unsigned long xid) const;
+  unsigned long xid_of(pm::HWND hwnd) const;
+  pm::HWND running_dialog() const;
+
+  void create_control(Own& dialog, const ControlTemplate& c, GSList*& group, GtkWidget*& group_none);
+  void place(Own& control);
+  void lay_out(Own& dialog);
+  void show_dialog(Own& dialog);
+  void refresh_static(Own& control);
+  void destroy_dialog(pm::HWND dialog);
+
+  pm::MRESULT control_procedure(Own& w, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2);
+  void deliver(const Queued& q);
+  void schedule_delivery();
+  static gboolean deliver_next(gpointer data);
+  void notify_dialog(pm::HWND dialog, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2);
+  pm::MRESULT send_foreign(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2);
+  static GdkFilterReturn filter_answers(GdkXEvent* xevent, GdkEvent* event, gpointer data);
+
+  static void on_push_button(GtkButton* button, gpointer data);
+  static void on_radio_button(GtkButton* button, gpointer data);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_timer(gpointer data);
+
+  std::optional<std::vector<std::uint8_t>> clipboard_bytes(const char* target);
+  pm::ATOM register_atom(const std::string& name);
+  pm::HMF new_metafile(std::vector<std::uint8_t> bytes);
+
+  GdkDisplay* display_;
+  DialogUnitScale scale_;
+  std::string code_page_;
+  std::map<pm::HWND, Own> windows_;
+  pm::HWND next_handle_ = 0x80000010;
+  std::map<pm::HWND, unsigned long> menus_;  // menu handle -> the X window whose menu it is
+  pm::HWND next_menu_ = 0x60000001;
+  std::vector<pm::HWND> running_dialogs_;
+  std::deque<Queued> queue_;
+  guint delivery_source_ = 0;
+  int blocked_ = 0;  // while > 0 nothing is delivered: a sent message waits for its answer
+  bool setting_check_ = false;
+  std::map<std::pair<pm::HWND, std::uint32_t>, std::unique_ptr<Timer>> timers_;
+  std::map<pm::HENUM, std::pair<std::vector<pm::HWND>, std::size_t>> enumerations_;
+  pm::HENUM next_enum_ = 1;
+
+  // Answers to sent messages.
+  std::uint32_t next_serial_ = 1;
+  std::uint32_t awaited_serial_ = 0;
+  bool answered_ = false;
+  long answer_ = 0;
+  GMainLoop* answer_loop_ = nullptr;
+
+  bool clipboard_open_ = false;
+  std::vector<ClipboardFormat> clipboard_formats_;
+  std::vector<pm::ATOM> clipboard_atoms_;  // the formats' atoms, in order
+  std::vector<pm::HMF> clipboard_metafiles_;
+  std::map<pm::ATOM, std::string> atoms_;
+  pm::ATOM next_atom_ = 0xC000;
+  std::map<pm::HMF, std::vector<std::uint8_t>> metafiles_;
+  pm::HMF next_metafile_ = 0x100;
+
+  std::set<pm::HPS> presentation_spaces_;
+  pm::HPS next_ps_ = 0x200;
+  std::map<pm::HBITMAP, BitmapImage> bitmaps_;
+  pm::HBITMAP next_bitmap_ = 0x300;
+  pm::HMODULE library_module_ = 0x4D0001;
+};
+
+}  // namespace gathra

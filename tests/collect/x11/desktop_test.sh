@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Runs SHOWCCDIALOG on real windows: a private Xvfb server, gathra-show as
+# the caller, gathra-demo-source as the source application, xdotool as the
+# user. Saves a screenshot of the dialog as a test artefact.
+#
+#   desktop_test.sh CASE TOOLS_DIR LIBRARY_FILE ARTEFACT_DIR
+#
+# CASE: slide (mode 2 end to end), range-disabled (mode 1, item 771
+# disabled), handouts (mode 3, third layout). Exit status 0 passed, 1
+# failed, 77 skipped (no Xvfb or xdotool).
+set -u
+
+case_name=$1
+tools=$2
+library=$3
+artefacts=$4
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; [ -s "$work/show.err" ] && sed 's/^/gathra-show: /' "$work/show.err"; exit 1; }
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
+
+work=$(mktemp -d /tmp/gathra-x11-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls COMMAND every 0.1 s for at most SECONDS seconds.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The server picks a free display and tells its number.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export GATHRA_SHM_NAME="/gathra-x11-test-$$"
+unset GATHRA_PLATFORM
+trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}"' EXIT
+
+# The library lies in the scratch directory: TEMP01.MET goes there.
+cp -L "$library" "$work/libgathra.so.1"
+export LD_LIBRARY_PATH="$work"
+
+show() {  # MODE TITLE
+  "$tools/gathra-show" "$1" "$2" >"$work/show.out" 2>"$work/show.err" &
+  show_pid=$!
+  pids+=("$show_pid")
+}
+source_app() {  # OPTIONS... TITLE
+  "$tools/gathra-demo-source" "$@" >"$work/source.out" 2>"$work/source.err" &
+  pids+=($!)
+}
+find_window() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+exists() { [ -n "$(find_window "$1")" ]; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+finished() { ! kill -0 "$show_pid" 2>/dev/null; }
+
+# Waits until the dialog TITLE is hidden while searching, starts the source,
+# then waits until the dialog shows at the bottom right of the screen.
+dialog_appears_with_source() {  # DIALOG_TITLE SOURCE_OPTIONS... SOURCE_TITLE
+  local dialog=$1
+  shift
+  wait_for 15 exists "$dialog" || fail "the dialog \"$dialog\" was not created"
+  sleep 1.2  # a tick of the search timer passes without the source
+  shown "$dialog" && fail "the dialog shows before its source window exists"
+  source_app "$@"
+  wait_for 15 shown "$dialog" || fail "the dialog did not show when its source window appeared"
+  window=$(visible_window "$dialog")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ $((X + WIDTH)) -eq 1024 ] || fail "the dialog's right edge is at $((X + WIDTH)), not 1024"
+  [ $((Y + HEIGHT)) -eq $((768 - 20)) ] || fail "the dialog's bottom edge is at $((Y + HEIGHT)), not 748"
+}
+
+# Clicks at a point given in dialog units of a dialog CX x CY units large.
+click_at() {  # UNITS_X UNITS_Y CX CY
+  local px=$(( (2 * $1 * WIDTH + $3) / (2 * $3) ))
+  local py=$(( HEIGHT - (2 * $2 * HEIGHT + $4) / (2 * $4) ))
+  xdotool mousemove --window "$window" "$px" "$py" click 1
+}
+
+screenshot() {  # NAME
+  command -v import >/dev/null || { echo "no screenshot: ImageMagick's import is missing"; return 0; }
+  mkdir -p "$artefacts"
+  import -window root "$artefacts/$1-screen.png"
+  import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 24))+$((X - 12))+$((Y - 12))" +repage "$artefacts/$1.png"
+}
+
+result_is() {  # EXPECTED
+  wait_for 15 finished || fail "SHOWCCDIALOG did not return"
+  local got
+  got=$(cat "$work/show.out")
+  [ "$got" = "$1" ] || fail "SHOWCCDIALOG returned \"$got\", expected $1"
+}
+
+case "$case_name" in
+  slide)
+    printf 'OS2-MF\0\001\002\377 slide 3\n' >"$work/picture.met"
+    printf 'last week' >"$work/TEMP01.MET"
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" --picture "$work/picture.met" "Pictor - TALK.PRE"
+    screenshot gathra-collect
+    click_at 160 33 196 48  # "Copy to Scrivo"
+    result_is 1
+    grep -qx "command 832" "$work/source.out" || fail "the source did not receive command 832"
+    cmp -s "$work/picture.met" "$work/TEMP01.MET" || fail "TEMP01.MET does not hold the source's picture"
+    ;;
+  range-disabled)
+    show 1 "Tabula - BUDGET.TAB"
+    dialog_appears_with_source "Collect & Copy" --disabled "Tabula - BUDGET.TAB"
+    screenshot gathra-collect-range
+    click_at 160 33 196 48  # "Copy to Scrivo"
+    result_is 2
+    grep -q "command" "$work/source.out" && fail "the source received a command"
+    [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was written"
+    ;;
+  handouts)
+    show 3 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    screenshot gathra-handouts
+    click_at 72 12 263 136    # the third radio button, "Two per page (landscape)"
+    click_at 229 125 263 136  # "OK"
+    result_is 3
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"
