@@ -14,41 +14,6 @@ void reset_stack(Instance& in) {
 
 // --- packed values --------------------------------------------------------
 
-StackValue unpack(std::uint64_t packed) {
-    const auto w3 = static_cast<std::uint16_t>(packed >> 48);
-    const std::uint64_t low48 = packed & 0x0000'FFFF'FFFF'FFFFULL;
-    if (w3 == 0x7FF0 && low48 != 0) {
-        // A string reference: the text stays where it is.
-        return string_value(FarReference{static_cast<std::uint16_t>(packed), static_cast<std::uint16_t>(packed >> 16)});
-    }
-    const std::uint8_t kind = (w3 & 0x8000) ? kind_negative : kind_positive;
-    const auto exponent = static_cast<std::uint16_t>((w3 >> 4) & 0x7FF);
-    if (exponent == exponent_special) return StackValue{kind, exponent_special, 0};  // ERR or NA
-    std::uint64_t mantissa = (packed & 0x000F'FFFF'FFFF'FFFFULL) << 11;
-    if (exponent != 0) {
-        mantissa |= mantissa_leading_one;
-    } else {
-        // The most significant word is cleared: the leading bits of a
-        // subnormal are not kept, and a packed zero gives a zero.
-        mantissa &= 0x0000'FFFF'FFFF'FFFFULL;
-    }
-    return StackValue{kind, exponent, mantissa};
-}
-
-std::uint64_t pack(StackValue v) {
-    if (v.is_string()) return 0x7FF0'0000'0000'0000ULL;  // the reference is not kept
-    // Round half away from zero on the 53rd bit: half a unit of the lowest
-    // bit that remains after packing, carried through the whole mantissa.
-    std::uint64_t mantissa = v.mantissa + 0x400;
-    std::uint16_t exponent = v.exponent;
-    if (mantissa < v.mantissa) {
-        mantissa = (mantissa >> 1) | mantissa_leading_one;
-        ++exponent;
-    }
-    const std::uint64_t sign = v.kind != kind_positive ? 0x8000'0000'0000'0000ULL : 0;
-    return sign | (std::uint64_t{exponent & 0x7FFu} << 52) | ((mantissa >> 11) & 0x000F'FFFF'FFFF'FFFFULL);
-}
-
 void push_packed_bytes(Instance& in, const std::uint8_t* bytes) {
     std::uint64_t packed;
     std::memcpy(&packed, bytes, sizeof packed);  // little-endian, as the host
@@ -89,12 +54,10 @@ bool top_two_strings(Instance& in, const char*& second_text, const char*& top_te
 
 // --- operand preparation --------------------------------------------------
 
-namespace {
-
 // The rule for n operands ending at the top: with S the uppermost NA or ERR,
 // the operands become one value, NA when S is NA and nothing below S is ERR
 // or a string, ERR otherwise. Without NA or ERR every string becomes zero.
-bool prepare(Instance& in, int n) {
+bool prepare_special_operands(Instance& in, int n) {
     int special = -1;  // depth of S below the top
     for (int depth = 0; depth < n; ++depth) {
         if (below_top(in, depth).is_na_or_err()) {
@@ -117,17 +80,11 @@ bool prepare(Instance& in, int n) {
     return false;
 }
 
-}  // namespace
-
-bool prepare_one(Instance& in) { return prepare(in, 1); }
-bool prepare_two(Instance& in) { return prepare(in, 2); }
-bool prepare_three(Instance& in) { return prepare(in, 3); }
-
 bool prepare_four(Instance& in) {
-    if (!prepare(in, 3)) {
+    if (!prepare_special_operands(in, 3)) {
         // The last three gave NA or ERR: that value and the first operand
         // are prepared again as two operands.
-        return prepare(in, 2);
+        return prepare_special_operands(in, 2);
     }
     const StackValue first = below_top(in, 3);
     if (first.is_na_or_err() || first.is_string()) {

@@ -3,6 +3,7 @@
 // first prepares its operands (strings become 0, NA and ERR decide).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "evaluator/stack_value.h"
@@ -13,16 +14,170 @@ struct Instance;
 
 // --- operations on stack values (operands are numbers) ---------------------
 // Each takes numbers (never NA, ERR or a string) and yields a number or ERR.
+// The operations every formula of the library is built from are defined
+// here, inline, so that a formula keeps its values in registers; the stack
+// forms and the rest live in the files named after them.
 namespace soft {
-StackValue add(StackValue a, StackValue b);
-StackValue subtract(StackValue a, StackValue b);
-StackValue multiply(StackValue a, StackValue b);
-StackValue divide(StackValue a, StackValue b);
-StackValue negate(StackValue a);
-StackValue absolute_value(StackValue a);
-StackValue normalise_and_check(StackValue a);
-StackValue round_step(StackValue a);
-StackValue truncation_nudge(StackValue a);
+
+// A zero mantissa is the zero value; otherwise the mantissa moves left until
+// its leading one is in bit 63, the exponent falling by one per shift. An
+// exponent of 2047 or more, read as unsigned 16 bits, is ERR: overflow, and
+// underflow that wrapped below 0, so underflow never gives zero.
+inline StackValue normalise_and_check(StackValue a) {
+    if (a.mantissa == 0) return constants::zero;
+    const int shift = std::countl_zero(a.mantissa);
+    const auto exponent = static_cast<std::uint16_t>(a.exponent - shift);
+    if (exponent > exponent_largest) return constants::err;
+    return StackValue{a.kind, exponent, a.mantissa << shift};
+}
+
+// The kind flips between positive and negative; zero stays zero.
+inline StackValue negate(StackValue a) {
+    if (!a.is_zero()) a.kind = a.kind == kind_positive ? kind_negative : kind_positive;
+    return a;
+}
+
+inline StackValue absolute_value(StackValue a) {
+    a.kind = kind_positive;
+    return a;
+}
+
+// The operand with the smaller exponent (A when they are equal) is aligned
+// to the other's exponent; bits shifted out of it are lost, and a carry out
+// of the sum is shifted back in losing the lowest bit. The difference of two
+// magnitudes takes the sign of the larger. An exponent outside 0..2046
+// after normalising (overflow, or underflow wrapped below 0) gives ERR.
+inline StackValue add(StackValue a, StackValue b) {
+    const bool a_is_aligned = a.exponent <= b.exponent;
+    const StackValue s = a_is_aligned ? a : b;
+    const StackValue l = a_is_aligned ? b : a;
+    auto exponent = l.exponent;
+    // No guard bits: all of the mantissa is gone from a shift of 64 on.
+    const unsigned shift = static_cast<unsigned>(l.exponent - s.exponent);
+    const std::uint64_t sig_s = shift >= 64 ? 0 : s.mantissa >> shift;
+    const std::uint64_t sig_l = l.mantissa;
+
+    std::uint8_t kind = s.kind;
+    std::uint64_t mantissa;
+    if (s.kind == l.kind) {
+        mantissa = sig_s + sig_l;
+        if (mantissa < sig_s) {
+            mantissa = (mantissa >> 1) | mantissa_leading_one;
+            ++exponent;
+        }
+    } else if (sig_s >= sig_l) {
+        mantissa = sig_s - sig_l;
+    } else {
+        mantissa = sig_l - sig_s;
+        kind = l.kind;
+    }
+    if (mantissa == 0) return constants::zero;
+    const int normalising_shift = std::countl_zero(mantissa);
+    exponent = static_cast<std::uint16_t>(exponent - normalising_shift);
+    if (exponent > exponent_largest) return constants::err;
+    return StackValue{kind, exponent, mantissa << normalising_shift};
+}
+
+// A + (-B); a zero B stays positive.
+inline StackValue subtract(StackValue a, StackValue b) { return add(a, negate(b)); }
+
+// The upper 64 bits of the sum of the partial products of the 16-bit words
+// a_i * b_j (a_0, b_0 most significant) with i + j <= 3: the low words of
+// the column i + j = 3 still carry into the result, while the products
+// below it are never formed. The product is thus truncated, and may fall a
+// few units of its last bit short of the exact truncated product.
+inline std::uint64_t truncated_product(std::uint64_t a, std::uint64_t b) {
+    using Wide = unsigned __int128;
+    Wide sum = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::uint64_t a_i = (a >> (48 - 16 * i)) & 0xFFFF;
+        // b_0 .. b_(3-i), aligned so that each product keeps its column.
+        sum += Wide{a_i} * (b >> (16 * i));
+    }
+    return static_cast<std::uint64_t>(sum >> 16);
+}
+
+// E = E_A + E_B - 1022 in 16 bits, the sign the exclusive or of the kinds;
+// the truncated product is normalised and checked (a zero operand gives 0,
+// overflow and underflow give ERR).
+inline StackValue multiply(StackValue a, StackValue b) {
+    const auto exponent = static_cast<std::uint16_t>(a.exponent + b.exponent - 0x3FE);
+    const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
+    return normalise_and_check(StackValue{kind, exponent, truncated_product(a.mantissa, b.mantissa)});
+}
+
+// Long division of the dividend by the divisor in four 16-bit quotient
+// digits; the last remainder is dropped, so the quotient is truncated. The
+// dividend is below the divisor, so the quotient fits 64 bits: it is
+// floor(dividend * 2^64 / divisor), which is what the digit-by-digit
+// division with its corrected estimates yields.
+inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
+    using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
+}
+
+// E = E_A - (E_B - 1023) - 1, the sign the exclusive or of the kinds. A zero
+// divisor (most significant word 0) gives ERR, 0/0 included. When the
+// divisor's top word is not above the dividend's, the dividend is shifted
+// right one bit (that bit is lost) and E grows by one, so the quotient of
+// the mantissas stays below 2^64.
+inline StackValue divide(StackValue a, StackValue b) {
+    if (b.is_zero()) return constants::err;
+    auto exponent = static_cast<std::uint16_t>(a.exponent - (b.exponent - 0x3FF) - 1);
+    const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
+    std::uint64_t dividend = a.mantissa;
+    if (b.top_word() <= a.top_word()) {
+        dividend >>= 1;
+        ++exponent;
+    }
+    return normalise_and_check(StackValue{kind, exponent, truncated_quotient(dividend, b.mantissa)});
+}
+
+// Half a unit of the 53rd significant bit (2^10) is added to the mantissa; a
+// carry out of bit 63 comes back in as the new leading one and raises the
+// exponent. The low 11 bits stay: packing drops them, so a packed value is
+// rounded to nearest with ties away from zero.
+inline StackValue round_step(StackValue a) {
+    const std::uint64_t mantissa = a.mantissa + 0x400;
+    if (mantissa < a.mantissa) {
+        a.mantissa = (mantissa >> 1) | mantissa_leading_one;
+        a.exponent = static_cast<std::uint16_t>(a.exponent + 1);
+    } else {
+        a.mantissa = mantissa;
+    }
+    return a;
+}
+
+// The rounding step twice: for a value that came from a double, one unit in
+// the last place of the double is added to its magnitude, so a value just
+// below an integer truncates to that integer.
+inline StackValue truncation_nudge(StackValue a) { return round_step(round_step(a)); }
+
+// Different kinds: the kind that is larger as a signed byte is the larger
+// value (positive above negative). Equal kinds: the exponents, then the
+// mantissas, as unsigned numbers; for any kind but positive the outcome is
+// reversed.
+inline int compare(const StackValue& a, const StackValue& b) {
+    const StackValue s = a;
+    const StackValue t = b;
+    if (s.kind != t.kind) return static_cast<std::int8_t>(s.kind) > static_cast<std::int8_t>(t.kind) ? 1 : -1;
+    int order = 0;
+    if (s.exponent != t.exponent) {
+        order = s.exponent > t.exponent ? 1 : -1;
+    } else if (s.mantissa != t.mantissa) {
+        order = s.mantissa > t.mantissa ? 1 : -1;
+    }
+    return s.kind == kind_positive ? order : -order;
+}
+
+// -1, 0 or +1. NA, ERR and strings count as positive; zero is recognised by
+// its most significant mantissa word.
+inline int sign(const StackValue& a) {
+    if (a.is_special()) return 1;
+    if (a.is_zero()) return 0;
+    return a.kind == kind_negative ? -1 : 1;
+}
+
 StackValue integer_part(StackValue a);
 StackValue halve(StackValue a);
 StackValue from_integer16(std::int16_t n);
@@ -32,10 +187,6 @@ StackValue from_integer32(std::int32_t n);
 bool to_integer16(StackValue a, std::int16_t& n);
 // An exact integer from -32767 to 32767, without the nudge; false otherwise.
 bool to_small_integer(StackValue a, std::int16_t& n);
-// -1, 0, +1 for a against b.
-int compare(const StackValue& a, const StackValue& b);
-// -1, 0 or +1; NA, ERR and strings give +1.
-int sign(const StackValue& a);
 }  // namespace soft
 
 // --- operations on the evaluation stack ------------------------------------

@@ -6,26 +6,6 @@ namespace kalven {
 
 namespace soft {
 
-// Half a unit of the 53rd significant bit (2^10) is added to the mantissa; a
-// carry out of bit 63 comes back in as the new leading one and raises the
-// exponent. The low 11 bits stay: packing drops them, so a packed value is
-// rounded to nearest with ties away from zero.
-StackValue round_step(StackValue a) {
-    const std::uint64_t mantissa = a.mantissa + 0x400;
-    if (mantissa < a.mantissa) {
-        a.mantissa = (mantissa >> 1) | mantissa_leading_one;
-        a.exponent = static_cast<std::uint16_t>(a.exponent + 1);
-    } else {
-        a.mantissa = mantissa;
-    }
-    return a;
-}
-
-// The rounding step twice: for a value that came from a double, one unit in
-// the last place of the double is added to its magnitude, so a value just
-// below an integer truncates to that integer.
-StackValue truncation_nudge(StackValue a) { return round_step(round_step(a)); }
-
 // From 2^52 on a double has no bits below the binary point and one unit in
 // its last place is 1 or more: the nudge would move a whole number to the
 // next one, so such magnitudes are truncated without it.

@@ -74,6 +74,30 @@ TEST(Multiplication, MatchesThePartialProductsWordByWord) {
     }
 }
 
+// Normalising one bit at a time, the exponent in 16 bits.
+StackValue bitwise_normalised(StackValue a) {
+    std::uint64_t mantissa = a.mantissa;
+    if (mantissa == 0) return constants::zero;
+    std::uint16_t exponent = a.exponent;
+    while ((mantissa & mantissa_leading_one) == 0) {
+        mantissa <<= 1;
+        --exponent;
+    }
+    if (exponent >= 2047) return constants::err;
+    return StackValue{a.kind, exponent, mantissa};
+}
+
+TEST(NormaliseAndCheck, MatchesTheShiftsBitByBit) {
+    std::mt19937_64 random(0x4E4F524D);
+    for (int n = 0; n < 50000; ++n) {
+        const unsigned leading_zeros = static_cast<unsigned>(random() % 65);
+        const std::uint64_t mantissa = leading_zeros == 64 ? 0 : (random() | mantissa_leading_one) >> leading_zeros;
+        const auto exponent = static_cast<std::uint16_t>(random() % 2 ? random() % 80 : 0x7FE - random() % 80 + 40);
+        const StackValue v = testing::value(random() % 2 ? kind_negative : kind_positive, exponent, mantissa);
+        ASSERT_EQ(soft::normalise_and_check(v), bitwise_normalised(v)) << std::hex << mantissa << " " << exponent;
+    }
+}
+
 const BinaryCase quotients[] = {
     {"6 / 3", unpack(0x4018'0000'0000'0000), unpack(0x4008'0000'0000'0000), value(0x00, 0x400, 0x8000'0000'0000'0000)},
     {"1 / 3 truncates", constants::one, unpack(0x4008'0000'0000'0000), value(0x00, 0x3FD, 0xAAAA'AAAA'AAAA'AAAA)},
