@@ -72,10 +72,13 @@ inline StackValue add(StackValue a, StackValue b) {
         kind = l.kind;
     }
     if (mantissa == 0) return constants::zero;
-    const int normalising_shift = std::countl_zero(mantissa);
-    exponent = static_cast<std::uint16_t>(exponent - normalising_shift);
+    if ((mantissa & mantissa_leading_one) == 0) {  // a difference, or an operand not normalised
+        const int normalising_shift = std::countl_zero(mantissa);
+        exponent = static_cast<std::uint16_t>(exponent - normalising_shift);
+        mantissa <<= normalising_shift;
+    }
     if (exponent > exponent_largest) return constants::err;
-    return StackValue{kind, exponent, mantissa << normalising_shift};
+    return StackValue{kind, exponent, mantissa};
 }
 
 // A + (-B); a zero B stays positive.
