@@ -241,13 +241,37 @@ void X11Desktop::show_dialog(Own& dialog) {
   GtkWindow* window = GTK_WINDOW(dialog.widget);
   lay_out(dialog);
   gtk_window_set_keep_above(window, TRUE);
-  // With this gravity a window manager puts its frame's bottom-right corner
-  // where the window's would be, so the dialog's right and bottom edges lie
-  // where they were asked for.
-  gtk_window_set_gravity(window, GDK_GRAVITY_SOUTH_EAST);
-  gtk_window_move(window, dialog.x, screen_height() - dialog.y - dialog.cy);
+  move_dialog(dialog);
   gtk_widget_show(dialog.widget);
   gtk_window_set_focus(window, nullptr);
+}
+
+// The dialog's position is that of its frame: the window goes where its
+// frame's bottom-right corner lies at the dialog's, so the frame's right
+// and bottom edges are where they were asked to be. The window manager
+// tells its frame's widths; a dialog placed before they were known is
+// placed again once it is mapped. (Without a window manager there is no
+// frame.)
+void X11Desktop::move_dialog(Own& dialog) {
+  GdkWindow* g = gtk_widget_get_window(dialog.widget);
+  if (g == nullptr) return;
+  const x11::FrameExtents frame = x11::frame_extents(display_, gdk_x11_window_get_xid(g));
+  dialog.placed_with = frame;
+  gtk_window_set_gravity(GTK_WINDOW(dialog.widget), GDK_GRAVITY_STATIC);
+  gtk_window_move(GTK_WINDOW(dialog.widget), dialog.x - static_cast<std::int32_t>(frame.right),
+                  screen_height() - dialog.y - dialog.cy - static_cast<std::int32_t>(frame.bottom));
+}
+
+void X11Desktop::fit_frame(Own& dialog) {
+  GdkWindow* g = gtk_widget_get_window(dialog.widget);
+  if (g == nullptr) return;
+  if (x11::frame_extents(display_, gdk_x11_window_get_xid(g)) != dialog.placed_with) move_dialog(dialog);
+}
+
+gboolean X11Desktop::on_map(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<Own*>(data);
+  w->desktop->fit_frame(*w);
+  return FALSE;
 }
 
 std::uint32_t X11Desktop::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
@@ -292,6 +316,7 @@ std::uint32_t X11Desktop::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
   g_signal_connect(window, "delete-event", callback(on_delete), &d);
   g_signal_connect(window, "focus-in-event", callback(on_focus_in), &d);
   g_signal_connect(window, "focus-out-event", callback(on_focus_out), &d);
+  g_signal_connect(window, "map-event", callback(on_map), &d);
   gtk_widget_realize(window);
 
   running_dialogs_.push_back(handle);
@@ -446,7 +471,7 @@ BOOL X11Desktop::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::in
     show_dialog(*w);
   } else if (mapped && (flags & (SWP_SIZE | SWP_MOVE)) && w->visible) {
     lay_out(*w);
-    gtk_window_move(window, w->x, screen_height() - w->y - w->cy);
+    move_dialog(*w);
   }
   if ((flags & SWP_ZORDER) && gtk_widget_get_realized(w->widget)) {
     GdkWindow* g = gtk_widget_get_window(w->widget);

@@ -37,6 +37,7 @@
 #include "collect/platform/clipboard_targets.h"
 #include "collect/platform/dialog_units.h"
 #include "collect/platform/platform.h"
+#include "collect/platform/x11_windows.h"
 #include "resources/gathra/dialog_templates.h"
 
 // After the presentation-manager vocabulary: GLib's TRUE and FALSE are
@@ -121,6 +122,7 @@ class X11Desktop : public pm::Platform {
     bool dismissed = false;
     std::uint32_t result = 0;
     GMainLoop* loop = nullptr;
+    x11::FrameExtents placed_with;  // the frame widths the last placement counted with
     std::vector<GtkWidget*> unseen;    // the groups' unseen members, owned here
   };
   struct Queued {
@@ -148,6 +150,8 @@ class X11Desktop : public pm::Platform {
   void place(Own& control);
   void lay_out(Own& dialog);
   void show_dialog(Own& dialog);
+  void fit_frame(Own& dialog);
+  void move_dialog(Own& dialog);
   void refresh_static(Own& control);
   void destroy_dialog(pm::HWND dialog);
 
@@ -164,6 +168,7 @@ class X11Desktop : public pm::Platform {
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_timer(gpointer data);
 
   std::optional<std::vector<std::uint8_t>> clipboard_bytes(const char* target);

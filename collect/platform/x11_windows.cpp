@@ -172,6 +172,14 @@ Window active_window(GdkDisplay* display) {
   return windows.empty() ? None : windows.front();
 }
 
+FrameExtents frame_extents(GdkDisplay* display, Window window) {
+  const Property p = read_property(display, window, atom(display, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+  const std::vector<Window> values = window_list(p);
+  if (values.size() != 4) return {};
+  return {static_cast<long>(values[0]), static_cast<long>(values[1]), static_cast<long>(values[2]),
+          static_cast<long>(values[3])};
+}
+
 bool send_message(GdkDisplay* display, Window to, std::uint32_t msg, std::uint32_t mp1, std::uint32_t mp2,
                   Window answer_to, std::uint32_t serial) {
   XEvent event{};

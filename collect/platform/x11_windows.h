@@ -26,6 +26,14 @@ std::optional<std::string> window_name(GdkDisplay* display, Window window);
 // _NET_ACTIVE_WINDOW of the root; 0 when no window manager keeps it.
 Window active_window(GdkDisplay* display);
 
+// The widths of the window manager's frame around the window
+// (_NET_FRAME_EXTENTS); all 0 when it has none.
+struct FrameExtents {
+  long left = 0, right = 0, top = 0, bottom = 0;
+  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+FrameExtents frame_extents(GdkDisplay* display, Window window);
+
 // Sends a GATHRA_WM_COMMAND client message. False when the window is gone.
 bool send_message(GdkDisplay* display, Window to, std::uint32_t msg, std::uint32_t mp1, std::uint32_t mp2,
                   Window answer_to, std::uint32_t serial);

@@ -20,6 +20,7 @@ fail() { echo "FAIL: $*"; [ -s "$work/show.err" ] && sed 's/^/gathra-show: /' "$
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
+command -v xwininfo >/dev/null || skip "xwininfo is not installed (Debian package x11-utils)"
 
 work=$(mktemp -d /tmp/gathra-x11-XXXXXX)
 pids=()
@@ -42,11 +43,19 @@ wait_for() {
   return 1
 }
 
-# The server picks a free display and tells its number.
+# The server picks a free display and tells its number. A window manager
+# (openbox) frames the windows when it is installed; without one the
+# dialogs run on the bare server.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "openbox did not start"
+fi
 export GATHRA_SHM_NAME="/gathra-x11-test-$$"
 unset GATHRA_PLATFORM
 trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}"' EXIT
@@ -81,15 +90,36 @@ dialog_appears_with_source() {  # DIALOG_TITLE SOURCE_OPTIONS... SOURCE_TITLE
   source_app "$@"
   wait_for 15 shown "$dialog" || fail "the dialog did not show when its source window appeared"
   window=$(visible_window "$dialog")
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  wait_for 5 frame_geometry || fail "the dialog's geometry cannot be read"
   [ $((X + WIDTH)) -eq 1024 ] || fail "the dialog's right edge is at $((X + WIDTH)), not 1024"
   [ $((Y + HEIGHT)) -eq $((768 - 20)) ] || fail "the dialog's bottom edge is at $((Y + HEIGHT)), not 748"
 }
 
+# The dialog window's frame: X Y WIDTH HEIGHT of the window and the window
+# manager's frame around it (CX CY: the window's own size).
+frame_geometry() {
+  local info left=0 right=0 top=0 bottom=0
+  info=$(xwininfo -id "$window") || return 1
+  X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  CX=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  CY=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  local extents
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p')
+  if [ -n "$extents" ]; then
+    IFS=', ' read -r left right top bottom <<<"$extents"
+  fi
+  X=$((X - left))
+  Y=$((Y - top))
+  WIDTH=$((CX + left + right))
+  HEIGHT=$((CY + top + bottom))
+  [ -n "$CX" ]
+}
+
 # Clicks at a point given in dialog units of a dialog CX x CY units large.
 click_at() {  # UNITS_X UNITS_Y CX CY
-  local px=$(( (2 * $1 * WIDTH + $3) / (2 * $3) ))
-  local py=$(( HEIGHT - (2 * $2 * HEIGHT + $4) / (2 * $4) ))
+  local px=$(( (2 * $1 * CX + $3) / (2 * $3) ))
+  local py=$(( CY - (2 * $2 * CY + $4) / (2 * $4) ))
   xdotool mousemove --window "$window" "$px" "$py" click 1
 }
 
@@ -97,7 +127,7 @@ screenshot() {  # NAME
   command -v import >/dev/null || { echo "no screenshot: ImageMagick's import is missing"; return 0; }
   mkdir -p "$artefacts"
   import -window root "$artefacts/$1-screen.png"
-  import -window root -crop "$((WIDTH + 24))x$((HEIGHT + 24))+$((X - 12))+$((Y - 12))" +repage "$artefacts/$1.png"
+  import -window root -crop "$((WIDTH + 16))x$((HEIGHT + 16))+$((X - 8))+$((Y - 8))" +repage "$artefacts/$1.png"
 }
 
 result_is() {  # EXPECTED
