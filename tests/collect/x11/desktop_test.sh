@@ -6,8 +6,10 @@
 #   desktop_test.sh CASE TOOLS_DIR LIBRARY_FILE ARTEFACT_DIR
 #
 # CASE: slide (mode 2 end to end), range-disabled (mode 1, item 771
-# disabled), handouts (mode 3, third layout). Exit status 0 passed, 1
-# failed, 77 skipped (no Xvfb or xdotool).
+# disabled), range-rich-text (mode 1, rich text on offer), handouts (mode 3,
+# third layout), close (mode 3 closed from the
+# window manager's frame). Exit status 0 passed, 1 failed, 77 skipped (no
+# Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
 case_name=$1
@@ -53,6 +55,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   pids+=($!)
+  wm=openbox
   wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
 fi
@@ -158,6 +161,17 @@ case "$case_name" in
     grep -q "command" "$work/source.out" && fail "the source received a command"
     [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was written"
     ;;
+  range-rich-text)
+    # The spreadsheet offers rich text too: the picture is written, then
+    # removed again, and the macro pastes the rich text.
+    printf 'chart picture' >"$work/picture.met"
+    show 1 "Tabula - BUDGET.TAB"
+    dialog_appears_with_source "Collect & Copy" --picture "$work/picture.met" --rich-text "Tabula - BUDGET.TAB"
+    click_at 160 33 196 48  # "Copy to Scrivo"
+    result_is 0
+    grep -qx "command 771" "$work/source.out" || fail "the source did not receive command 771"
+    [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
+    ;;
   handouts)
     show 3 "Pictor - TALK.PRE"
     dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
@@ -165,6 +179,15 @@ case "$case_name" in
     click_at 72 12 263 136    # the third radio button, "Two per page (landscape)"
     click_at 229 125 263 136  # "OK"
     result_is 3
+    ;;
+  close)
+    # The window manager's close (openbox: Alt+F4) is the cancel command.
+    [ -n "${wm:-}" ] || skip "closing from the frame needs a window manager (Debian package openbox)"
+    show 3 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    click_at 72 12 263 136  # the third radio button, which activates the dialog
+    xdotool key --clearmodifiers alt+F4
+    result_is 0
     ;;
   *)
     echo "unknown case $case_name"
