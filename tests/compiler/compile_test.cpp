@@ -176,6 +176,12 @@ constexpr NationalCase national_cases[] = {
     {'.', ';', "@SUM(1;2)",     "05 01 00 05 02 00 50 02 03"},
     {'.', ';', "@SUM(1,2)",     "fails"},
     {'.', ';', "@SUM(A1.B2)",   "02 00 80 00 80 01 80 01 80 50 01 03"},
+    // An earlier operator table entry wins over the separator that shares
+    // its first character; the separator still matches where they do not.
+    {'.', '+', "@SUM(1+2)",     "05 01 00 05 02 00 09 50 01 03"},
+    {'.', '#', "@SUM(1#2)",     "05 01 00 05 02 00 50 02 03"},
+    {'.', '#', "1#AND#2",       "05 01 00 05 02 00 14 03"},
+    {'.', '#', "#NOT#1",        "05 01 00 16 03"},
     // A comma as the decimal character.
     {',', ';', ",5",            "00 00 00 00 00 00 00 E0 3F 03"},
     {',', ';', "1.5",           "fails"},
