@@ -318,6 +318,14 @@ std::uint32_t X11Desktop::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
   g_signal_connect(window, "focus-out-event", callback(on_focus_out), &d);
   g_signal_connect(window, "map-event", callback(on_map), &d);
   gtk_widget_realize(window);
+  // A dialog frame has its title bar and system menu, and neither minimise
+  // nor maximise buttons.
+  const bool system_menu = (t->frame_creation_flags & FCF_SYSMENU) != 0;
+  gdk_window_set_decorations(gtk_widget_get_window(window),
+                             static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE |
+                                                          (system_menu ? GDK_DECOR_MENU : 0)));
+  gdk_window_set_functions(gtk_widget_get_window(window),
+                           static_cast<GdkWMFunction>(GDK_FUNC_MOVE | (system_menu ? GDK_FUNC_CLOSE : 0)));
 
   running_dialogs_.push_back(handle);
   procedure(*this, handle, WM_INITDLG, MPFROMHWND(0), MPFROMP(create_params));

@@ -81,6 +81,7 @@ visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | hea
 exists() { [ -n "$(find_window "$1")" ]; }
 shown() { [ -n "$(visible_window "$1")" ]; }
 finished() { ! kill -0 "$show_pid" 2>/dev/null; }
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # Waits until the dialog TITLE is hidden while searching, starts the source,
 # then waits until the dialog shows at the bottom right of the screen.
@@ -186,6 +187,7 @@ case "$case_name" in
     show 3 "Pictor - TALK.PRE"
     dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
     click_at 72 12 263 136  # the third radio button, which activates the dialog
+    wait_for 10 active "$window" || fail "the dialog did not become the active window"
     xdotool key --clearmodifiers alt+F4
     result_is 0
     ;;
