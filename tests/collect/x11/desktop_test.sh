@@ -7,7 +7,8 @@
 #
 # CASE: slide (mode 2 end to end), range-disabled (mode 1, item 771
 # disabled), range-rich-text (mode 1, rich text on offer), handouts (mode 3,
-# third layout), close (mode 3 closed from the
+# third layout), done (mode 2, Done), keep-on-top (mode 2, the source's
+# window raised over the dialog), close (mode 3 closed from the
 # window manager's frame). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
@@ -82,6 +83,19 @@ exists() { [ -n "$(find_window "$1")" ]; }
 shown() { [ -n "$(visible_window "$1")" ]; }
 finished() { ! kill -0 "$show_pid" 2>/dev/null; }
 active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+# Whether window A lies above window B: the window manager's stacking list
+# (bottom first), else the root's children as xwininfo lists them (top
+# first).
+above() {  # A B
+  local a b order
+  a=$(printf '0x%x' "$1")
+  b=$(printf '0x%x' "$2")
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n' | tac)
+  [ -n "$order" ] || order=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ')
+  local first
+  first=$(grep -xE "$a|$b" <<<"$order" | head -n 1)
+  [ "$first" = "$a" ]
+}
 
 # Waits until the dialog TITLE is hidden while searching, starts the source,
 # then waits until the dialog shows at the bottom right of the screen.
@@ -172,6 +186,27 @@ case "$case_name" in
     result_is 0
     grep -qx "command 771" "$work/source.out" || fail "the source did not receive command 771"
     [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
+    ;;
+  done)
+    # Done tells the source the conversation is over and removes the file.
+    printf 'last week' >"$work/TEMP01.MET"
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    click_at 160 18 196 48  # "Done"
+    result_is 0
+    grep -qx "terminate" "$work/source.out" || fail "the source was not told the conversation is over"
+    grep -q "command" "$work/source.out" && fail "the source received a command"
+    [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
+    ;;
+  keep-on-top)
+    # The source's window, raised over the dialog, goes under it again.
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    source_window=$(visible_window "Pictor - TALK.PRE")
+    xdotool windowmove "$source_window" 600 500 windowraise "$source_window"
+    wait_for 5 above "$window" "$source_window" || fail "the dialog did not come back above the source's window"
+    click_at 160 18 196 48  # "Done"
+    result_is 0
     ;;
   handouts)
     show 3 "Pictor - TALK.PRE"
