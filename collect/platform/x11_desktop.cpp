@@ -364,7 +364,11 @@ void X11Desktop::destroy_dialog(HWND dialog) {
     gtk_widget_destroy(unseen);
     g_object_unref(unseen);
   }
-  for (HWND child : children) windows_.erase(child);
+  // The bitmaps its pictures showed are nobody else's.
+  for (HWND child : children) {
+    if (const Own* c = own(child); c != nullptr && c->bitmap != 0) bitmaps_.erase(c->bitmap);
+    windows_.erase(child);
+  }
   windows_.erase(dialog);
   gdk_display_flush(display_);
 }
