@@ -246,12 +246,11 @@ void X11Desktop::show_dialog(Own& dialog) {
   gtk_window_set_focus(window, nullptr);
 }
 
-// The dialog's position is that of its frame: the window goes where its
-// frame's bottom-right corner lies at the dialog's, so the frame's right
-// and bottom edges are where they were asked to be. The window manager
-// tells its frame's widths; a dialog placed before they were known is
-// placed again once it is mapped. (Without a window manager there is no
-// frame.)
+// The window goes where its frame's bottom-right corner falls on the
+// dialog rectangle's, so the frame's right and bottom edges lie where the
+// rectangle's were asked to be. The window manager tells its frame's
+// widths; a dialog placed before they were known is placed again once it is
+// mapped. (Without a window manager there is no frame.)
 void X11Desktop::move_dialog(Own& dialog) {
   GdkWindow* g = gtk_widget_get_window(dialog.widget);
   if (g == nullptr) return;

@@ -19,7 +19,8 @@
 //     for at most answer_timeout_ms, delivering nothing meanwhile.
 //   - The desktop's rectangle is the screen's, origin at its bottom left;
 //     the dialog's rectangle is its window without the window manager's
-//     frame, and its position is that of the frame's bottom-left corner.
+//     frame, placed so that the frame's right and bottom edges lie where
+//     the rectangle's would.
 //   - The clipboard is the CLIPBOARD selection; its formats are its TARGETS
 //     (clipboard_targets.h); the metafile is the picture target's bytes.
 #pragma once
