@@ -1,4 +1,6 @@
 // Conversions between stack values and 16-bit and 32-bit integers.
+#include <bit>
+
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
 
@@ -7,17 +9,14 @@ namespace kalven {
 namespace soft {
 
 // The magnitude (-32768 taken as 32768) in the top word, shifted left until
-// its top bit is set, with the exponent 1038 less the shifts.
+// its top bit is set, with the exponent 1038 less the shifts; the shifts are
+// the magnitude's leading zero bits.
 StackValue from_integer16(std::int16_t n) {
     if (n == 0) return constants::zero;
     const std::uint8_t kind = n < 0 ? kind_negative : kind_positive;
-    auto magnitude = static_cast<std::uint16_t>(n < 0 ? -n : n);
-    std::uint16_t exponent = 0x40E;
-    while ((magnitude & 0x8000) == 0) {
-        magnitude = static_cast<std::uint16_t>(magnitude << 1);
-        --exponent;
-    }
-    return StackValue{kind, exponent, std::uint64_t{magnitude} << 48};
+    const auto magnitude = static_cast<std::uint16_t>(n < 0 ? -n : n);
+    const int shifts = std::countl_zero(magnitude);
+    return StackValue{kind, static_cast<std::uint16_t>(0x40E - shifts), std::uint64_t{magnitude} << (48 + shifts)};
 }
 
 // The magnitude in the top two words with the exponent 1054, normalised.

@@ -32,6 +32,25 @@ TEST(IntegerConversion, Push16) {
     }
 }
 
+// The magnitude moved left one bit at a time until its top bit is set.
+StackValue shifted_into_place(std::int16_t n) {
+    if (n == 0) return constants::zero;
+    auto magnitude = static_cast<std::uint16_t>(n < 0 ? -n : n);
+    std::uint16_t exponent = 0x40E;
+    while ((magnitude & 0x8000) == 0) {
+        magnitude = static_cast<std::uint16_t>(magnitude << 1);
+        --exponent;
+    }
+    return value(n < 0 ? kind_negative : kind_positive, exponent, std::uint64_t{magnitude} << 48);
+}
+
+TEST(IntegerConversion, Push16OfEveryIntegerMatchesTheShifts) {
+    for (int n = -32768; n <= 32767; ++n) {
+        const auto i = static_cast<std::int16_t>(n);
+        ASSERT_EQ(soft::from_integer16(i), shifted_into_place(i)) << n;
+    }
+}
+
 constexpr PushCase pushes32[] = {
     {0, constants::zero},
     {1, value(0x00, 0x3FF, 0x8000'0000'0000'0000)},
