@@ -1,14 +1,10 @@
 #include "collect/platform/sim_desktop.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "collect/platform/module_identity.h"
-#include "resources/gathra/bitmap_resources.h"
+#include "collect/platform/platform_files.h"
 #include "resources/gathra/dialog_templates.h"
 
 namespace gathra {
@@ -19,23 +15,6 @@ namespace {
 
 constexpr std::int32_t pixels_per_dialog_unit_x = 2;
 constexpr std::int32_t pixels_per_dialog_unit_y = 2;
-constexpr HATOMTBL system_atom_table = 1;
-constexpr char library_module_name[] = "GATHRA";
-
-bool same_name_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(*a) != up(*b)) return false;
-  }
-  return *a == *b;
-}
-
-void copy_bounded(const std::string& text, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) return;
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
 
 const std::vector<SimMessage> no_messages;
 
@@ -72,7 +51,7 @@ const SimWindow* SimDesktop::window(HWND hwnd) const {
 }
 
 HWND SimDesktop::new_window(SimWindow w) {
-  const HWND hwnd = next_handle_++;
+  const HWND hwnd = new_handle();
   w.handle = hwnd;
   const HWND parent = w.parent;
   windows_.emplace(hwnd, std::move(w));
@@ -172,27 +151,13 @@ const std::vector<SimMessage>& SimDesktop::received(HWND window) const {
 
 std::vector<HWND> SimDesktop::window_order() const { return z_order_; }
 
-HWND SimDesktop::open_dialog() const { return running_dialogs_.empty() ? 0 : running_dialogs_.back(); }
+HWND SimDesktop::open_dialog() const { return running_dialog(); }
 
 // ---- Clipboard content, library, bitmaps ----
 
-ATOM SimDesktop::register_atom(const std::string& name) {
-  for (const auto& [atom, text] : atoms_)
-    if (text == name) return atom;
-  const ATOM atom = next_atom_++;
-  atoms_[atom] = name;
-  return atom;
-}
-
-HMF SimDesktop::new_metafile(std::vector<std::uint8_t> bytes) {
-  const HMF hmf = next_metafile_++;
-  metafiles_[hmf] = std::move(bytes);
-  return hmf;
-}
-
 void SimDesktop::clear_clipboard() {
   for (const ClipboardEntry& e : clipboard_)
-    if (e.metafile != 0) metafiles_.erase(e.metafile);
+    if (e.metafile != 0) drop_metafile(e.metafile);
   clipboard_.clear();
 }
 
@@ -205,7 +170,7 @@ void SimDesktop::set_clipboard(const SimClipboardContent& content) {
 void SimDesktop::put_clipboard_metafile(std::vector<std::uint8_t> bytes) {
   for (ClipboardEntry& e : clipboard_) {
     if (e.format == CF_METAFILE) {
-      metafiles_[e.metafile] = std::move(bytes);
+      replace_metafile(e.metafile, std::move(bytes));
       return;
     }
   }
@@ -248,11 +213,7 @@ void SimDesktop::advance(std::uint64_t milliseconds) {
     now_ = next->due;
     next->due += next->interval;
     const Timer tick = *next;
-    // A timer has at most one tick waiting in the queue.
-    const bool waiting = std::any_of(queue_.begin(), queue_.end(), [&](const Queued& q) {
-      return q.hwnd == tick.hwnd && q.msg == WM_TIMER && SHORT1FROMMP(q.mp1) == tick.id;
-    });
-    if (!waiting) WinPostMsg(tick.hwnd, WM_TIMER, MPFROMSHORT(static_cast<std::uint16_t>(tick.id)), 0);
+    if (!tick_waiting(tick.hwnd, tick.id)) WinPostMsg(tick.hwnd, WM_TIMER, MPFROMSHORT(static_cast<std::uint16_t>(tick.id)), 0);
     dispatch_pending();
   }
   now_ = target;
@@ -330,8 +291,7 @@ bool SimDesktop::next_turn(HWND dialog, bool& close_tried) {
 
 std::uint32_t SimDesktop::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HMODULE module,
                                     std::uint32_t dialog_id, void* create_params) {
-  const DialogTemplate* t = module == library_module_ ? find_dialog_template(static_cast<std::uint16_t>(dialog_id))
-                                                      : nullptr;
+  const DialogTemplate* t = dialog_template(module, dialog_id);
   if (t == nullptr || procedure == nullptr || find(parent) == nullptr) return DID_ERROR;
 
   SimWindow frame;
@@ -380,19 +340,6 @@ std::uint32_t SimDesktop::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HM
   return result;
 }
 
-MRESULT SimDesktop::WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM) {
-  switch (msg) {
-    case WM_COMMAND:
-      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 BOOL SimDesktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
   SimWindow* d = find(dialog);
   if (d == nullptr || d->kind != SimWindowKind::dialog) return FALSE;
@@ -406,10 +353,7 @@ BOOL SimDesktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
 
 HWND SimDesktop::WinWindowFromID(HWND parent, std::uint32_t id) {
   const SimWindow* p = find(parent);
-  if (p == nullptr) return 0;
-  for (HWND child : p->children)
-    if (find(child)->id == id) return child;
-  return 0;
+  return p == nullptr ? 0 : child_with_id(*p, id);
 }
 
 BOOL SimDesktop::WinSetWindowText(HWND hwnd, const char* text) {
@@ -437,14 +381,7 @@ BOOL SimDesktop::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::in
                                  std::int32_t cy, std::uint32_t flags) {
   SimWindow* w = find(hwnd);
   if (w == nullptr || hwnd == HWND_DESKTOP) return FALSE;
-  if (flags & SWP_SIZE) {
-    w->cx = std::max(cx, 0);
-    w->cy = std::max(cy, 0);
-  }
-  if (flags & SWP_MOVE) {
-    w->x = x;
-    w->y = y;
-  }
+  move_and_size(*w, x, y, cx, cy, flags);
   if ((flags & SWP_ZORDER) && w->parent == HWND_DESKTOP) {
     std::erase(z_order_, hwnd);
     if (behind == HWND_BOTTOM) {
@@ -471,61 +408,11 @@ BOOL SimDesktop::WinIsWindowVisible(HWND hwnd) {
 
 HWND SimDesktop::WinQueryActiveWindow(HWND) { return active_; }
 
-std::uint32_t SimDesktop::WinQueryWindowULong(HWND hwnd, std::int32_t index) {
-  const SimWindow* w = find(hwnd);
-  if (w == nullptr) return 0;
-  if (index == QWL_STYLE) return w->style | (w->visible ? WS_VISIBLE : 0);
-  if (index == QWL_USER) return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(w->user));
-  return 0;
-}
-
-BOOL SimDesktop::WinSetWindowULong(HWND hwnd, std::int32_t index, std::uint32_t value) {
-  SimWindow* w = find(hwnd);
-  if (w == nullptr) return FALSE;
-  if (index == QWL_STYLE) {
-    w->style = value;
-    w->visible = (value & WS_VISIBLE) != 0;
-    return TRUE;
-  }
-  if (index == QWL_USER) {
-    w->user = reinterpret_cast<void*>(static_cast<std::uintptr_t>(value));
-    return TRUE;
-  }
-  return FALSE;
-}
-
-void* SimDesktop::WinQueryWindowPtr(HWND hwnd, std::int32_t index) {
-  const SimWindow* w = find(hwnd);
-  return w != nullptr && index == QWL_USER ? w->user : nullptr;
-}
-
-BOOL SimDesktop::WinSetWindowPtr(HWND hwnd, std::int32_t index, void* value) {
-  SimWindow* w = find(hwnd);
-  if (w == nullptr || index != QWL_USER) return FALSE;
-  w->user = value;
-  return TRUE;
-}
-
 HENUM SimDesktop::WinBeginEnumWindows(HWND parent) {
   const SimWindow* p = find(parent);
   if (p == nullptr) return 0;
-  const HENUM henum = next_enum_++;
-  enumerations_[henum] = {parent == HWND_DESKTOP ? z_order_ : p->children, 0};
-  return henum;
+  return begin_enumeration(parent == HWND_DESKTOP ? z_order_ : p->children);
 }
-
-HWND SimDesktop::WinGetNextWindow(HENUM henum) {
-  auto it = enumerations_.find(henum);
-  if (it == enumerations_.end()) return 0;
-  auto& [list, at] = it->second;
-  while (at < list.size()) {
-    const HWND hwnd = list[at++];
-    if (find(hwnd) != nullptr) return hwnd;
-  }
-  return 0;
-}
-
-BOOL SimDesktop::WinEndEnumWindows(HENUM henum) { return enumerations_.erase(henum) != 0 ? TRUE : FALSE; }
 
 // ---- Messages ----
 
@@ -641,97 +528,33 @@ ATOM SimDesktop::WinEnumClipbrdFmts(ATOM previous) {
   return 0;
 }
 
-HATOMTBL SimDesktop::WinQuerySystemAtomTable() { return system_atom_table; }
-
-std::uint32_t SimDesktop::WinQueryAtomName(HATOMTBL table, ATOM atom, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  buffer[0] = '\0';
-  if (table != system_atom_table || atom == 0) return 0;
-  auto it = atoms_.find(atom);
-  // Formats with fixed numbers are integer atoms, named by their number.
-  const std::string name = it != atoms_.end() ? it->second : (atom < 0xC000 ? "#" + std::to_string(atom) : "");
-  copy_bounded(name, buffer, size);
-  return static_cast<std::uint32_t>(std::strlen(buffer));
-}
-
 // ---- Metafiles and bitmaps ----
 
-HMF SimDesktop::GpiCopyMetaFile(HMF metafile) {
-  auto it = metafiles_.find(metafile);
-  return it == metafiles_.end() ? 0 : new_metafile(it->second);
-}
-
 BOOL SimDesktop::GpiSaveMetaFile(HMF metafile, const char* file_name) {
-  auto it = metafiles_.find(metafile);
-  if (it == metafiles_.end() || file_name == nullptr) return FALSE;
-  const std::vector<std::uint8_t> bytes = std::move(it->second);
-  metafiles_.erase(it);
-  const int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  bool ok = fd >= 0;
-  if (ok) {
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = close(fd) == 0 && ok;
-  }
-  file_events_.push_back({ok ? SimFileEvent::Kind::saved : SimFileEvent::Kind::save_failed, file_name});
-  return ok ? TRUE : FALSE;
+  const std::optional<bool> saved = save_metafile(metafile, file_name);
+  if (!saved) return FALSE;
+  file_events_.push_back({*saved ? SimFileEvent::Kind::saved : SimFileEvent::Kind::save_failed, file_name});
+  return *saved ? TRUE : FALSE;
 }
-
-HPS SimDesktop::WinGetPS(HWND hwnd) {
-  if (find(hwnd) == nullptr) return 0;
-  const HPS hps = next_ps_++;
-  presentation_spaces_.insert(hps);
-  return hps;
-}
-
-BOOL SimDesktop::WinReleasePS(HPS hps) { return presentation_spaces_.erase(hps) != 0 ? TRUE : FALSE; }
 
 HBITMAP SimDesktop::GpiLoadBitmap(HPS hps, HMODULE module, std::uint32_t id, std::int32_t width,
                                   std::int32_t height) {
-  if (presentation_spaces_.count(hps) == 0 || module != library_module_ || missing_bitmaps_.count(id) != 0) return 0;
-  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF || id > 0xFFFF) return 0;
-  const std::optional<BitmapImage> image = parse_bitmap_file(find_bitmap_resource(static_cast<std::uint16_t>(id)));
+  if (missing_bitmaps_.count(id) != 0) return 0;
+  std::optional<BitmapImage> image = load_bitmap(hps, module, id, width, height);
   if (!image) return 0;
   const HBITMAP handle = next_bitmap_++;
-  bitmaps_[handle] = SimBitmap{id, stretch_bitmap(*image, static_cast<std::uint16_t>(width),
-                                                  static_cast<std::uint16_t>(height))};
+  bitmaps_[handle] = SimBitmap{id, std::move(*image)};
   return handle;
 }
 
 // ---- Base services ----
 
-APIRET SimDesktop::DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name, HMODULE* module) {
-  if (module == nullptr || module_name == nullptr) return ERROR_MOD_NOT_FOUND;
-  if (!module_loadable_ || !same_name_ignoring_case(module_name, library_module_name)) {
-    copy_bounded(module_name, failing_name, size);
-    return ERROR_MOD_NOT_FOUND;
-  }
-  *module = library_module_;
-  return NO_ERROR;
-}
-
-APIRET SimDesktop::DosQueryModuleName(HMODULE module, std::uint32_t size, char* buffer) {
-  if (module != library_module_ || buffer == nullptr) return ERROR_MOD_NOT_FOUND;
-  const std::string path = library_path();
-  if (path.size() + 1 > size) return ERROR_BAD_LENGTH;
-  copy_bounded(path, buffer, size);
-  return NO_ERROR;
-}
-
 APIRET SimDesktop::DosDelete(const char* file_name) {
   if (file_name == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (unlink(file_name) == 0) {
-    file_events_.push_back({SimFileEvent::Kind::deleted, file_name});
-    return NO_ERROR;
-  }
-  const int error = errno;
-  file_events_.push_back({SimFileEvent::Kind::delete_failed, file_name});
-  return error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  const APIRET result = delete_file(file_name);
+  file_events_.push_back({result == NO_ERROR ? SimFileEvent::Kind::deleted : SimFileEvent::Kind::delete_failed,
+                          file_name});
+  return result;
 }
 
 BOOL SimDesktop::WinAlarm(HWND, std::uint32_t type) {

@@ -38,7 +38,8 @@
 #include <vector>
 
 #include "collect/platform/bitmap_file.h"
-#include "collect/platform/platform.h"
+#include "collect/platform/desktop_bookkeeping.h"
+#include "collect/platform/window_record.h"
 
 namespace gathra {
 
@@ -51,26 +52,12 @@ struct SimMessage {
 
 enum class SimWindowKind : std::uint8_t { desktop, application, menu, dialog, button, static_control };
 
-struct SimWindow {
-  pm::HWND handle = 0;
-  pm::HWND parent = 0;
+struct SimWindow : WindowRecord {
   pm::HWND owner = 0;
-  std::uint32_t id = 0;
   SimWindowKind kind = SimWindowKind::application;
-  std::string text;
-  std::uint32_t style = 0;
-  void* user = nullptr;
-  std::int32_t x = 0, y = 0, cx = 0, cy = 0;
-  bool visible = true;
-  std::vector<pm::HWND> children;             // in creation order
   std::map<std::uint16_t, std::uint16_t> menu_items;  // item id -> attributes
   std::vector<SimMessage> received;           // messages of an application window or menu
   std::uint16_t check = 0;                    // buttons
-  pm::HBITMAP bitmap = 0;                     // static controls
-  // Dialogs.
-  pm::PFNWP procedure = nullptr;
-  bool dismissed = false;
-  std::uint32_t result = 0;
 };
 
 struct SimClipboardContent {
@@ -88,7 +75,7 @@ struct SimBitmap {
   BitmapImage image;
 };
 
-class SimDesktop : public pm::Platform {
+class SimDesktop : public DesktopBookkeeping {
  public:
   explicit SimDesktop(std::int32_t width = 1024, std::int32_t height = 768);
 
@@ -149,7 +136,7 @@ class SimDesktop : public pm::Platform {
   const std::vector<SimFileEvent>& file_events() const { return file_events_; }
   const SimBitmap* bitmap(pm::HBITMAP handle) const;
   std::string library_path() const;
-  pm::HMODULE library_module() const { return library_module_; }
+  pm::HMODULE library_module() const { return library_handle; }
   // The desktop's rectangle.
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
@@ -158,7 +145,6 @@ class SimDesktop : public pm::Platform {
 
   std::uint32_t WinDlgBox(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module,
                           std::uint32_t dialog_id, void* create_params) override;
-  pm::MRESULT WinDefDlgProc(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   pm::BOOL WinDismissDlg(pm::HWND dialog, std::uint32_t result) override;
   pm::HWND WinWindowFromID(pm::HWND parent, std::uint32_t id) override;
   pm::BOOL WinSetWindowText(pm::HWND hwnd, const char* text) override;
@@ -168,13 +154,7 @@ class SimDesktop : public pm::Platform {
                            std::int32_t cy, std::uint32_t flags) override;
   pm::BOOL WinIsWindowVisible(pm::HWND hwnd) override;
   pm::HWND WinQueryActiveWindow(pm::HWND desktop) override;
-  std::uint32_t WinQueryWindowULong(pm::HWND hwnd, std::int32_t index) override;
-  pm::BOOL WinSetWindowULong(pm::HWND hwnd, std::int32_t index, std::uint32_t value) override;
-  void* WinQueryWindowPtr(pm::HWND hwnd, std::int32_t index) override;
-  pm::BOOL WinSetWindowPtr(pm::HWND hwnd, std::int32_t index, void* value) override;
   pm::HENUM WinBeginEnumWindows(pm::HWND parent) override;
-  pm::HWND WinGetNextWindow(pm::HENUM henum) override;
-  pm::BOOL WinEndEnumWindows(pm::HENUM henum) override;
   pm::MRESULT WinSendMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   pm::BOOL WinPostMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   std::uint32_t WinStartTimer(pm::HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) override;
@@ -183,27 +163,18 @@ class SimDesktop : public pm::Platform {
   pm::BOOL WinCloseClipbrd() override;
   std::uintptr_t WinQueryClipbrdData(pm::ATOM format) override;
   pm::ATOM WinEnumClipbrdFmts(pm::ATOM previous) override;
-  pm::HATOMTBL WinQuerySystemAtomTable() override;
-  std::uint32_t WinQueryAtomName(pm::HATOMTBL table, pm::ATOM atom, char* buffer, std::uint32_t size) override;
-  pm::HMF GpiCopyMetaFile(pm::HMF metafile) override;
   pm::BOOL GpiSaveMetaFile(pm::HMF metafile, const char* file_name) override;
-  pm::HPS WinGetPS(pm::HWND hwnd) override;
-  pm::BOOL WinReleasePS(pm::HPS hps) override;
   pm::HBITMAP GpiLoadBitmap(pm::HPS hps, pm::HMODULE module, std::uint32_t id, std::int32_t width,
                             std::int32_t height) override;
-  pm::APIRET DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name,
-                           pm::HMODULE* module) override;
-  pm::APIRET DosQueryModuleName(pm::HMODULE module, std::uint32_t size, char* buffer) override;
   pm::APIRET DosDelete(const char* file_name) override;
   pm::BOOL WinAlarm(pm::HWND desktop, std::uint32_t type) override;
 
+ protected:
+  WindowRecord* record(pm::HWND hwnd) override { return find(hwnd); }
+  std::string module_path() const override { return library_path(); }
+  bool module_loadable() const override { return module_loadable_; }
+
  private:
-  struct Queued {
-    pm::HWND hwnd;
-    std::uint32_t msg;
-    pm::MPARAM mp1;
-    pm::MPARAM mp2;
-  };
   struct Timer {
     pm::HWND hwnd;
     std::uint32_t id;
@@ -224,40 +195,26 @@ class SimDesktop : public pm::Platform {
   pm::MRESULT application_procedure(SimWindow& w, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2, bool posted);
   void deliver(const Queued& q);
   bool next_turn(pm::HWND dialog, bool& close_tried);
-  pm::ATOM register_atom(const std::string& name);
-  pm::HMF new_metafile(std::vector<std::uint8_t> bytes);
 
   std::int32_t width_;
   std::int32_t height_;
   std::map<pm::HWND, SimWindow> windows_;
   std::vector<pm::HWND> z_order_;  // desktop children, top first
-  pm::HWND next_handle_ = 0x80000010;
   pm::HWND active_ = 0;
-  std::vector<pm::HWND> running_dialogs_;
-  std::deque<Queued> queue_;
   std::vector<Timer> timers_;
   std::uint64_t now_ = 0;
-  std::map<pm::HENUM, std::pair<std::vector<pm::HWND>, std::size_t>> enumerations_;
-  pm::HENUM next_enum_ = 1;
 
   std::vector<ClipboardEntry> clipboard_;
   bool clipboard_open_ = false;
   bool clipboard_busy_ = false;
-  std::map<pm::ATOM, std::string> atoms_;
-  pm::ATOM next_atom_ = 0xC000;
-  std::map<pm::HMF, std::vector<std::uint8_t>> metafiles_;
-  pm::HMF next_metafile_ = 0x100;
   std::map<std::pair<pm::HWND, std::uint16_t>, SimClipboardContent> copy_reactions_;
 
-  std::set<pm::HPS> presentation_spaces_;
-  pm::HPS next_ps_ = 0x200;
   std::map<pm::HBITMAP, SimBitmap> bitmaps_;
   pm::HBITMAP next_bitmap_ = 0x300;
   std::set<std::uint32_t> missing_bitmaps_;
 
   std::optional<std::string> library_path_;
   bool module_loadable_ = true;
-  pm::HMODULE library_module_ = 0x4D0001;
 
   std::vector<std::uint32_t> alarms_;
   std::vector<SimFileEvent> file_events_;

@@ -1,19 +1,15 @@
 #include "collect/platform/x11_desktop.h"
 
-#include <fcntl.h>
 #include <gdk/gdkx.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "collect/platform/module_identity.h"
+#include "collect/platform/platform_files.h"
 #include "collect/platform/system_code_page.h"
 #include "collect/platform/x11_protocol.h"
 #include "collect/platform/x11_windows.h"
-#include "resources/gathra/bitmap_resources.h"
 
 namespace gathra {
 
@@ -21,8 +17,6 @@ using namespace pm;
 
 namespace {
 
-constexpr HATOMTBL system_atom_table = 1;
-constexpr char library_module_name[] = "GATHRA";
 constexpr char dialog_widget_name[] = "gathra-dialog";
 
 // The dialogs' look: the template font for every control, and controls no
@@ -32,21 +26,6 @@ constexpr char dialog_css[] =
     "#gathra-dialog button { min-height: 0; min-width: 0; padding: 0 2px; }\n"
     "#gathra-dialog radiobutton { min-height: 0; min-width: 0; padding: 0; }\n"
     "#gathra-dialog radiobutton radio { margin: 0; }\n";
-
-bool same_name_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (up(*a) != up(*b)) return false;
-  }
-  return *a == *b;
-}
-
-void copy_bounded(const std::string& text, char* buffer, std::size_t size) {
-  if (buffer == nullptr || size == 0) return;
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
 
 // GTK's signal handlers have many types; GCallback stands for them all.
 template <typename F>
@@ -150,8 +129,6 @@ unsigned long X11Desktop::xid_of(HWND hwnd) const {
   return g == nullptr ? 0 : gdk_x11_window_get_xid(g);
 }
 
-HWND X11Desktop::running_dialog() const { return running_dialogs_.empty() ? 0 : running_dialogs_.back(); }
-
 // ---- Dialogs ----
 
 void X11Desktop::create_control(Own& dialog, const ControlTemplate& c, GSList*& group, GtkWidget*& group_none) {
@@ -195,7 +172,7 @@ void X11Desktop::create_control(Own& dialog, const ControlTemplate& c, GSList*& 
     gtk_label_set_ellipsize(GTK_LABEL(control.widget), PANGO_ELLIPSIZE_END);
   }
   gtk_widget_set_can_focus(control.widget, (c.style & WS_TABSTOP) != 0);
-  const HWND handle = next_handle_++;
+  const HWND handle = new_handle();
   control.handle = handle;
   auto [it, inserted] = windows_.emplace(handle, std::move(control));
   Own& w = it->second;
@@ -275,12 +252,10 @@ gboolean X11Desktop::on_map(GtkWidget*, GdkEvent*, gpointer data) {
 
 std::uint32_t X11Desktop::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
                                     void* create_params) {
-  const DialogTemplate* t =
-      module == library_module_ && dialog_id <= 0xFFFF ? find_dialog_template(static_cast<std::uint16_t>(dialog_id))
-                                                       : nullptr;
+  const DialogTemplate* t = dialog_template(module, dialog_id);
   if (t == nullptr || procedure == nullptr || parent != HWND_DESKTOP) return DID_ERROR;
 
-  const HWND handle = next_handle_++;
+  const HWND handle = new_handle();
   Own& dialog = windows_[handle];
   dialog.desktop = this;
   dialog.handle = handle;
@@ -372,19 +347,6 @@ void X11Desktop::destroy_dialog(HWND dialog) {
   gdk_display_flush(display_);
 }
 
-MRESULT X11Desktop::WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM) {
-  switch (msg) {
-    case WM_COMMAND:
-      WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 BOOL X11Desktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
   Own* d = own(dialog);
   if (d == nullptr || d->kind != Kind::dialog || d->dismissed) return FALSE;
@@ -399,11 +361,7 @@ BOOL X11Desktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
 // ---- Window calls ----
 
 HWND X11Desktop::WinWindowFromID(HWND parent, std::uint32_t id) {
-  if (Own* p = own(parent)) {
-    for (HWND child : p->children)
-      if (Own* c = own(child); c != nullptr && c->id == id) return child;
-    return 0;
-  }
+  if (const Own* p = own(parent)) return child_with_id(*p, id);
   if (foreign(parent) && id == FID_MENU) {
     for (const auto& [menu, xid] : menus_)
       if (xid == parent) return menu;
@@ -457,14 +415,7 @@ BOOL X11Desktop::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::in
                                  std::int32_t cy, std::uint32_t flags) {
   Own* w = own(hwnd);
   if (w == nullptr) return FALSE;
-  if (flags & SWP_SIZE) {
-    w->cx = std::max(cx, 0);
-    w->cy = std::max(cy, 0);
-  }
-  if (flags & SWP_MOVE) {
-    w->x = x;
-    w->y = y;
-  }
+  move_and_size(*w, x, y, cx, cy, flags);
   if (w->kind != Kind::dialog) {
     if (flags & SWP_SHOW) w->visible = true;
     if (flags & SWP_HIDE) w->visible = false;
@@ -509,44 +460,8 @@ HWND X11Desktop::WinQueryActiveWindow(HWND) {
   return active == None ? 0 : handle_of_xid(active);
 }
 
-std::uint32_t X11Desktop::WinQueryWindowULong(HWND hwnd, std::int32_t index) {
-  const Own* w = own(hwnd);
-  if (w == nullptr) return 0;
-  if (index == QWL_STYLE) return (w->style & ~WS_VISIBLE) | (w->visible ? WS_VISIBLE : 0);
-  if (index == QWL_USER) return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(w->user));
-  return 0;
-}
-
-BOOL X11Desktop::WinSetWindowULong(HWND hwnd, std::int32_t index, std::uint32_t value) {
-  Own* w = own(hwnd);
-  if (w == nullptr) return FALSE;
-  if (index == QWL_STYLE) {
-    w->style = value;
-    if (w->kind == Kind::dialog) {
-      w->visible = (value & WS_VISIBLE) != 0;
-    } else {
-      w->visible = (value & WS_VISIBLE) != 0;
-      place(*w);
-    }
-    return TRUE;
-  }
-  if (index == QWL_USER) {
-    w->user = reinterpret_cast<void*>(static_cast<std::uintptr_t>(value));
-    return TRUE;
-  }
-  return FALSE;
-}
-
-void* X11Desktop::WinQueryWindowPtr(HWND hwnd, std::int32_t index) {
-  const Own* w = own(hwnd);
-  return w != nullptr && index == QWL_USER ? w->user : nullptr;
-}
-
-BOOL X11Desktop::WinSetWindowPtr(HWND hwnd, std::int32_t index, void* value) {
-  Own* w = own(hwnd);
-  if (w == nullptr || index != QWL_USER) return FALSE;
-  w->user = value;
-  return TRUE;
+void X11Desktop::style_changed(HWND hwnd) {
+  if (Own* w = own(hwnd); w != nullptr && w->kind != Kind::dialog) place(*w);
 }
 
 HENUM X11Desktop::WinBeginEnumWindows(HWND parent) {
@@ -558,19 +473,8 @@ HENUM X11Desktop::WinBeginEnumWindows(HWND parent) {
   } else {
     return 0;
   }
-  const HENUM henum = next_enum_++;
-  enumerations_[henum] = {std::move(list), 0};
-  return henum;
+  return begin_enumeration(std::move(list));
 }
-
-HWND X11Desktop::WinGetNextWindow(HENUM henum) {
-  auto it = enumerations_.find(henum);
-  if (it == enumerations_.end()) return 0;
-  auto& [list, at] = it->second;
-  return at < list.size() ? list[at++] : 0;
-}
-
-BOOL X11Desktop::WinEndEnumWindows(HENUM henum) { return enumerations_.erase(henum) != 0 ? TRUE : FALSE; }
 
 // ---- Messages ----
 
@@ -763,11 +667,7 @@ gboolean X11Desktop::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean X11Desktop::on_timer(gpointer data) {
   auto* t = static_cast<Timer*>(data);
   X11Desktop* self = t->desktop;
-  // A timer has at most one tick waiting in the queue.
-  const bool waiting = std::any_of(self->queue_.begin(), self->queue_.end(), [&](const Queued& q) {
-    return q.hwnd == t->hwnd && q.msg == WM_TIMER && SHORT1FROMMP(q.mp1) == t->id;
-  });
-  if (!waiting) self->WinPostMsg(t->hwnd, WM_TIMER, MPFROMSHORT(static_cast<std::uint16_t>(t->id)), 0);
+  if (!self->tick_waiting(t->hwnd, t->id)) self->WinPostMsg(t->hwnd, WM_TIMER, MPFROMSHORT(static_cast<std::uint16_t>(t->id)), 0);
   return G_SOURCE_CONTINUE;
 }
 
@@ -825,14 +725,6 @@ std::optional<std::vector<std::uint8_t>> X11Desktop::clipboard_bytes(const char*
   return bytes;
 }
 
-ATOM X11Desktop::register_atom(const std::string& name) {
-  for (const auto& [atom, text] : atoms_)
-    if (text == name) return atom;
-  const ATOM atom = next_atom_++;
-  atoms_[atom] = name;
-  return atom;
-}
-
 BOOL X11Desktop::WinOpenClipbrd() {
   if (clipboard_open_) return FALSE;
   clipboard_open_ = true;
@@ -855,7 +747,7 @@ BOOL X11Desktop::WinOpenClipbrd() {
 BOOL X11Desktop::WinCloseClipbrd() {
   if (!clipboard_open_) return FALSE;
   clipboard_open_ = false;
-  for (HMF hmf : clipboard_metafiles_) metafiles_.erase(hmf);
+  for (HMF hmf : clipboard_metafiles_) drop_metafile(hmf);
   clipboard_metafiles_.clear();
   return TRUE;
 }
@@ -882,100 +774,28 @@ ATOM X11Desktop::WinEnumClipbrdFmts(ATOM previous) {
   return 0;
 }
 
-HATOMTBL X11Desktop::WinQuerySystemAtomTable() { return system_atom_table; }
-
-std::uint32_t X11Desktop::WinQueryAtomName(HATOMTBL table, ATOM atom, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  buffer[0] = '\0';
-  if (table != system_atom_table || atom == 0) return 0;
-  auto it = atoms_.find(atom);
-  // Formats with fixed numbers are integer atoms, named by their number.
-  const std::string name = it != atoms_.end() ? it->second : (atom < 0xC000 ? "#" + std::to_string(atom) : "");
-  copy_bounded(name, buffer, size);
-  return static_cast<std::uint32_t>(std::strlen(buffer));
-}
-
 // ---- Metafiles and bitmaps ----
 
-HMF X11Desktop::new_metafile(std::vector<std::uint8_t> bytes) {
-  const HMF hmf = next_metafile_++;
-  metafiles_[hmf] = std::move(bytes);
-  return hmf;
-}
-
-HMF X11Desktop::GpiCopyMetaFile(HMF metafile) {
-  auto it = metafiles_.find(metafile);
-  return it == metafiles_.end() ? 0 : new_metafile(it->second);
-}
-
 BOOL X11Desktop::GpiSaveMetaFile(HMF metafile, const char* file_name) {
-  auto it = metafiles_.find(metafile);
-  if (it == metafiles_.end() || file_name == nullptr) return FALSE;
-  const std::vector<std::uint8_t> bytes = std::move(it->second);
-  metafiles_.erase(it);
+  const std::optional<bool> saved = save_metafile(metafile, file_name);
+  if (!saved) return FALSE;
   std::erase(clipboard_metafiles_, metafile);
-  // Like the presentation manager's call, it never replaces a file.
-  const int fd = ::open(file_name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  bool ok = fd >= 0;
-  if (ok) {
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = close(fd) == 0 && ok;
-  }
-  return ok ? TRUE : FALSE;
+  return *saved ? TRUE : FALSE;
 }
-
-HPS X11Desktop::WinGetPS(HWND hwnd) {
-  if (own(hwnd) == nullptr) return 0;
-  const HPS hps = next_ps_++;
-  presentation_spaces_.insert(hps);
-  return hps;
-}
-
-BOOL X11Desktop::WinReleasePS(HPS hps) { return presentation_spaces_.erase(hps) != 0 ? TRUE : FALSE; }
 
 HBITMAP X11Desktop::GpiLoadBitmap(HPS hps, HMODULE module, std::uint32_t id, std::int32_t width,
                                   std::int32_t height) {
-  if (presentation_spaces_.count(hps) == 0 || module != library_module_) return 0;
-  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF || id > 0xFFFF) return 0;
-  const std::optional<BitmapImage> image = parse_bitmap_file(find_bitmap_resource(static_cast<std::uint16_t>(id)));
+  std::optional<BitmapImage> image = load_bitmap(hps, module, id, width, height);
   if (!image) return 0;
   const HBITMAP handle = next_bitmap_++;
-  bitmaps_[handle] =
-      stretch_bitmap(*image, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  bitmaps_[handle] = std::move(*image);
   return handle;
 }
 
 // ---- Base services ----
 
-APIRET X11Desktop::DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name, HMODULE* module) {
-  if (module == nullptr || module_name == nullptr) return ERROR_MOD_NOT_FOUND;
-  if (!same_name_ignoring_case(module_name, library_module_name)) {
-    copy_bounded(module_name, failing_name, size);
-    return ERROR_MOD_NOT_FOUND;
-  }
-  *module = library_module_;
-  return NO_ERROR;
-}
-
-APIRET X11Desktop::DosQueryModuleName(HMODULE module, std::uint32_t size, char* buffer) {
-  if (module != library_module_ || buffer == nullptr) return ERROR_MOD_NOT_FOUND;
-  const std::string path = own_module_path();
-  if (path.empty()) return ERROR_MOD_NOT_FOUND;
-  if (path.size() + 1 > size) return ERROR_BAD_LENGTH;
-  copy_bounded(path, buffer, size);
-  return NO_ERROR;
-}
-
 APIRET X11Desktop::DosDelete(const char* file_name) {
-  if (file_name == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (unlink(file_name) == 0) return NO_ERROR;
-  return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  return delete_file(file_name);
 }
 
 BOOL X11Desktop::WinAlarm(HWND, std::uint32_t) {

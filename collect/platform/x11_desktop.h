@@ -26,18 +26,17 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "collect/platform/bitmap_file.h"
 #include "collect/platform/clipboard_targets.h"
+#include "collect/platform/desktop_bookkeeping.h"
 #include "collect/platform/dialog_units.h"
-#include "collect/platform/platform.h"
+#include "collect/platform/window_record.h"
 #include "collect/platform/x11_windows.h"
 #include "resources/gathra/dialog_templates.h"
 
@@ -47,7 +46,7 @@
 
 namespace gathra {
 
-class X11Desktop : public pm::Platform {
+class X11Desktop : public DesktopBookkeeping {
  public:
   // Opens the default X11 display through GTK; nullptr when there is none.
   static std::unique_ptr<X11Desktop> open();
@@ -57,7 +56,6 @@ class X11Desktop : public pm::Platform {
 
   std::uint32_t WinDlgBox(pm::HWND parent, pm::HWND owner, pm::PFNWP procedure, pm::HMODULE module,
                           std::uint32_t dialog_id, void* create_params) override;
-  pm::MRESULT WinDefDlgProc(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   pm::BOOL WinDismissDlg(pm::HWND dialog, std::uint32_t result) override;
   pm::HWND WinWindowFromID(pm::HWND parent, std::uint32_t id) override;
   pm::BOOL WinSetWindowText(pm::HWND hwnd, const char* text) override;
@@ -67,13 +65,7 @@ class X11Desktop : public pm::Platform {
                            std::int32_t cy, std::uint32_t flags) override;
   pm::BOOL WinIsWindowVisible(pm::HWND hwnd) override;
   pm::HWND WinQueryActiveWindow(pm::HWND desktop) override;
-  std::uint32_t WinQueryWindowULong(pm::HWND hwnd, std::int32_t index) override;
-  pm::BOOL WinSetWindowULong(pm::HWND hwnd, std::int32_t index, std::uint32_t value) override;
-  void* WinQueryWindowPtr(pm::HWND hwnd, std::int32_t index) override;
-  pm::BOOL WinSetWindowPtr(pm::HWND hwnd, std::int32_t index, void* value) override;
   pm::HENUM WinBeginEnumWindows(pm::HWND parent) override;
-  pm::HWND WinGetNextWindow(pm::HENUM henum) override;
-  pm::BOOL WinEndEnumWindows(pm::HENUM henum) override;
   pm::MRESULT WinSendMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   pm::BOOL WinPostMsg(pm::HWND hwnd, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) override;
   std::uint32_t WinStartTimer(pm::HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) override;
@@ -82,55 +74,34 @@ class X11Desktop : public pm::Platform {
   pm::BOOL WinCloseClipbrd() override;
   std::uintptr_t WinQueryClipbrdData(pm::ATOM format) override;
   pm::ATOM WinEnumClipbrdFmts(pm::ATOM previous) override;
-  pm::HATOMTBL WinQuerySystemAtomTable() override;
-  std::uint32_t WinQueryAtomName(pm::HATOMTBL table, pm::ATOM atom, char* buffer, std::uint32_t size) override;
-  pm::HMF GpiCopyMetaFile(pm::HMF metafile) override;
   pm::BOOL GpiSaveMetaFile(pm::HMF metafile, const char* file_name) override;
-  pm::HPS WinGetPS(pm::HWND hwnd) override;
-  pm::BOOL WinReleasePS(pm::HPS hps) override;
   pm::HBITMAP GpiLoadBitmap(pm::HPS hps, pm::HMODULE module, std::uint32_t id, std::int32_t width,
                             std::int32_t height) override;
-  pm::APIRET DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name,
-                           pm::HMODULE* module) override;
-  pm::APIRET DosQueryModuleName(pm::HMODULE module, std::uint32_t size, char* buffer) override;
   pm::APIRET DosDelete(const char* file_name) override;
   pm::BOOL WinAlarm(pm::HWND desktop, std::uint32_t type) override;
+
+ protected:
+  WindowRecord* record(pm::HWND hwnd) override { return own(hwnd); }
+  // Other applications' windows are given as the X server listed them.
+  bool window_exists(pm::HWND hwnd) override { return foreign(hwnd) || own(hwnd) != nullptr; }
+  // A control whose style changes shows it at once.
+  void style_changed(pm::HWND hwnd) override;
 
  private:
   enum class Kind : std::uint8_t { dialog, push_button, radio_button, static_control };
 
-  // A window of this library: a dialog or one of its controls. Positions
-  // and sizes are pixels, from the parent's bottom-left corner.
-  struct Own {
+  // A window of this library: a dialog or one of its controls.
+  struct Own : WindowRecord {
     X11Desktop* desktop = nullptr;
-    pm::HWND handle = 0;
-    pm::HWND parent = 0;
-    std::uint32_t id = 0;
     Kind kind = Kind::static_control;
-    std::string text;  // system code page
-    std::uint32_t style = 0;
-    void* user = nullptr;
-    std::int32_t x = 0, y = 0, cx = 0, cy = 0;
-    bool visible = false;
-    std::vector<pm::HWND> children;
     GtkWidget* widget = nullptr;       // the GtkWindow, GtkButton, GtkRadioButton or GtkLabel
     GtkWidget* image = nullptr;        // statics in the bitmap style
     GtkWidget* fixed = nullptr;        // dialogs
     GtkWidget* group_none = nullptr;   // radio buttons: the group's unseen member, checked when none is
-    pm::HBITMAP bitmap = 0;
     // Dialogs.
-    pm::PFNWP procedure = nullptr;
-    bool dismissed = false;
-    std::uint32_t result = 0;
     GMainLoop* loop = nullptr;
     x11::FrameExtents placed_with;  // the frame widths the last placement counted with
     std::vector<GtkWidget*> unseen;    // the groups' unseen members, owned here
-  };
-  struct Queued {
-    pm::HWND hwnd;
-    std::uint32_t msg;
-    pm::MPARAM mp1;
-    pm::MPARAM mp2;
   };
   struct Timer {
     X11Desktop* desktop;
@@ -145,7 +116,6 @@ class X11Desktop : public pm::Platform {
   static bool foreign(pm::HWND hwnd);
   pm::HWND handle_of_xid(unsigned long xid) const;
   unsigned long xid_of(pm::HWND hwnd) const;
-  pm::HWND running_dialog() const;
 
   void create_control(Own& dialog, const ControlTemplate& c, GSList*& group, GtkWidget*& group_none);
   void place(Own& control);
@@ -173,24 +143,17 @@ class X11Desktop : public pm::Platform {
   static gboolean on_timer(gpointer data);
 
   std::optional<std::vector<std::uint8_t>> clipboard_bytes(const char* target);
-  pm::ATOM register_atom(const std::string& name);
-  pm::HMF new_metafile(std::vector<std::uint8_t> bytes);
 
   GdkDisplay* display_;
   DialogUnitScale scale_;
   std::string code_page_;
   std::map<pm::HWND, Own> windows_;
-  pm::HWND next_handle_ = 0x80000010;
   std::map<pm::HWND, unsigned long> menus_;  // menu handle -> the X window whose menu it is
   pm::HWND next_menu_ = 0x60000001;
-  std::vector<pm::HWND> running_dialogs_;
-  std::deque<Queued> queue_;
   guint delivery_source_ = 0;
   int blocked_ = 0;  // while > 0 nothing is delivered: a sent message waits for its answer
   bool setting_check_ = false;
   std::map<std::pair<pm::HWND, std::uint32_t>, std::unique_ptr<Timer>> timers_;
-  std::map<pm::HENUM, std::pair<std::vector<pm::HWND>, std::size_t>> enumerations_;
-  pm::HENUM next_enum_ = 1;
 
   // Answers to sent messages.
   std::uint32_t next_serial_ = 1;
@@ -203,16 +166,9 @@ class X11Desktop : public pm::Platform {
   std::vector<ClipboardFormat> clipboard_formats_;
   std::vector<pm::ATOM> clipboard_atoms_;  // the formats' atoms, in order
   std::vector<pm::HMF> clipboard_metafiles_;
-  std::map<pm::ATOM, std::string> atoms_;
-  pm::ATOM next_atom_ = 0xC000;
-  std::map<pm::HMF, std::vector<std::uint8_t>> metafiles_;
-  pm::HMF next_metafile_ = 0x100;
 
-  std::set<pm::HPS> presentation_spaces_;
-  pm::HPS next_ps_ = 0x200;
   std::map<pm::HBITMAP, BitmapImage> bitmaps_;
   pm::HBITMAP next_bitmap_ = 0x300;
-  pm::HMODULE library_module_ = 0x4D0001;
 };
 
 }  // namespace gathra
