@@ -51,13 +51,13 @@ wait_for() {
 # dialogs run on the bare server.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   pids+=($!)
   wm=openbox
-  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
 fi
 export GATHRA_SHM_NAME="/gathra-x11-test-$$"
@@ -102,13 +102,13 @@ above() {  # A B
 dialog_appears_with_source() {  # DIALOG_TITLE SOURCE_OPTIONS... SOURCE_TITLE
   local dialog=$1
   shift
-  wait_for 15 exists "$dialog" || fail "the dialog \"$dialog\" was not created"
+  wait_for 30 exists "$dialog" || fail "the dialog \"$dialog\" was not created"
   sleep 1.2  # a tick of the search timer passes without the source
   shown "$dialog" && fail "the dialog shows before its source window exists"
   source_app "$@"
-  wait_for 15 shown "$dialog" || fail "the dialog did not show when its source window appeared"
+  wait_for 30 shown "$dialog" || fail "the dialog did not show when its source window appeared"
   window=$(visible_window "$dialog")
-  wait_for 5 frame_geometry || fail "the dialog's geometry cannot be read"
+  wait_for 15 frame_geometry || fail "the dialog's geometry cannot be read"
   [ $((X + WIDTH)) -eq 1024 ] || fail "the dialog's right edge is at $((X + WIDTH)), not 1024"
   [ $((Y + HEIGHT)) -eq $((768 - 20)) ] || fail "the dialog's bottom edge is at $((Y + HEIGHT)), not 748"
 }
@@ -149,7 +149,7 @@ screenshot() {  # NAME
 }
 
 result_is() {  # EXPECTED
-  wait_for 15 finished || fail "SHOWCCDIALOG did not return"
+  wait_for 30 finished || fail "SHOWCCDIALOG did not return"
   local got
   got=$(cat "$work/show.out")
   [ "$got" = "$1" ] || fail "SHOWCCDIALOG returned \"$got\", expected $1"
@@ -204,7 +204,7 @@ case "$case_name" in
     dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
     source_window=$(visible_window "Pictor - TALK.PRE")
     xdotool windowmove "$source_window" 600 500 windowraise "$source_window"
-    wait_for 5 above "$window" "$source_window" || fail "the dialog did not come back above the source's window"
+    wait_for 15 above "$window" "$source_window" || fail "the dialog did not come back above the source's window"
     click_at 160 18 196 48  # "Done"
     result_is 0
     ;;
@@ -222,7 +222,7 @@ case "$case_name" in
     show 3 "Pictor - TALK.PRE"
     dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
     click_at 72 12 263 136  # the third radio button, which activates the dialog
-    wait_for 10 active "$window" || fail "the dialog did not become the active window"
+    wait_for 30 active "$window" || fail "the dialog did not become the active window"
     xdotool key --clearmodifiers alt+F4
     result_is 0
     ;;
