@@ -63,6 +63,20 @@ TEST(SimDesktop, PositionAndVisibilityFollowTheFlags) {
   EXPECT_EQ(r.yTop, 600);
 }
 
+// Reading the style word and writing it back, as a dialog does to turn a
+// control into a picture, keeps a hidden window hidden.
+TEST(SimDesktop, StyleWordCarriesTheWindowsOwnVisibility) {
+  SimDesktop d;
+  const HWND w = d.create_window("W");
+  ASSERT_TRUE(d.WinSetWindowULong(w, QWL_STYLE, WS_VISIBLE | SS_TEXT));
+  d.WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_HIDE);
+  EXPECT_EQ(d.WinQueryWindowULong(w, QWL_STYLE), 0x00000001u);
+  d.WinSetWindowULong(w, QWL_STYLE, d.WinQueryWindowULong(w, QWL_STYLE) | SS_BITMAP);
+  EXPECT_FALSE(d.WinIsWindowVisible(w));
+  d.WinSetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
+  EXPECT_EQ(d.WinQueryWindowULong(w, QWL_STYLE), 0x80000005u);
+}
+
 TEST(SimDesktop, ClipboardFormatsAndTheirNames) {
   SimDesktop d;
   d.put_clipboard_format("Rich Text Format");
@@ -122,6 +136,13 @@ TEST(SimDesktop, ModuleIsFoundByItsNameOnly) {
   EXPECT_EQ(d.DosQueryModuleName(m + 1, sizeof path, path), ERROR_MOD_NOT_FOUND);
 }
 
+TEST(SimDesktop, ModuleWithoutAKnownPathHasNoName) {
+  SimDesktop d;
+  d.set_library_path("");
+  char path[24];
+  EXPECT_EQ(d.DosQueryModuleName(d.library_module(), sizeof path, path), ERROR_MOD_NOT_FOUND);
+}
+
 TEST(SimDesktop, TimerTicksComeInOrderAndOnePerTimerWaits) {
   SimDesktop d;
   const HWND w = d.create_window("W");
@@ -151,6 +172,51 @@ TEST(SimDesktop, UnknownTemplateOrModuleGivesDidError) {
   EXPECT_EQ(d.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, procedure, d.library_module(), 101, nullptr), DID_CANCEL);
   EXPECT_EQ(d.open_dialog(), 0u);
   EXPECT_EQ(d.window_order().size(), 0u);
+}
+
+// Ids whose low 16 bits name a template of the library still name none.
+TEST(SimDesktop, DialogIdAboveSixteenBitsFindsNoTemplate) {
+  constexpr std::uint32_t ids[] = {0x10064, 0x10065, 0xFFFF0064};
+  SimDesktop d;
+  const auto procedure = [](Platform& pm, HWND h, std::uint32_t msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    return pm.WinDefDlgProc(h, msg, mp1, mp2);
+  };
+  for (const std::uint32_t id : ids) {
+    SCOPED_TRACE(testing::Message() << "dialog id 0x" << std::hex << id);
+    EXPECT_EQ(d.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, procedure, d.library_module(), id, nullptr), DID_ERROR);
+  }
+}
+
+// An enumeration begun while the dialog is open no longer gives the dialog
+// or its controls once the dialog has ended.
+TEST(SimDesktop, EnumerationSkipsWindowsDestroyedSinceItBegan) {
+  SimDesktop d;
+  const HWND a = d.create_window("A");
+  const HWND b = d.create_window("B");
+  const auto procedure = [](Platform& pm, HWND h, std::uint32_t msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    return pm.WinDefDlgProc(h, msg, mp1, mp2);
+  };
+  HENUM desktop = 0;
+  HENUM controls = 0;
+  HWND dialog = 0;
+  std::size_t control_count = 0;
+  d.queue_action([&](SimDesktop& s) {
+    dialog = s.open_dialog();
+    control_count = s.window(dialog)->children.size();
+    desktop = s.WinBeginEnumWindows(HWND_DESKTOP);
+    controls = s.WinBeginEnumWindows(dialog);
+    s.WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+  });
+  ASSERT_EQ(d.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, procedure, d.library_module(), 100, nullptr), DID_OK);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_GT(control_count, 0u);
+  EXPECT_EQ(d.window(dialog), nullptr);
+  std::vector<HWND> rest;
+  for (HWND w = d.WinGetNextWindow(desktop); w != 0; w = d.WinGetNextWindow(desktop)) rest.push_back(w);
+  EXPECT_EQ(rest, (std::vector<HWND>{b, a}));
+  EXPECT_EQ(d.WinGetNextWindow(controls), 0u);
+  EXPECT_TRUE(d.WinEndEnumWindows(desktop));
+  EXPECT_TRUE(d.WinEndEnumWindows(controls));
 }
 
 }  // namespace
