@@ -19,18 +19,12 @@
 #include "numeric/arithmetic.h"
 #include "numeric/elementary.h"
 #include "numeric/powers_of_ten.h"
+#include "number_parser_support.h"
 
 namespace kalven {
 namespace {
 
-Instance& parser_instance(char decimal) {
-    static Instance in;
-    std::memset(&in, 0, sizeof in);
-    in.national = default_national_settings;
-    in.national.decimal = decimal;
-    in.evaluation.stack_top = -1;
-    return in;
-}
+using testing::parser_instance;
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -8,18 +8,12 @@
 #include "convert/number_parser.h"
 #include "engine/instance.h"
 #include "evaluator/stack.h"
+#include "number_parser_support.h"
 
 namespace kalven {
 namespace {
 
-Instance& number_instance(char decimal) {
-    static Instance in;
-    std::memset(&in, 0, sizeof in);
-    in.national = default_national_settings;
-    in.national.decimal = decimal;
-    in.evaluation.stack_top = -1;
-    return in;
-}
+using testing::parser_instance;
 
 struct Case {
     const char* text;
@@ -35,7 +29,7 @@ class ParseNumber : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParseNumber, ValueAndEnd) {
     const Case& c = GetParam();
-    Instance& in = number_instance(c.decimal);
+    Instance& in = parser_instance(c.decimal);
     const char* p = c.text;
     EXPECT_EQ(parse_number(in, p), c.parsed);
     ASSERT_EQ(stack_depth(in), 1);  // a value is left in every case
@@ -91,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseNumber, ::testing::ValuesIn(cases), [](cons
 });
 
 TEST(ParseNumberValue, KeepsTheWholeMantissa) {
-    Instance& in = number_instance('.');
+    Instance& in = parser_instance('.');
     const char* p = "12.5";
     ASSERT_TRUE(parse_number(in, p));
     const StackValue v = top(in);
@@ -101,7 +95,7 @@ TEST(ParseNumberValue, KeepsTheWholeMantissa) {
 }
 
 TEST(ParseNumberValue, LargestExponentIsANumber) {
-    Instance& in = number_instance('.');
+    Instance& in = parser_instance('.');
     const char* p = "1E99";
     ASSERT_TRUE(parse_number(in, p));
     const StackValue v = top(in);
@@ -110,7 +104,7 @@ TEST(ParseNumberValue, LargestExponentIsANumber) {
 }
 
 TEST(ParseNumberValue, OverflowingScaleIsErrNotAFailure) {
-    Instance& in = number_instance('.');
+    Instance& in = parser_instance('.');
     std::string text = "0.";
     text += std::string(230, '0');
     text += "1E-99";
