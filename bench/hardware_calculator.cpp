@@ -46,31 +46,44 @@ private:
     double comparison() {
         double v = sum();
         for (;;) {
-            if (take("<>")) v = v != sum();
-            else if (take("<=")) v = v <= sum();
-            else if (take(">=")) v = v >= sum();
-            else if (take("=")) v = v == sum();
-            else if (take("<")) v = v < sum();
-            else if (take(">")) v = v > sum();
-            else return v;
+            if (take("<>"))
+                v = v != sum();
+            else if (take("<="))
+                v = v <= sum();
+            else if (take(">="))
+                v = v >= sum();
+            else if (take("="))
+                v = v == sum();
+            else if (take("<"))
+                v = v < sum();
+            else if (take(">"))
+                v = v > sum();
+            else
+                return v;
         }
     }
 
     double sum() {
         double v = product();
         for (;;) {
-            if (take("+")) v += product();
-            else if (take("-")) v -= product();
-            else return v;
+            if (take("+"))
+                v += product();
+            else if (take("-"))
+                v -= product();
+            else
+                return v;
         }
     }
 
     double product() {
         double v = prefixed();
         for (;;) {
-            if (take("*")) v *= prefixed();
-            else if (take("/")) v /= prefixed();
-            else return v;
+            if (take("*"))
+                v *= prefixed();
+            else if (take("/"))
+                v /= prefixed();
+            else
+                return v;
         }
     }
 

@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nPer formula (medians):\n");
-    print_ratio(reporter, "engine / muparser, muparser lines", "BM_engine_muparser_lines",
-                "BM_muparser_muparser_lines", 0.1);
+    print_ratio(reporter, "engine / muparser, muparser lines", "BM_engine_muparser_lines", "BM_muparser_muparser_lines",
+                0.1);
     print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
                 "BM_hardware_arithmetic", 1.5);
     if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {

@@ -11,8 +11,8 @@
 namespace gathra {
 
 // Ids of the dialog's controls and the commands it sends to the source.
-inline constexpr std::uint32_t copy_button_id = 1;     // "Copy to Scrivo"
-inline constexpr std::uint32_t done_button_id = 2;     // "Done", also the cancel command
+inline constexpr std::uint32_t copy_button_id = 1;  // "Copy to Scrivo"
+inline constexpr std::uint32_t done_button_id = 2;  // "Done", also the cancel command
 inline constexpr std::uint32_t first_step_text_id = 103;
 inline constexpr std::uint16_t spreadsheet_copy_command = 771;   // 0x0303
 inline constexpr std::uint16_t presentation_copy_command = 832;  // 0x0340

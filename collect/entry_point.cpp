@@ -17,46 +17,47 @@ namespace {
 
 // Copies at most title_size - 1 characters; a longer title is cut.
 void copy_title(char (&to)[title_size], const char* title) {
-  if (title == nullptr) return;
-  std::size_t n = 0;
-  while (n < title_size - 1 && title[n] != '\0') ++n;
-  std::memcpy(to, title, n);
-  to[n] = '\0';
+    if (title == nullptr) return;
+    std::size_t n = 0;
+    while (n < title_size - 1 && title[n] != '\0') ++n;
+    std::memcpy(to, title, n);
+    to[n] = '\0';
 }
 
 std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* title, std::uint32_t caller_value) {
-  RequestBlock request;
-  copy_title(request.title, title);
-  request.mode = mode;
-  request.caller_value = caller_value;
-  request.source_window = 0;
+    RequestBlock request;
+    copy_title(request.title, title);
+    request.mode = mode;
+    request.caller_value = caller_value;
+    request.source_window = 0;
 
-  char failing_name[256] = {};
-  pm::HMODULE module = 0;
-  if (pm.DosLoadModule(failing_name, sizeof failing_name, module_name, &module) != pm::NO_ERROR) return 0;
-  request.library_handle = module;
+    char failing_name[256] = {};
+    pm::HMODULE module = 0;
+    if (pm.DosLoadModule(failing_name, sizeof failing_name, module_name, &module) != pm::NO_ERROR) return 0;
+    request.library_handle = module;
 
-  if (mode == mode_handouts) {
-    write_flag(LibraryFlag::layout_choice, 0);
-    pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, handouts_dialog_procedure, module, handouts_dialog_id, &request);
-    return read_flag(LibraryFlag::layout_choice);
-  }
-  std::uint32_t result =
-      pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, collect_dialog_procedure, module, collect_dialog_id, &request);
-  if (take_flag(LibraryFlag::rich_text) != 0) result = 0;
-  if (take_flag(LibraryFlag::copy_disabled) != 0) result = 2;
-  return result;
+    if (mode == mode_handouts) {
+        write_flag(LibraryFlag::layout_choice, 0);
+        pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, handouts_dialog_procedure, module, handouts_dialog_id,
+                     &request);
+        return read_flag(LibraryFlag::layout_choice);
+    }
+    std::uint32_t result =
+        pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, collect_dialog_procedure, module, collect_dialog_id, &request);
+    if (take_flag(LibraryFlag::rich_text) != 0) result = 0;
+    if (take_flag(LibraryFlag::copy_disabled) != 0) result = 2;
+    return result;
 }
 
 }  // namespace
 }  // namespace gathra
 
 extern "C" GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char* title, uint32_t caller_value) {
-  // Nothing may unwind into the caller: without memory the call ends as if
-  // the library could not load itself.
-  try {
-    return gathra::show_cc_dialog(gathra::entry_platform(), mode, title, caller_value);
-  } catch (...) {
-    return 0;
-  }
+    // Nothing may unwind into the caller: without memory the call ends as if
+    // the library could not load itself.
+    try {
+        return gathra::show_cc_dialog(gathra::entry_platform(), mode, title, caller_value);
+    } catch (...) {
+        return 0;
+    }
 }

@@ -12,13 +12,13 @@
 namespace gathra {
 
 struct HandoutLayout {
-  std::uint32_t layout;          // the layout choice, 1 to 3
-  std::uint16_t radio_button;
-  std::uint16_t label;
-  std::uint16_t picture;         // the static control that shows the bitmap
-  std::uint16_t bitmap;          // bitmap resource id
-  std::int16_t width;            // bitmap size in pixels
-  std::int16_t height;
+    std::uint32_t layout;  // the layout choice, 1 to 3
+    std::uint16_t radio_button;
+    std::uint16_t label;
+    std::uint16_t picture;  // the static control that shows the bitmap
+    std::uint16_t bitmap;   // bitmap resource id
+    std::int16_t width;     // bitmap size in pixels
+    std::int16_t height;
 };
 
 inline constexpr std::array<HandoutLayout, 3> handout_layouts{{

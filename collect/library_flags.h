@@ -15,9 +15,9 @@
 namespace gathra {
 
 enum class LibraryFlag : std::uint8_t {
-  rich_text,      // the copy found "Rich Text Format" on the clipboard
-  copy_disabled,  // the spreadsheet's copy item was disabled
-  layout_choice,  // the handouts dialog's layout, 0 to 3
+    rich_text,      // the copy found "Rich Text Format" on the clipboard
+    copy_disabled,  // the spreadsheet's copy item was disabled
+    layout_choice,  // the handouts dialog's layout, 0 to 3
 };
 
 std::uint32_t read_flag(LibraryFlag flag);

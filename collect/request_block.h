@@ -19,12 +19,12 @@ inline constexpr std::uint32_t mode_handouts = 3;      // the handouts dialog
 inline constexpr std::size_t title_size = 256;  // terminator included
 
 struct RequestBlock {
-  std::uint32_t mode = 0;
-  char title[title_size] = {};          // exact window text of the source window
-  pm::HWND source_window = 0;           // 0 until the search finds it
-  std::uint32_t caller_value = 0;       // stored, never read
-  pm::RECTL dialog_rectangle = {};      // the dialog's own rectangle as created
-  pm::HMODULE library_handle = 0;       // this library's module, for its bitmaps
+    std::uint32_t mode = 0;
+    char title[title_size] = {};      // exact window text of the source window
+    pm::HWND source_window = 0;       // 0 until the search finds it
+    std::uint32_t caller_value = 0;   // stored, never read
+    pm::RECTL dialog_rectangle = {};  // the dialog's own rectangle as created
+    pm::HMODULE library_handle = 0;   // this library's module, for its bitmaps
 };
 
 }  // namespace gathra

@@ -33,12 +33,12 @@ std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
     for (;;) {
         if (!scan_token(in)) return compile_failed;
         switch (reduce(in)) {
-        case Reduction::accepted:
-            return in.compiler.write_position;
-        case Reduction::failed:
-            return compile_failed;
-        case Reduction::scan_on:
-            break;
+            case Reduction::accepted:
+                return in.compiler.write_position;
+            case Reduction::failed:
+                return compile_failed;
+            case Reduction::scan_on:
+                break;
         }
     }
 }

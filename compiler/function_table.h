@@ -149,9 +149,7 @@ constexpr std::uint8_t argument_descriptor(std::uint8_t code) {
     if (code >= opcode::first_addin) return any_arguments | ranges_allowed_flag;
     return function_table[function_index(code)].descriptor;
 }
-constexpr std::uint8_t expected_arguments(std::uint8_t code) {
-    return argument_descriptor(code) & argument_count_mask;
-}
+constexpr std::uint8_t expected_arguments(std::uint8_t code) { return argument_descriptor(code) & argument_count_mask; }
 constexpr bool accepts_ranges(std::uint8_t code) { return (argument_descriptor(code) & ranges_allowed_flag) != 0; }
 
 }  // namespace kalven

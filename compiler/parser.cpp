@@ -26,7 +26,9 @@ bool argument_allowed(std::uint16_t call, std::uint16_t operand) {
 }
 
 // Removes the top `n` entries.
-void drop_entries(Instance& in, int n) { in.compiler.operator_count = static_cast<std::uint16_t>(in.compiler.operator_count - n); }
+void drop_entries(Instance& in, int n) {
+    in.compiler.operator_count = static_cast<std::uint16_t>(in.compiler.operator_count - n);
+}
 
 // R2: "F ( operand separator" completes one more argument of the call F.
 Reduction reduce_separator(Instance& in) {

@@ -82,8 +82,8 @@ std::uint32_t entries_beginning_with(const Instance& in, char first) {
     std::uint32_t candidates = fixed_entries_by_first_character[static_cast<unsigned char>(first)];
     for (const std::uint8_t i : loaded_entries) {
         const OperatorTableEntry& e = operator_table[i];
-        const char c = e.source == TokenText::operator_word ? in.compiler.operator_words[e.word][0]
-                                                            : in.national.list_separator;
+        const char c =
+            e.source == TokenText::operator_word ? in.compiler.operator_words[e.word][0] : in.national.list_separator;
         candidates |= std::uint32_t{c == first} << i;
     }
     return candidates;
@@ -92,12 +92,12 @@ std::uint32_t entries_beginning_with(const Instance& in, char first) {
 // The length of the entry's text when it begins the text at `at`, else 0.
 std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e, const char* at) {
     switch (e.source) {
-    case TokenText::operator_word:
-        return slot_match_length(at, in.compiler.operator_words[e.word], operator_word_slot);
-    case TokenText::list_separator:
-        return slot_match_length(at, &in.national.list_separator, 1);
-    case TokenText::fixed:
-        break;
+        case TokenText::operator_word:
+            return slot_match_length(at, in.compiler.operator_words[e.word], operator_word_slot);
+        case TokenText::list_separator:
+            return slot_match_length(at, &in.national.list_separator, 1);
+        case TokenText::fixed:
+            break;
     }
     return match_length(at, e.text);
 }
@@ -211,8 +211,7 @@ bool read_operator_token(Instance& in) {
     const char* at = in.work_buffer + in.compiler.text_position;
     const char first = upper(at[0]);
     // An empty text never matches, and first is never the terminator.
-    for (std::uint32_t candidates = entries_beginning_with(in, first); candidates != 0;
-         candidates &= candidates - 1) {
+    for (std::uint32_t candidates = entries_beginning_with(in, first); candidates != 0; candidates &= candidates - 1) {
         const OperatorTableEntry& e = operator_table[static_cast<std::size_t>(std::countr_zero(candidates))];
         if (const std::size_t length = operator_match_length(in, e, at)) {
             advance(in, length);

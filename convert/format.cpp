@@ -62,7 +62,8 @@ bool comma_text(Instance& in, int places, std::uint16_t& length) {
     if (!fixed_decimal_text(in, places, length)) return false;
     const char* text = buffer(in);
     const char* point = static_cast<const char*>(std::memchr(text, in.national.decimal, length));
-    std::uint16_t integer_digits = point ? static_cast<std::uint16_t>(point - text) : static_cast<std::uint16_t>(length - 1);
+    std::uint16_t integer_digits =
+        point ? static_cast<std::uint16_t>(point - text) : static_cast<std::uint16_t>(length - 1);
     while (integer_digits > 3) {
         integer_digits = static_cast<std::uint16_t>(integer_digits - 3);
         insert_character(in, length, integer_digits, in.national.thousands);
@@ -92,7 +93,8 @@ bool currency_text(Instance& in, int places, std::uint16_t& length) {
     } else {
         at = static_cast<std::uint16_t>(length - 1);
     }
-    for (std::size_t i = 0; i < symbol_length; ++i) insert_character(in, length, static_cast<std::uint16_t>(at + i), symbol[i]);
+    for (std::size_t i = 0; i < symbol_length; ++i)
+        insert_character(in, length, static_cast<std::uint16_t>(at + i), symbol[i]);
     return true;
 }
 
@@ -132,24 +134,36 @@ bool hidden_text(Instance& in, std::uint16_t& length) {
 bool style_text(Instance& in, std::uint8_t code, std::uint16_t width, std::uint16_t& length) {
     const int places = code & 0x0F;
     switch ((code >> 4) & 0x07) {
-    case group_fixed: return fixed_decimal_text(in, places, length);
-    case group_scientific: return scientific_text(in, places, length);
-    case group_currency: return currency_text(in, places, length);
-    case group_percent: return percent_text(in, places, length);
-    case group_comma: return comma_text(in, places, length);
-    case group_general:
-    case group_general_too: return general_style(in, width, length);
-    default: break;
+        case group_fixed:
+            return fixed_decimal_text(in, places, length);
+        case group_scientific:
+            return scientific_text(in, places, length);
+        case group_currency:
+            return currency_text(in, places, length);
+        case group_percent:
+            return percent_text(in, places, length);
+        case group_comma:
+            return comma_text(in, places, length);
+        case group_general:
+        case group_general_too:
+            return general_style(in, width, length);
+        default:
+            break;
     }
     switch (places) {
-    case special_bar: return bar_text(in, length);
-    case special_general:
-    case special_general_5:
-    case special_general_13:
-    case special_general_14:
-    case special_general_15: return general_style(in, width, length);
-    case special_hidden: return hidden_text(in, length);
-    default: pop(in); return false;
+        case special_bar:
+            return bar_text(in, length);
+        case special_general:
+        case special_general_5:
+        case special_general_13:
+        case special_general_14:
+        case special_general_15:
+            return general_style(in, width, length);
+        case special_hidden:
+            return hidden_text(in, length);
+        default:
+            pop(in);
+            return false;
     }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 // One character from the profile, or the first of the default text.
 char read_setting(Instance& in, const char* key, const char* default_text) {
-    const std::uint16_t length = platform::query_profile_string(in.national.application, key, default_text,
-                                                                in.work_buffer, work_buffer_size);
+    const std::uint16_t length =
+        platform::query_profile_string(in.national.application, key, default_text, in.work_buffer, work_buffer_size);
     return length != 0 ? in.work_buffer[0] : default_text[0];
 }
 

@@ -9,10 +9,10 @@ namespace kalven {
 struct Instance;
 
 struct NationalSettings {
-    char decimal;         // "sDecimal", default "."
-    char list_separator;  // "sList", default ","; also the scanner's separator entry
-    char thousands;       // "sThousand", default ","
-    char currency[4];     // no source in this engine: stays "$"
+    char decimal;                    // "sDecimal", default "."
+    char list_separator;             // "sList", default ","; also the scanner's separator entry
+    char thousands;                  // "sThousand", default ","
+    char currency[4];                // no source in this engine: stays "$"
     std::uint8_t currency_position;  // 0 before the number, 0xFF after
     std::uint8_t negative_style;     // 0 parentheses, 1 leading "-"
     // The profile names, held in the data block like every other text.
@@ -24,11 +24,11 @@ struct NationalSettings {
     char default_list[2];       // ","
     char default_thousands[2];  // ","
     // Read with the national settings from the application "KALVEN".
-    std::uint16_t code_page;    // "CodePage": 1004 (default), 850 or 437
+    std::uint16_t code_page;  // "CodePage": 1004 (default), 850 or 437
 };
 
-inline constexpr NationalSettings default_national_settings{
-    '.', ',', ',', "$", 0x00, 0x00, "INTL", "sDecimal", "sList", "sThousand", ".", ",", ",", 1004};
+inline constexpr NationalSettings default_national_settings{'.',        ',',     ',',         "$", 0x00, 0x00, "INTL",
+                                                            "sDecimal", "sList", "sThousand", ".", ",",  ",",  1004};
 
 // Reads the three settings from the system profile into the instance, and
 // with them the engine's own keys under "KALVEN": "SortOrder" (the active

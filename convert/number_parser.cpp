@@ -1,7 +1,7 @@
 #include "convert/number_parser.h"
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <limits>
 
 #include "convert/integer_parser.h"

@@ -62,8 +62,8 @@ std::uint16_t run_in_frame(Instance* block, std::uint16_t selector, Ordinal ordi
 bool begins_formula(const Instance& in, char c) {
     const NationalSettings& n = in.national;
     const char symbol = n.currency[0];
-    const bool symbol_is_letter_or_digit = (symbol >= '0' && symbol <= '9') || (symbol >= 'A' && symbol <= 'Z') ||
-                                           (symbol >= 'a' && symbol <= 'z');
+    const bool symbol_is_letter_or_digit =
+        (symbol >= '0' && symbol <= '9') || (symbol >= 'A' && symbol <= 'Z') || (symbol >= 'a' && symbol <= 'z');
     if (symbol != '\0' && n.currency[1] == '\0' && !symbol_is_letter_or_digit && c == symbol) return true;
     if (c == n.decimal) return true;
     return std::strchr("+-@(#0123456789", c) != nullptr;

@@ -26,7 +26,7 @@ inline constexpr int longest_formula = work_buffer_size - 1;
 struct Instance {
     BlockHeader header;
     std::uint16_t state_flags;
-    ReferenceCell current_cell;  // column 0, row 0: never changed by a request
+    ReferenceCell current_cell;    // column 0, row 0: never changed by a request
     std::uint16_t memory_scratch;  // the memory manager's handle scratch field
     std::uint8_t coprocessor;      // nonzero when a numeric coprocessor was found at load
     ErrorMessages errors;

@@ -34,14 +34,18 @@ void discard_step(Instance& in) { pop(in); }
 // argument replaces the accumulator.
 void smaller_step(Instance& in) {
     if (!prepare_two(in)) return;
-    if (compare(in) < 0) pop(in);
-    else drop_second(in);
+    if (compare(in) < 0)
+        pop(in);
+    else
+        drop_second(in);
 }
 
 void larger_step(Instance& in) {
     if (!prepare_two(in)) return;
-    if (compare(in) < 0) drop_second(in);
-    else pop(in);
+    if (compare(in) < 0)
+        drop_second(in);
+    else
+        pop(in);
 }
 
 // With x on top of the accumulator s: the sum of squares becomes x*x + q,

@@ -32,8 +32,7 @@ void if_function(Instance& in) {
         return;
     }
     // A string condition has become 0: false. A negative zero is true.
-    const bool holds =
-        !condition.is_string() && (condition.kind == kind_negative || !condition.is_zero());
+    const bool holds = !condition.is_string() && (condition.kind == kind_negative || !condition.is_zero());
     const StackValue chosen = holds ? second(in) : top(in);
     replace_top(in, 3, chosen);
 }

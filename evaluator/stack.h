@@ -18,9 +18,7 @@ inline const StackValue& top(const Instance& in) { return in.evaluation.stack[in
 inline StackValue& second(Instance& in) { return in.evaluation.stack[in.evaluation.stack_top - 1]; }
 inline StackValue& third(Instance& in) { return in.evaluation.stack[in.evaluation.stack_top - 2]; }
 // The entry `depth` below the top (0 is the top).
-inline StackValue& below_top(Instance& in, int depth) {
-    return in.evaluation.stack[in.evaluation.stack_top - depth];
-}
+inline StackValue& below_top(Instance& in, int depth) { return in.evaluation.stack[in.evaluation.stack_top - depth]; }
 inline int stack_depth(const Instance& in) { return in.evaluation.stack_top + 1; }
 
 // --- pushes and pops ------------------------------------------------------
@@ -31,7 +29,9 @@ inline void push(Instance& in, const StackValue& v) {
     in.evaluation.stack[++in.evaluation.stack_top] = v;
 }
 inline void pop(Instance& in) { --in.evaluation.stack_top; }
-inline void pop_n(Instance& in, int n) { in.evaluation.stack_top = static_cast<std::int16_t>(in.evaluation.stack_top - n); }
+inline void pop_n(Instance& in, int n) {
+    in.evaluation.stack_top = static_cast<std::int16_t>(in.evaluation.stack_top - n);
+}
 inline void duplicate(Instance& in) { push(in, top(in)); }
 inline void copy_second_to_top(Instance& in) { top(in) = second(in); }
 inline void swap(Instance& in) {
@@ -125,9 +125,7 @@ bool top_two_strings(Instance& in, const char*& second_text, const char*& top_te
 // The rule for the top n operands when one of them is NA, ERR or a string.
 bool prepare_special_operands(Instance& in, int n);
 // Operands that are all numbers proceed as they are.
-inline bool prepare_one(Instance& in) {
-    return !top(in).is_special() || prepare_special_operands(in, 1);
-}
+inline bool prepare_one(Instance& in) { return !top(in).is_special() || prepare_special_operands(in, 1); }
 inline bool prepare_two(Instance& in) {
     return (!top(in).is_special() && !second(in).is_special()) || prepare_special_operands(in, 2);
 }

@@ -72,8 +72,7 @@ constexpr StackValue string_value(FarReference text) {
 }
 
 constexpr FarReference string_reference(const StackValue& v) {
-    return FarReference{static_cast<std::uint16_t>(v.mantissa >> 48),
-                        static_cast<std::uint16_t>(v.mantissa >> 32)};
+    return FarReference{static_cast<std::uint16_t>(v.mantissa >> 48), static_cast<std::uint16_t>(v.mantissa >> 32)};
 }
 
 }  // namespace kalven

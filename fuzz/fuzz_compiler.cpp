@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::uint16_t length = kalven::compile(in, 0);
         if (length != kalven::compile_failed) {
-            if (length == 0 || length > kalven::bytecode_buffer_size || in.bytecode[length - 1] != 0x03) __builtin_trap();
+            if (length == 0 || length > kalven::bytecode_buffer_size || in.bytecode[length - 1] != 0x03)
+                __builtin_trap();
         }
     } catch (const kalven::FatalError& e) {
         if (!fuzz::is_internal_error(e.number)) __builtin_trap();

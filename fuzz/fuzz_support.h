@@ -36,8 +36,16 @@ inline void choose_settings(kalven::Instance& in, std::uint8_t choice) {
 
 inline bool is_internal_error(std::uint16_t code) {
     switch (code) {
-        case 1: case 4: case 13: case 15: case 21: case 40: case 68: return true;
-        default: return false;
+        case 1:
+        case 4:
+        case 13:
+        case 15:
+        case 21:
+        case 40:
+        case 68:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -28,12 +28,15 @@ StackValue arc_tangent(Instance& in, StackValue x) {
         ++n;
     }
     const StackValue g = f * f;
-    const StackValue q = set_aside(
-        in.numeric.elementary,
-        (((g + stored(stored::arc_tangent_q3)) * g + stored(stored::arc_tangent_q2)) * g +
-         stored(stored::arc_tangent_q1)) * g + stored(stored::arc_tangent_q0));
-    const StackValue p = ((stored(stored::arc_tangent_p3) * g + stored(stored::arc_tangent_p2)) * g +
-                          stored(stored::arc_tangent_p1)) * g + stored(stored::arc_tangent_p0);
+    const StackValue q = set_aside(in.numeric.elementary,
+                                   (((g + stored(stored::arc_tangent_q3)) * g + stored(stored::arc_tangent_q2)) * g +
+                                    stored(stored::arc_tangent_q1)) *
+                                           g +
+                                       stored(stored::arc_tangent_q0));
+    const StackValue p =
+        ((stored(stored::arc_tangent_p3) * g + stored(stored::arc_tangent_p2)) * g + stored(stored::arc_tangent_p1)) *
+            g +
+        stored(stored::arc_tangent_p0);
     StackValue r = f + f * (g * p / q);
     if (n > 1) r = -r;
     r = r + stored(stored::arc_tangent_offsets[n]);

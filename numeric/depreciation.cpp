@@ -21,8 +21,7 @@ StackValue sum_of_years_digits_depreciation(Instance& in, StackValue cost, Stack
                                             StackValue period) {
     if (either_special(cost, salvage) || either_special(life, period)) return constants::err;
     if (life < period || period < constants::one) return constants::err;
-    const StackValue digits =
-        set_aside(in.numeric.financial[0], life * ((life + constants::one) * constants::half));
+    const StackValue digits = set_aside(in.numeric.financial[0], life * ((life + constants::one) * constants::half));
     const StackValue share = set_aside(in.numeric.financial[1], (life - period + constants::one) / digits);
     return (cost - salvage) * share;
 }
@@ -31,14 +30,13 @@ StackValue sum_of_years_digits_depreciation(Instance& in, StackValue cost, Stack
 // f = 1 - 2 / life; the depreciation is (1 - f) * B while that leaves more
 // than the salvage value, then what brings B down to the salvage value, then
 // nothing.
-StackValue double_declining_balance_depreciation(Instance& in, StackValue cost, StackValue salvage,
-                                                 StackValue life, StackValue period) {
+StackValue double_declining_balance_depreciation(Instance& in, StackValue cost, StackValue salvage, StackValue life,
+                                                 StackValue period) {
     if (either_special(cost, salvage) || either_special(life, period)) return constants::err;
     const StackValue periods_before = period - constants::one;
     if (life < period || is_negative(periods_before)) return constants::err;
     const StackValue elapsed = set_aside(in.numeric.financial[0], periods_before);
-    const StackValue kept =
-        set_aside(in.numeric.financial[1], -(from_integer16(2) / life - constants::one));
+    const StackValue kept = set_aside(in.numeric.financial[1], -(from_integer16(2) / life - constants::one));
     const StackValue factor = power(in, kept, elapsed);
     if (is_negative(cost) || cost < salvage) return constants::err;
     const StackValue book = set_aside(in.numeric.financial[2], factor * cost);

@@ -9,8 +9,8 @@ namespace kalven::stored {
 
 // Square root: the start y = b * f + a for f in [0.5, 1), and sqrt(0.5),
 // which also splits the logarithm's argument range.
-inline constexpr std::uint64_t square_root_a = 0x3FDA'B535'0092'CCF6;  // 0.41731
-inline constexpr std::uint64_t square_root_b = 0x3FE2'E297'396D'0917;  // 0.59016
+inline constexpr std::uint64_t square_root_a = 0x3FDA'B535'0092'CCF6;     // 0.41731
+inline constexpr std::uint64_t square_root_b = 0x3FE2'E297'396D'0917;     // 0.59016
 inline constexpr std::uint64_t square_root_half = 0x3FE6'A09E'667F'3BCC;  // 0.7071067811865475
 
 // Exponential: e^g = 2 * (0.5 + gP / (Q - gP)).

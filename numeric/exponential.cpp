@@ -25,11 +25,11 @@ StackValue exponential(Instance& in, StackValue x) {
 
     const StackValue g = x - from_integer16(n) * stored(stored::ln2);
     const StackValue z = g * g;
-    const StackValue q = set_aside(
-        in.numeric.elementary,
-        (stored(stored::exponential_q2) * z + stored(stored::exponential_q1)) * z + constants::half);
-    const StackValue gp =
-        g * ((stored(stored::exponential_p2) * z + stored(stored::exponential_p1)) * z + stored(stored::exponential_p0));
+    const StackValue q =
+        set_aside(in.numeric.elementary,
+                  (stored(stored::exponential_q2) * z + stored(stored::exponential_q1)) * z + constants::half);
+    const StackValue gp = g * ((stored(stored::exponential_p2) * z + stored(stored::exponential_p1)) * z +
+                               stored(stored::exponential_p0));
     StackValue r = gp / (q - gp) + constants::half;
     if (r.is_special()) return constants::err;
     r.exponent = static_cast<std::uint16_t>(r.exponent + n + 1);

@@ -13,14 +13,14 @@ struct Instance;
 // Arguments are pushed in the order written, the last on top; the result
 // replaces them. @SYD and @DDB take four operands, and a string as their
 // first one (the cost) gives ERR; the others take three.
-void payment(Instance& in);                             // principal, rate, term
-void present_value(Instance& in);                       // payment, rate, term
-void future_value(Instance& in);                        // payment, rate, term
-void rate(Instance& in);                                // future value, present value, term
-void term(Instance& in);                                // payment, rate, future value
-void compounding_term(Instance& in);                    // rate, future value, present value
-void straight_line_depreciation(Instance& in);          // cost, salvage, life
-void sum_of_years_digits_depreciation(Instance& in);    // cost, salvage, life, period
+void payment(Instance& in);                                // principal, rate, term
+void present_value(Instance& in);                          // payment, rate, term
+void future_value(Instance& in);                           // payment, rate, term
+void rate(Instance& in);                                   // future value, present value, term
+void term(Instance& in);                                   // payment, rate, future value
+void compounding_term(Instance& in);                       // rate, future value, present value
+void straight_line_depreciation(Instance& in);             // cost, salvage, life
+void sum_of_years_digits_depreciation(Instance& in);       // cost, salvage, life, period
 void double_declining_balance_depreciation(Instance& in);  // cost, salvage, life, period
 
 // --- on values --------------------------------------------------------------
@@ -36,8 +36,8 @@ StackValue compounding_term(Instance& in, StackValue rate, StackValue future_val
 StackValue straight_line_depreciation(Instance& in, StackValue cost, StackValue salvage, StackValue life);
 StackValue sum_of_years_digits_depreciation(Instance& in, StackValue cost, StackValue salvage, StackValue life,
                                             StackValue period);
-StackValue double_declining_balance_depreciation(Instance& in, StackValue cost, StackValue salvage,
-                                                 StackValue life, StackValue period);
+StackValue double_declining_balance_depreciation(Instance& in, StackValue cost, StackValue salvage, StackValue life,
+                                                 StackValue period);
 }  // namespace soft
 
 }  // namespace kalven

@@ -28,19 +28,17 @@ StackValue natural_logarithm(Instance& in, StackValue x) {
     }
     const StackValue z = numerator / denominator;
     const StackValue w = z * z;
-    const StackValue a = set_aside(
-        in.numeric.elementary,
-        (stored(stored::logarithm_a2) * w + stored(stored::logarithm_a1)) * w + stored(stored::logarithm_a0));
-    const StackValue b = ((w + stored(stored::logarithm_b2)) * w + stored(stored::logarithm_b1)) * w +
-                         stored(stored::logarithm_b0);
+    const StackValue a =
+        set_aside(in.numeric.elementary,
+                  (stored(stored::logarithm_a2) * w + stored(stored::logarithm_a1)) * w + stored(stored::logarithm_a0));
+    const StackValue b =
+        ((w + stored(stored::logarithm_b2)) * w + stored(stored::logarithm_b1)) * w + stored(stored::logarithm_b0);
     const StackValue r = z + z * (w / b * a);
     const StackValue scale = from_integer16(static_cast<std::int16_t>(n));
     return (r + scale * stored(stored::ln2_low)) + scale * stored(stored::ln2_high);
 }
 
-StackValue common_logarithm(Instance& in, StackValue x) {
-    return natural_logarithm(in, x) * stored(stored::log10_e);
-}
+StackValue common_logarithm(Instance& in, StackValue x) { return natural_logarithm(in, x) * stored(stored::log10_e); }
 
 }  // namespace soft
 

@@ -73,14 +73,13 @@ enum class NumericSlot : std::uint8_t {
 inline constexpr std::size_t numeric_slot_count = 47;
 
 // The shapes of the operations in the table.
-using StackOperation = void (*)(Instance&);                       // operands and result on the stack
+using StackOperation = void (*)(Instance&);                          // operands and result on the stack
 using IntegerArgumentOperation = void (*)(Instance&, std::int16_t);  // integer power, push 16-bit integer
 using Integer32ArgumentOperation = void (*)(Instance&, std::int32_t);
 using PopIntegerOperation = bool (*)(Instance&, std::int16_t&);
 
-using NumericOperation =
-    std::variant<std::nullptr_t, StackOperation, IntegerArgumentOperation, Integer32ArgumentOperation,
-                 PopIntegerOperation>;
+using NumericOperation = std::variant<std::nullptr_t, StackOperation, IntegerArgumentOperation,
+                                      Integer32ArgumentOperation, PopIntegerOperation>;
 
 struct NumericEntry {
     NumericSlot slot;

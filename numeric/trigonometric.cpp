@@ -40,14 +40,22 @@ StackValue sine(Instance&, StackValue x) {
     const StackValue u = t - from_integer16(k);
     const StackValue rest = -u + constants::one;
     switch ((offset + k) % 8) {
-    case 0: return quarter_sine(u);
-    case 1: return quarter_cosine(rest);
-    case 2: return quarter_cosine(u);
-    case 3: return quarter_sine(rest);
-    case 4: return -quarter_sine(u);
-    case 5: return -quarter_cosine(rest);
-    case 6: return -quarter_cosine(u);
-    default: return -quarter_sine(rest);
+        case 0:
+            return quarter_sine(u);
+        case 1:
+            return quarter_cosine(rest);
+        case 2:
+            return quarter_cosine(u);
+        case 3:
+            return quarter_sine(rest);
+        case 4:
+            return -quarter_sine(u);
+        case 5:
+            return -quarter_cosine(rest);
+        case 6:
+            return -quarter_cosine(u);
+        default:
+            return -quarter_sine(rest);
     }
 }
 

@@ -25,7 +25,7 @@ struct Replacement {
 };
 
 constexpr Replacement replacements[] = {
-    {"Ae", 1, {0xC4, 0}}, {"ae", 1, {0xE4, 0}},    {"OE", 2, {0xD7, 0}}, {"Oe", 2, {0xD6, 0}},
+    {"Ae", 1, {0xC4, 0}},    {"ae", 1, {0xE4, 0}}, {"OE", 2, {0xD7, 0}}, {"Oe", 2, {0xD6, 0}},
     {"oe", 2, {0xF6, 0xF7}}, {"ss", 3, {0xDF, 0}}, {"Ue", 4, {0xDC, 0}}, {"ue", 4, {0xFC, 0}},
 };
 static_assert(sizeof replacements / sizeof replacements[0] * 4 == 32, "the replacement area is 32 bytes");
@@ -107,7 +107,8 @@ constexpr Resource make_numbers_last() {
         }
     }
     for (int byte = lower_accented_first; byte <= lower_accented_last; ++byte) {
-        put_entry(r, static_cast<std::size_t>(byte), get_entry(r, static_cast<std::size_t>(byte - lower_accented_distance)));
+        put_entry(r, static_cast<std::size_t>(byte),
+                  get_entry(r, static_cast<std::size_t>(byte - lower_accented_distance)));
     }
     put_common(r);
     return r;
@@ -121,8 +122,10 @@ constexpr Resource make_numbers_first() {
         const std::int16_t entry = get_entry(r, byte);
         if (entry >= 0) continue;
         const int weight = -entry;
-        if (weight >= 132 && weight <= 141) put_entry(r, byte, static_cast<std::int16_t>(-(weight - 130)));
-        else if (weight >= 2 && weight <= 131) put_entry(r, byte, static_cast<std::int16_t>(-(weight + 10)));
+        if (weight >= 132 && weight <= 141)
+            put_entry(r, byte, static_cast<std::int16_t>(-(weight - 130)));
+        else if (weight >= 2 && weight <= 131)
+            put_entry(r, byte, static_cast<std::int16_t>(-(weight + 10)));
     }
     return r;
 }
@@ -132,7 +135,8 @@ constexpr Resource make_numbers_first() {
 constexpr Resource make_ascii() {
     Resource r{};
     put_header(r);
-    for (std::size_t byte = 1; byte < 256; ++byte) put_entry(r, byte, static_cast<std::int16_t>(-static_cast<int>(byte)));
+    for (std::size_t byte = 1; byte < 256; ++byte)
+        put_entry(r, byte, static_cast<std::int16_t>(-static_cast<int>(byte)));
     put_entry(r, 0xF4, -245);
     put_entry(r, 0xF5, -246);
     put_common(r);
@@ -167,10 +171,14 @@ static_assert(get_entry(numbers_first, '0') == -2 && get_entry(numbers_first, 'A
 std::span<const std::uint8_t> find_collation_resource(std::uint16_t type, std::uint16_t id) {
     if (type != collation_resource_type) return {};
     switch (id) {
-    case collation_numbers_last: return numbers_last;
-    case collation_numbers_first: return numbers_first;
-    case collation_ascii: return ascii;
-    default: return {};
+        case collation_numbers_last:
+            return numbers_last;
+        case collation_numbers_first:
+            return numbers_first;
+        case collation_ascii:
+            return ascii;
+        default:
+            return {};
     }
 }
 

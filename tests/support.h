@@ -1,11 +1,11 @@
 // Helpers shared by the engine's tests.
 #pragma once
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "engine/instance.h"
 #include "evaluator/stack.h"
@@ -70,8 +70,10 @@ public:
     }
     ~ProfileFile() {
         std::remove(path_.c_str());
-        if (had_old_) setenv("KALVEN_PROFILE", old_.c_str(), 1);
-        else unsetenv("KALVEN_PROFILE");
+        if (had_old_)
+            setenv("KALVEN_PROFILE", old_.c_str(), 1);
+        else
+            unsetenv("KALVEN_PROFILE");
     }
     const std::string& path() const { return path_; }
 

@@ -52,21 +52,21 @@ constexpr char slide_svg[] =
 constexpr char rich_text[] = "{\\rtf1\\ansi Quarterly figures\\par}";
 
 struct Source {
-  std::string title;
-  std::vector<unsigned char> picture;
-  const char* picture_target = "image/svg+xml";
-  bool offer_rich_text = false;
-  bool copy_disabled = false;
-  GtkWidget* window = nullptr;
-  GtkWidget* copy_item = nullptr;
-  GtkWidget* status = nullptr;
+    std::string title;
+    std::vector<unsigned char> picture;
+    const char* picture_target = "image/svg+xml";
+    bool offer_rich_text = false;
+    bool copy_disabled = false;
+    GtkWidget* window = nullptr;
+    GtkWidget* copy_item = nullptr;
+    GtkWidget* status = nullptr;
 };
 
 Source source;
 
 template <typename F>
 GCallback callback(F* f) {
-  return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(f));
+    return reinterpret_cast<GCallback>(reinterpret_cast<void (*)()>(f));
 }
 
 Display* xdisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
@@ -75,155 +75,156 @@ Window own_window() { return gdk_x11_window_get_xid(gtk_widget_get_window(source
 
 // The menu property GATHRA reads: the disabled items, now.
 void publish_menu() {
-  const long items[] = {range_copy_command};
-  if (source.copy_disabled) {
-    XChangeProperty(xdisplay(), own_window(), xatom(protocol::menu_disabled_atom), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(items), 1);
-  } else {
-    XChangeProperty(xdisplay(), own_window(), xatom(protocol::menu_disabled_atom), XA_CARDINAL, 32, PropModeReplace,
-                    nullptr, 0);
-  }
-  XFlush(xdisplay());
-  gtk_widget_set_sensitive(source.copy_item, !source.copy_disabled);
-  gtk_label_set_text(GTK_LABEL(source.status), source.copy_disabled ? "Nothing selected: Copy is disabled"
-                                                                    : "Slide 3 selected");
+    const long items[] = {range_copy_command};
+    if (source.copy_disabled) {
+        XChangeProperty(xdisplay(), own_window(), xatom(protocol::menu_disabled_atom), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items), 1);
+    } else {
+        XChangeProperty(xdisplay(), own_window(), xatom(protocol::menu_disabled_atom), XA_CARDINAL, 32, PropModeReplace,
+                        nullptr, 0);
+    }
+    XFlush(xdisplay());
+    gtk_widget_set_sensitive(source.copy_item, !source.copy_disabled);
+    gtk_label_set_text(GTK_LABEL(source.status),
+                       source.copy_disabled ? "Nothing selected: Copy is disabled" : "Slide 3 selected");
 }
 
 void give_clipboard(GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
-  if (info == 0) {
-    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, source.picture.data(),
-                           static_cast<gint>(source.picture.size()));
-  } else {
-    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                           reinterpret_cast<const guchar*>(rich_text), static_cast<gint>(std::strlen(rich_text)));
-  }
+    if (info == 0) {
+        gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, source.picture.data(),
+                               static_cast<gint>(source.picture.size()));
+    } else {
+        gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, reinterpret_cast<const guchar*>(rich_text),
+                               static_cast<gint>(std::strlen(rich_text)));
+    }
 }
 
 void copy() {
-  GtkTargetEntry targets[] = {{const_cast<gchar*>(source.picture_target), 0, 0},
-                              {const_cast<gchar*>("Rich Text Format"), 0, 1}};
-  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_set_with_data(clipboard, targets, source.offer_rich_text ? 2 : 1, give_clipboard, nullptr, nullptr);
-  std::puts("copied");
-  std::fflush(stdout);
+    GtkTargetEntry targets[] = {{const_cast<gchar*>(source.picture_target), 0, 0},
+                                {const_cast<gchar*>("Rich Text Format"), 0, 1}};
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_with_data(clipboard, targets, source.offer_rich_text ? 2 : 1, give_clipboard, nullptr, nullptr);
+    std::puts("copied");
+    std::fflush(stdout);
 }
 
 void on_copy_item(GtkMenuItem*, gpointer) {
-  if (!source.copy_disabled) copy();
+    if (!source.copy_disabled) copy();
 }
 
 void on_selection_item(GtkCheckMenuItem* item, gpointer) {
-  source.copy_disabled = !gtk_check_menu_item_get_active(item);
-  publish_menu();
+    source.copy_disabled = !gtk_check_menu_item_get_active(item);
+    publish_menu();
 }
 
 void answer(Window to, long serial, long result) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = to;
-  event.xclient.message_type = xatom(protocol::result_atom);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = serial;
-  event.xclient.data.l[1] = result;
-  gdk_x11_display_error_trap_push(gdk_display_get_default());
-  XSendEvent(xdisplay(), to, False, NoEventMask, &event);
-  XFlush(xdisplay());
-  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = xatom(protocol::result_atom);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = serial;
+    event.xclient.data.l[1] = result;
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XSendEvent(xdisplay(), to, False, NoEventMask, &event);
+    XFlush(xdisplay());
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
 }
 
 GdkFilterReturn on_message(GdkXEvent* xevent, GdkEvent*, gpointer) {
-  const XEvent* e = static_cast<const XEvent*>(xevent);
-  if (e->type != ClientMessage || e->xclient.message_type != xatom(protocol::message_atom)) return GDK_FILTER_CONTINUE;
-  const auto msg = static_cast<std::uint32_t>(e->xclient.data.l[0]);
-  const auto mp1 = static_cast<std::uint32_t>(e->xclient.data.l[1]);
-  if (msg == wm_command) {
-    const std::uint16_t command = mp1 & 0xFFFF;
-    std::printf("command %u\n", command);
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (e->type != ClientMessage || e->xclient.message_type != xatom(protocol::message_atom))
+        return GDK_FILTER_CONTINUE;
+    const auto msg = static_cast<std::uint32_t>(e->xclient.data.l[0]);
+    const auto mp1 = static_cast<std::uint32_t>(e->xclient.data.l[1]);
+    if (msg == wm_command) {
+        const std::uint16_t command = mp1 & 0xFFFF;
+        std::printf("command %u\n", command);
+        std::fflush(stdout);
+        if (command == slide_copy_command || (command == range_copy_command && !source.copy_disabled)) copy();
+    } else if (msg == wm_dde_terminate) {
+        std::puts("terminate");
+    } else {
+        std::printf("message 0x%x\n", msg);
+    }
     std::fflush(stdout);
-    if (command == slide_copy_command || (command == range_copy_command && !source.copy_disabled)) copy();
-  } else if (msg == wm_dde_terminate) {
-    std::puts("terminate");
-  } else {
-    std::printf("message 0x%x\n", msg);
-  }
-  std::fflush(stdout);
-  const auto reply_to = static_cast<Window>(e->xclient.data.l[3]);
-  if (reply_to != None) answer(reply_to, e->xclient.data.l[4], 0);
-  return GDK_FILTER_REMOVE;
+    const auto reply_to = static_cast<Window>(e->xclient.data.l[3]);
+    if (reply_to != None) answer(reply_to, e->xclient.data.l[4], 0);
+    return GDK_FILTER_REMOVE;
 }
 
 bool read_picture(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  source.picture.assign(std::istreambuf_iterator<char>(in), {});
-  source.picture_target = "image/x-os2-metafile";
-  return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    source.picture.assign(std::istreambuf_iterator<char>(in), {});
+    source.picture_target = "image/x-os2-metafile";
+    return true;
 }
 
 GtkWidget* build_menu_bar() {
-  GtkWidget* bar = gtk_menu_bar_new();
-  GtkWidget* edit = gtk_menu_item_new_with_mnemonic("_Edit");
-  GtkWidget* menu = gtk_menu_new();
-  source.copy_item = gtk_menu_item_new_with_mnemonic("_Copy");
-  g_signal_connect(source.copy_item, "activate", callback(on_copy_item), nullptr);
-  GtkWidget* selection = gtk_check_menu_item_new_with_mnemonic("_Selection made");
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(selection), !source.copy_disabled);
-  g_signal_connect(selection, "toggled", callback(on_selection_item), nullptr);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), source.copy_item);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), selection);
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(edit), menu);
-  gtk_menu_shell_append(GTK_MENU_SHELL(bar), edit);
-  return bar;
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* edit = gtk_menu_item_new_with_mnemonic("_Edit");
+    GtkWidget* menu = gtk_menu_new();
+    source.copy_item = gtk_menu_item_new_with_mnemonic("_Copy");
+    g_signal_connect(source.copy_item, "activate", callback(on_copy_item), nullptr);
+    GtkWidget* selection = gtk_check_menu_item_new_with_mnemonic("_Selection made");
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(selection), !source.copy_disabled);
+    g_signal_connect(selection, "toggled", callback(on_selection_item), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), source.copy_item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), selection);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(edit), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), edit);
+    return bar;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  source.picture.assign(slide_svg, slide_svg + std::strlen(slide_svg));
-  const char* title = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
-      if (!read_picture(argv[++i])) {
-        std::fprintf(stderr, "gathra-demo-source: cannot read %s\n", argv[i]);
-        return 2;
-      }
-    } else if (std::strcmp(argv[i], "--rich-text") == 0) {
-      source.offer_rich_text = true;
-    } else if (std::strcmp(argv[i], "--disabled") == 0) {
-      source.copy_disabled = true;
-    } else if (argv[i][0] == '-' || title != nullptr) {
-      std::fputs(usage, stderr);
-      return 2;
-    } else {
-      title = argv[i];
+    source.picture.assign(slide_svg, slide_svg + std::strlen(slide_svg));
+    const char* title = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
+            if (!read_picture(argv[++i])) {
+                std::fprintf(stderr, "gathra-demo-source: cannot read %s\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--rich-text") == 0) {
+            source.offer_rich_text = true;
+        } else if (std::strcmp(argv[i], "--disabled") == 0) {
+            source.copy_disabled = true;
+        } else if (argv[i][0] == '-' || title != nullptr) {
+            std::fputs(usage, stderr);
+            return 2;
+        } else {
+            title = argv[i];
+        }
     }
-  }
-  if (title == nullptr) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fputs("gathra-demo-source: no X11 display\n", stderr);
-    return 1;
-  }
-  source.title = title;
-  source.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(source.window), title);
-  gtk_window_set_default_size(GTK_WINDOW(source.window), 420, 240);
-  g_signal_connect(source.window, "destroy", callback(gtk_main_quit), nullptr);
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), build_menu_bar(), FALSE, FALSE, 0);
-  source.status = gtk_label_new("");
-  gtk_box_pack_start(GTK_BOX(box), source.status, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(source.window), box);
-  gtk_widget_realize(source.window);
-  gdk_window_add_filter(gtk_widget_get_window(source.window), on_message, nullptr);
-  publish_menu();
-  gtk_widget_show_all(source.window);
-  gtk_main();
-  return 0;
+    if (title == nullptr) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("gathra-demo-source: no X11 display\n", stderr);
+        return 1;
+    }
+    source.title = title;
+    source.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(source.window), title);
+    gtk_window_set_default_size(GTK_WINDOW(source.window), 420, 240);
+    g_signal_connect(source.window, "destroy", callback(gtk_main_quit), nullptr);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), build_menu_bar(), FALSE, FALSE, 0);
+    source.status = gtk_label_new("");
+    gtk_box_pack_start(GTK_BOX(box), source.status, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(source.window), box);
+    gtk_widget_realize(source.window);
+    gdk_window_add_filter(gtk_widget_get_window(source.window), on_message, nullptr);
+    publish_menu();
+    gtk_widget_show_all(source.window);
+    gtk_main();
+    return 0;
 }

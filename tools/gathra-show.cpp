@@ -23,26 +23,26 @@ constexpr const char* usage =
     "Exit status: 0 when the call returned, 2 for a usage error.\n";
 
 bool parse_number(const char* text, std::uint32_t& value) {
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long n = std::strtoull(text, &end, 0);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || n > 0xFFFFFFFFull) return false;
-  value = static_cast<std::uint32_t>(n);
-  return true;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || n > 0xFFFFFFFFull) return false;
+    value = static_cast<std::uint32_t>(n);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(usage, stdout);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    std::uint32_t mode = 0, value = 0;
+    if ((argc != 3 && argc != 4) || !parse_number(argv[1], mode) || (argc == 4 && !parse_number(argv[3], value))) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::printf("%u\n", static_cast<unsigned>(SHOWCCDIALOG(mode, argv[2], value)));
     return 0;
-  }
-  std::uint32_t mode = 0, value = 0;
-  if ((argc != 3 && argc != 4) || !parse_number(argv[1], mode) || (argc == 4 && !parse_number(argv[3], value))) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  std::printf("%u\n", static_cast<unsigned>(SHOWCCDIALOG(mode, argv[2], value)));
-  return 0;
 }

@@ -13,21 +13,21 @@
 namespace gathra {
 
 struct PaletteEntry {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
-  friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
 struct BitmapImage {
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  std::uint16_t bits_per_pixel = 0;
-  std::uint32_t header_size = 0;         // 12 for the 1.x format
-  std::vector<PaletteEntry> palette;     // 2 ^ bits_per_pixel entries
-  std::vector<std::uint8_t> pixels;      // palette indices, width * height, top row first
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t bits_per_pixel = 0;
+    std::uint32_t header_size = 0;      // 12 for the 1.x format
+    std::vector<PaletteEntry> palette;  // 2 ^ bits_per_pixel entries
+    std::vector<std::uint8_t> pixels;   // palette indices, width * height, top row first
 
-  std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // Parses a whole bitmap file. Returns nothing for anything that is not such

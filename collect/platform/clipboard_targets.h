@@ -29,9 +29,9 @@ namespace gathra {
 inline constexpr std::array<std::string_view, 2> metafile_targets{"image/x-os2-metafile", "image/svg+xml"};
 
 struct ClipboardFormat {
-  pm::ATOM fixed;     // CF_METAFILE or CF_TEXT; 0 for a registered format
-  std::string name;   // the registered name (registered formats only)
-  std::string target; // the target to ask the owner for
+    pm::ATOM fixed;      // CF_METAFILE or CF_TEXT; 0 for a registered format
+    std::string name;    // the registered name (registered formats only)
+    std::string target;  // the target to ask the owner for
 };
 
 std::vector<ClipboardFormat> clipboard_formats(std::span<const std::string> targets);

@@ -16,8 +16,8 @@ inline constexpr char dialog_font[] = "Helvetica, Sans 8";
 inline constexpr char dialog_unit_sample[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 struct DialogUnitScale {
-  std::int32_t char_width;   // average character width, 1/1024 pixel
-  std::int32_t char_height;  // ascent plus descent, 1/1024 pixel
+    std::int32_t char_width;   // average character width, 1/1024 pixel
+    std::int32_t char_height;  // ascent plus descent, 1/1024 pixel
 };
 
 // The pixel at which a coordinate of `units` dialog units lies, rounded to

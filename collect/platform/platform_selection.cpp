@@ -14,18 +14,18 @@ namespace {
 pm::Platform* installed = nullptr;
 
 [[maybe_unused]] bool simulation_asked() {
-  const char* choice = std::getenv("GATHRA_PLATFORM");
-  return choice != nullptr && std::strcmp(choice, "sim") == 0;
+    const char* choice = std::getenv("GATHRA_PLATFORM");
+    return choice != nullptr && std::strcmp(choice, "sim") == 0;
 }
 
 pm::Platform& default_platform() {
-  static SimDesktop desktop;
+    static SimDesktop desktop;
 #if GATHRA_HAVE_X11
-  if (!simulation_asked()) {
-    if (pm::Platform* x11 = x11_desktop()) return *x11;
-  }
+    if (!simulation_asked()) {
+        if (pm::Platform* x11 = x11_desktop()) return *x11;
+    }
 #endif
-  return desktop;
+    return desktop;
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ pm::Platform& default_platform() {
 pm::Platform& entry_platform() { return installed != nullptr ? *installed : default_platform(); }
 
 pm::Platform* install_platform(pm::Platform* platform) {
-  pm::Platform* previous = installed;
-  installed = platform;
-  return previous;
+    pm::Platform* previous = installed;
+    installed = platform;
+    return previous;
 }
 
 }  // namespace gathra

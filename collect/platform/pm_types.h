@@ -7,27 +7,27 @@
 
 namespace gathra::pm {
 
-using HWND = std::uint32_t;       // window handle; 0 is no window
-using HMODULE = std::uint32_t;    // module handle; 0 is no module
-using HENUM = std::uint32_t;      // window enumeration
-using HPS = std::uint32_t;        // presentation space
-using HMF = std::uint32_t;        // metafile
-using HBITMAP = std::uint32_t;    // bitmap
-using HATOMTBL = std::uint32_t;   // atom table
-using ATOM = std::uint32_t;       // atom (clipboard formats are atoms)
-using APIRET = std::uint32_t;     // result of a base service, 0 success
-using MPARAM = std::uintptr_t;    // message parameter: wide enough for a pointer
-using MRESULT = std::uintptr_t;   // message result
+using HWND = std::uint32_t;      // window handle; 0 is no window
+using HMODULE = std::uint32_t;   // module handle; 0 is no module
+using HENUM = std::uint32_t;     // window enumeration
+using HPS = std::uint32_t;       // presentation space
+using HMF = std::uint32_t;       // metafile
+using HBITMAP = std::uint32_t;   // bitmap
+using HATOMTBL = std::uint32_t;  // atom table
+using ATOM = std::uint32_t;      // atom (clipboard formats are atoms)
+using APIRET = std::uint32_t;    // result of a base service, 0 success
+using MPARAM = std::uintptr_t;   // message parameter: wide enough for a pointer
+using MRESULT = std::uintptr_t;  // message result
 using BOOL = std::uint32_t;
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
 struct RECTL {
-  std::int32_t xLeft;
-  std::int32_t yBottom;
-  std::int32_t xRight;
-  std::int32_t yTop;
+    std::int32_t xLeft;
+    std::int32_t yBottom;
+    std::int32_t xRight;
+    std::int32_t yTop;
 };
 
 // A dialog procedure. It receives the platform it runs on, so it never
@@ -38,7 +38,7 @@ using PFNWP = MRESULT (*)(Platform& pm, HWND hwnd, std::uint32_t msg, MPARAM mp1
 // Message parameters: two 16-bit halves, or a pointer.
 constexpr MPARAM MPFROMSHORT(std::uint16_t s) { return s; }
 constexpr MPARAM MPFROM2SHORT(std::uint16_t low, std::uint16_t high) {
-  return static_cast<MPARAM>(low) | (static_cast<MPARAM>(high) << 16);
+    return static_cast<MPARAM>(low) | (static_cast<MPARAM>(high) << 16);
 }
 constexpr MPARAM MPFROMLONG(std::uint32_t l) { return l; }
 constexpr MPARAM MPFROMHWND(HWND hwnd) { return hwnd; }

@@ -29,8 +29,8 @@ Window active_window(GdkDisplay* display);
 // The widths of the window manager's frame around the window
 // (_NET_FRAME_EXTENTS); all 0 when it has none.
 struct FrameExtents {
-  long left = 0, right = 0, top = 0, bottom = 0;
-  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+    long left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 FrameExtents frame_extents(GdkDisplay* display, Window window);
 

@@ -45,8 +45,8 @@ std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
 
 }  // namespace
 
-std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text,
-                                   char* buffer, std::uint16_t size) {
+std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
+                                   std::uint16_t size) {
     Lookup lookup{application, key, {}, false};
     const std::string path = profile_path();
     // A missing, unreadable or malformed file holds no value.

@@ -13,7 +13,7 @@ namespace kalven::platform {
 //
 // The profile is the file named by the environment variable KALVEN_PROFILE,
 // else $XDG_CONFIG_HOME/kalven/profile.ini, else ~/.config/kalven/profile.ini.
-std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text,
-                                   char* buffer, std::uint16_t size);
+std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
+                                   std::uint16_t size);
 
 }  // namespace kalven::platform

@@ -67,7 +67,7 @@ extern "C" {
 #define GATHRA_API
 #endif
 
-GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char *title, uint32_t caller_value);
+GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char* title, uint32_t caller_value);
 
 #ifdef __cplusplus
 }

@@ -56,7 +56,7 @@ KALVEN_API uint16_t WEP(uint16_t code);
  * state, with the national settings read when the library was loaded.
  * Stores its handle in *handle and returns 0; returns 70 when no memory can
  * be had (handle then unchanged), or an internal error number. */
-KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t *handle);
+KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
 /* Releases an instance. Returns 0, or 70 when the handle names no instance
  * (released before, or never issued); nothing is touched then. */
@@ -77,14 +77,14 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
  * Returns 0, 19, 70 (the handle names no instance: neither buffer is
  * touched) or an internal error number. A null formula or result pointer
  * gives 19 and nothing is touched. */
-KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char *formula, char *result);
+KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
  * a name equal to "INTL" after upper-casing a to z, makes the instance read
  * its national settings (decimal character, argument separator, thousands
  * character) again; any other name is ignored. The text is not modified.
  * Returns 0; 70 when the handle names no instance. */
-KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char *application);
+KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application);
 
 /* Receives the engine's messages instead of standard error.
  *   alarm: 1 (note) for a fatal error, 0 (warning) for the nonfatal warning
@@ -92,14 +92,13 @@ KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char *applica
  *   text:  the message text; caption: "Vireo Spreadsheet Cell Engine"
  * The handler runs on the calling thread while the entry point waits, like a
  * modal message box; the texts are valid only during the call. */
-typedef void (*kalven_message_handler)(uint16_t alarm, uint16_t style, const char *text,
-                                       const char *caption, void *context);
+typedef void (*kalven_message_handler)(uint16_t alarm, uint16_t style, const char* text, const char* caption,
+                                       void* context);
 
 /* Installs a message handler (a null handler restores the default, one line
  * "Vireo Spreadsheet Cell Engine: <text>" on standard error) and returns the
  * previous one. Library-wide; not for use while another call runs. */
-KALVEN_API kalven_message_handler kalven_set_message_handler(kalven_message_handler handler,
-                                                             void *context);
+KALVEN_API kalven_message_handler kalven_set_message_handler(kalven_message_handler handler, void* context);
 
 #ifdef __cplusplus
 }

@@ -51,17 +51,17 @@ constexpr std::array<ControlTemplate, 18> handouts_controls{{
 constexpr std::array<DialogTemplate, 2> templates{{
     {collect_dialog_id, "Collect & Copy", 12, 42, 196, 48, dialog_frame_style, dialog_frame_flags, "8.Helv", 0,
      collect_controls},
-    {handouts_dialog_id, "Prepare Meeting Handouts", 35, 3, 263, 136, dialog_frame_style, dialog_frame_flags,
-     "8.Helv", 0, handouts_controls},
+    {handouts_dialog_id, "Prepare Meeting Handouts", 35, 3, 263, 136, dialog_frame_style, dialog_frame_flags, "8.Helv",
+     0, handouts_controls},
 }};
 
 }  // namespace
 
 const DialogTemplate* find_dialog_template(std::uint16_t id) {
-  for (const DialogTemplate& t : templates) {
-    if (t.id == id) return &t;
-  }
-  return nullptr;
+    for (const DialogTemplate& t : templates) {
+        if (t.id == id) return &t;
+    }
+    return nullptr;
 }
 
 std::span<const DialogTemplate> dialog_templates() { return templates; }

@@ -12,28 +12,28 @@
 namespace gathra {
 
 struct ControlTemplate {
-  std::uint16_t id;
-  pm::WindowClass window_class;
-  std::uint32_t style;
-  std::int16_t x;
-  std::int16_t y;
-  std::int16_t cx;
-  std::int16_t cy;
-  const char* text;  // "" for none
+    std::uint16_t id;
+    pm::WindowClass window_class;
+    std::uint32_t style;
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t cx;
+    std::int16_t cy;
+    const char* text;  // "" for none
 };
 
 struct DialogTemplate {
-  std::uint16_t id;
-  const char* title;
-  std::int16_t x;
-  std::int16_t y;
-  std::int16_t cx;
-  std::int16_t cy;
-  std::uint32_t frame_style;
-  std::uint32_t frame_creation_flags;
-  const char* font;            // presentation parameter of the frame
-  std::uint16_t focus_item;    // 0: no initial focus item
-  std::span<const ControlTemplate> controls;
+    std::uint16_t id;
+    const char* title;
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t cx;
+    std::int16_t cy;
+    std::uint32_t frame_style;
+    std::uint32_t frame_creation_flags;
+    const char* font;          // presentation parameter of the frame
+    std::uint16_t focus_item;  // 0: no initial focus item
+    std::span<const ControlTemplate> controls;
 };
 
 inline constexpr std::uint16_t collect_dialog_id = 100;

@@ -9,22 +9,22 @@ namespace {
 
 // The formats as text: "#5<-image/svg+xml", "Rich Text Format<-text/rtf".
 std::string describe(const std::vector<std::string>& targets) {
-  std::ostringstream out;
-  for (const ClipboardFormat& f : clipboard_formats(targets)) {
-    if (out.tellp() > 0) out << ", ";
-    if (f.fixed != 0)
-      out << '#' << f.fixed;
-    else
-      out << f.name;
-    out << "<-" << f.target;
-  }
-  return out.str();
+    std::ostringstream out;
+    for (const ClipboardFormat& f : clipboard_formats(targets)) {
+        if (out.tellp() > 0) out << ", ";
+        if (f.fixed != 0)
+            out << '#' << f.fixed;
+        else
+            out << f.name;
+        out << "<-" << f.target;
+    }
+    return out.str();
 }
 
 struct TargetCase {
-  const char* name;
-  std::vector<std::string> targets;
-  const char* formats;
+    const char* name;
+    std::vector<std::string> targets;
+    const char* formats;
 };
 
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
@@ -43,7 +43,9 @@ const TargetCase target_cases[] = {
     {"OtherTargetsByName",
      {"image/png", "image/x-os2-metafile", "text/html"},
      "image/png<-image/png, #5<-image/x-os2-metafile, text/html<-text/html"},
-    {"NamesAreCaseSensitive", {"rich text format", "TEXT/RTF"}, "rich text format<-rich text format, TEXT/RTF<-TEXT/RTF"},
+    {"NamesAreCaseSensitive",
+     {"rich text format", "TEXT/RTF"},
+     "rich text format<-rich text format, TEXT/RTF<-TEXT/RTF"},
 };
 
 class ClipboardTargetsTest : public ::testing::TestWithParam<TargetCase> {};

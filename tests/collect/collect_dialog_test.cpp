@@ -19,39 +19,39 @@ constexpr char spreadsheet_title[] = "Tabula - BUDGET.TAB";
 // What a source window received, as text: "command 771 sent", "terminate
 // posted", other messages by number.
 std::string describe(const std::vector<SimMessage>& messages, HWND dialog) {
-  std::ostringstream out;
-  for (const SimMessage& m : messages) {
-    if (out.tellp() > 0) out << "; ";
-    if (m.msg == WM_COMMAND && SHORT1FROMMP(m.mp2) == CMDSRC_MENU && SHORT2FROMMP(m.mp2) == TRUE)
-      out << "command " << SHORT1FROMMP(m.mp1);
-    else if (m.msg == WM_DDE_TERMINATE && m.mp1 == dialog && m.mp2 == 0)
-      out << "terminate";
-    else
-      out << "message 0x" << std::hex << m.msg << std::dec;
-    out << (m.posted ? " posted" : " sent");
-  }
-  return out.str();
+    std::ostringstream out;
+    for (const SimMessage& m : messages) {
+        if (out.tellp() > 0) out << "; ";
+        if (m.msg == WM_COMMAND && SHORT1FROMMP(m.mp2) == CMDSRC_MENU && SHORT2FROMMP(m.mp2) == TRUE)
+            out << "command " << SHORT1FROMMP(m.mp1);
+        else if (m.msg == WM_DDE_TERMINATE && m.mp1 == dialog && m.mp2 == 0)
+            out << "terminate";
+        else
+            out << "message 0x" << std::hex << m.msg << std::dec;
+        out << (m.posted ? " posted" : " sent");
+    }
+    return out.str();
 }
 
 int count_events(const SimDesktop& d, SimFileEvent::Kind kind) {
-  int n = 0;
-  for (const SimFileEvent& e : d.file_events()) n += e.kind == kind;
-  return n;
+    int n = 0;
+    for (const SimFileEvent& e : d.file_events()) n += e.kind == kind;
+    return n;
 }
 
 struct CopyCase {
-  const char* name;
-  std::uint32_t mode;
-  bool item_disabled;     // the source's menu item 771
-  const char* metafile;   // on the clipboard, or nullptr
-  bool rich_text;         // "Rich Text Format" on the clipboard
-  const char* old_file;   // TEMP01.MET before, or nullptr
-  std::uint32_t button;   // 1 "Copy to Scrivo", 2 "Done"
-  std::uint32_t result;
-  const char* file_after;  // TEMP01.MET after, or nullptr
-  bool saved_on_the_way;   // the metafile was saved (even if deleted again)
-  const char* received;    // by the source window
-  bool alarm;
+    const char* name;
+    std::uint32_t mode;
+    bool item_disabled;    // the source's menu item 771
+    const char* metafile;  // on the clipboard, or nullptr
+    bool rich_text;        // "Rich Text Format" on the clipboard
+    const char* old_file;  // TEMP01.MET before, or nullptr
+    std::uint32_t button;  // 1 "Copy to Scrivo", 2 "Done"
+    std::uint32_t result;
+    const char* file_after;  // TEMP01.MET after, or nullptr
+    bool saved_on_the_way;   // the metafile was saved (even if deleted again)
+    const char* received;    // by the source window
+    bool alarm;
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
@@ -65,8 +65,8 @@ const CopyCase copy_cases[] = {
      false},
     {"PresentationReplacesTheFile", 2, false, "SLIDE", false, "OLD", 1, 1, "SLIDE", true, "command 832 sent", false},
     {"PresentationIgnoresRichText", 2, false, "SLIDE", true, nullptr, 1, 1, "SLIDE", true, "command 832 sent", false},
-    {"PresentationItemDisabledDoesNotMatter", 2, true, "SLIDE", false, nullptr, 1, 1, "SLIDE", true,
-     "command 832 sent", false},
+    {"PresentationItemDisabledDoesNotMatter", 2, true, "SLIDE", false, nullptr, 1, 1, "SLIDE", true, "command 832 sent",
+     false},
     {"NoCopyModeSendsAndReadsNothing", 0, false, "MF", true, "OLD", 1, 1, "OLD", false, "", false},
     {"OtherModeMetafileStepOnly", 7, false, "MF-7", true, nullptr, 1, 1, "MF-7", true, "", false},
     {"DoneDeletesTheFile", 2, false, "MF", false, "OLD", 2, 0, nullptr, false, "terminate posted", false},
@@ -78,30 +78,30 @@ const CopyCase copy_cases[] = {
 class CopyTest : public test::DesktopTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTest, Runs) {
-  const CopyCase& c = GetParam();
-  const HWND source = desktop_.create_window(spreadsheet_title);
-  desktop_.set_menu_item(source, 771, c.item_disabled);
-  if (c.metafile != nullptr) desktop_.put_clipboard_metafile(bytes_of(c.metafile));
-  if (c.rich_text) desktop_.put_clipboard_format("Rich Text Format");
-  desktop_.put_clipboard_format("Link");
-  if (c.old_file != nullptr) test::write_file(metafile(), c.old_file);
+    const CopyCase& c = GetParam();
+    const HWND source = desktop_.create_window(spreadsheet_title);
+    desktop_.set_menu_item(source, 771, c.item_disabled);
+    if (c.metafile != nullptr) desktop_.put_clipboard_metafile(bytes_of(c.metafile));
+    if (c.rich_text) desktop_.put_clipboard_format("Rich Text Format");
+    desktop_.put_clipboard_format("Link");
+    if (c.old_file != nullptr) test::write_file(metafile(), c.old_file);
 
-  HWND dialog = 0;
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    dialog = d.open_dialog();
-  });
-  desktop_.queue_action([&](SimDesktop& d) { d.click(c.button); });
-  EXPECT_EQ(SHOWCCDIALOG(c.mode, spreadsheet_title, 0x1234), c.result);
+    HWND dialog = 0;
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        dialog = d.open_dialog();
+    });
+    desktop_.queue_action([&](SimDesktop& d) { d.click(c.button); });
+    EXPECT_EQ(SHOWCCDIALOG(c.mode, spreadsheet_title, 0x1234), c.result);
 
-  EXPECT_EQ(read_file(metafile()), c.file_after ? std::optional<std::string>(c.file_after) : std::nullopt);
-  EXPECT_EQ(count_events(desktop_, SimFileEvent::Kind::saved), c.saved_on_the_way ? 1 : 0);
-  EXPECT_EQ(describe(desktop_.received(source), dialog), c.received);
-  EXPECT_EQ(desktop_.alarms(), c.alarm ? std::vector<std::uint32_t>{WA_ERROR} : std::vector<std::uint32_t>{});
-  EXPECT_EQ(desktop_.open_dialog(), 0u);
-  // The entry point took the flags back.
-  EXPECT_EQ(read_flag(LibraryFlag::rich_text), 0u);
-  EXPECT_EQ(read_flag(LibraryFlag::copy_disabled), 0u);
+    EXPECT_EQ(read_file(metafile()), c.file_after ? std::optional<std::string>(c.file_after) : std::nullopt);
+    EXPECT_EQ(count_events(desktop_, SimFileEvent::Kind::saved), c.saved_on_the_way ? 1 : 0);
+    EXPECT_EQ(describe(desktop_.received(source), dialog), c.received);
+    EXPECT_EQ(desktop_.alarms(), c.alarm ? std::vector<std::uint32_t>{WA_ERROR} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(desktop_.open_dialog(), 0u);
+    // The entry point took the flags back.
+    EXPECT_EQ(read_flag(LibraryFlag::rich_text), 0u);
+    EXPECT_EQ(read_flag(LibraryFlag::copy_disabled), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(copy_cases),
@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(copy_cases),
 // ---- The search by exact window text ----
 
 struct TitleCase {
-  const char* window_text;
-  const char* title;
-  bool found;
+    const char* window_text;
+    const char* title;
+    bool found;
 };
 
 void PrintTo(const TitleCase& c, std::ostream* os) { *os << '"' << c.window_text << '"'; }
@@ -129,16 +129,16 @@ const TitleCase title_cases[] = {
 class TitleTest : public test::DesktopTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(TitleTest, FoundOnlyByExactText) {
-  const TitleCase& c = GetParam();
-  desktop_.create_window("Unrelated window");
-  desktop_.create_window(c.window_text);
-  bool visible = false;
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    visible = d.WinIsWindowVisible(d.open_dialog());
-  });
-  SHOWCCDIALOG(0, c.title, 0);
-  EXPECT_EQ(visible, c.found) << '"' << c.window_text << "\" for \"" << c.title << '"';
+    const TitleCase& c = GetParam();
+    desktop_.create_window("Unrelated window");
+    desktop_.create_window(c.window_text);
+    bool visible = false;
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        visible = d.WinIsWindowVisible(d.open_dialog());
+    });
+    SHOWCCDIALOG(0, c.title, 0);
+    EXPECT_EQ(visible, c.found) << '"' << c.window_text << "\" for \"" << c.title << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, TitleTest, ::testing::ValuesIn(title_cases));
@@ -146,195 +146,196 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleTest, ::testing::ValuesIn(title_cases));
 // ---- Hidden start, placement and keep-on-top ----
 
 class FloatingTest : public test::DesktopTest {
- protected:
-  const SimWindow& dialog() const { return *desktop_.window(desktop_.open_dialog()); }
-  HWND top() const { return desktop_.window_order().front(); }
+protected:
+    const SimWindow& dialog() const { return *desktop_.window(desktop_.open_dialog()); }
+    HWND top() const { return desktop_.window_order().front(); }
 };
 
 TEST_F(FloatingTest, HiddenUntilTheSourceAppearsThenBottomRightOnTop) {
-  const HWND other = desktop_.create_window("Scrivo - LETTER.DOC");
-  desktop_.queue_action([&](SimDesktop& d) {
-    // Hidden at once: size 0 x 0 at the bottom of the window order.
-    EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
-    EXPECT_EQ(dialog().cx, 0);
-    EXPECT_EQ(d.window_order().back(), d.open_dialog());
-    d.advance(3000);
-    EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
-    // The source application starts; the next tick finds it.
-    d.create_window("Pictor - TALK.PRE");
-    d.advance(999);
-    EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
-    d.advance(1);
-    EXPECT_TRUE(d.WinIsWindowVisible(d.open_dialog()));
-    // 196 x 48 dialog units at 2 x 2 pixels, right edge on the desktop's, 20 above its bottom.
-    EXPECT_EQ(dialog().cx, 392);
-    EXPECT_EQ(dialog().cy, 96);
-    EXPECT_EQ(dialog().x, 1024 - 392);
-    EXPECT_EQ(dialog().y, 20);
-    EXPECT_EQ(top(), d.open_dialog());
-    EXPECT_NE(d.WinQueryActiveWindow(HWND_DESKTOP), d.open_dialog());
-    (void)other;
-  });
-  SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
+    const HWND other = desktop_.create_window("Scrivo - LETTER.DOC");
+    desktop_.queue_action([&](SimDesktop& d) {
+        // Hidden at once: size 0 x 0 at the bottom of the window order.
+        EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
+        EXPECT_EQ(dialog().cx, 0);
+        EXPECT_EQ(d.window_order().back(), d.open_dialog());
+        d.advance(3000);
+        EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
+        // The source application starts; the next tick finds it.
+        d.create_window("Pictor - TALK.PRE");
+        d.advance(999);
+        EXPECT_FALSE(d.WinIsWindowVisible(d.open_dialog()));
+        d.advance(1);
+        EXPECT_TRUE(d.WinIsWindowVisible(d.open_dialog()));
+        // 196 x 48 dialog units at 2 x 2 pixels, right edge on the desktop's, 20 above its bottom.
+        EXPECT_EQ(dialog().cx, 392);
+        EXPECT_EQ(dialog().cy, 96);
+        EXPECT_EQ(dialog().x, 1024 - 392);
+        EXPECT_EQ(dialog().y, 20);
+        EXPECT_EQ(top(), d.open_dialog());
+        EXPECT_NE(d.WinQueryActiveWindow(HWND_DESKTOP), d.open_dialog());
+        (void)other;
+    });
+    SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
 }
 
 TEST_F(FloatingTest, BackOnTopAtTheNextTickWhenAnotherWindowIsActivated) {
-  const HWND source = desktop_.create_window("Pictor - TALK.PRE");
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    d.activate(source);
-    EXPECT_EQ(top(), source);
-    d.advance(1000);
-    EXPECT_EQ(top(), d.open_dialog());
-    EXPECT_EQ(d.WinQueryActiveWindow(HWND_DESKTOP), source);
-  });
-  SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
+    const HWND source = desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        d.activate(source);
+        EXPECT_EQ(top(), source);
+        d.advance(1000);
+        EXPECT_EQ(top(), d.open_dialog());
+        EXPECT_EQ(d.WinQueryActiveWindow(HWND_DESKTOP), source);
+    });
+    SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
 }
 
 TEST_F(FloatingTest, BackOnTopAtOnceWhenLosingTheFocus) {
-  const HWND source = desktop_.create_window("Pictor - TALK.PRE");
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    d.activate(d.open_dialog());
-    d.activate(source);  // the dialog loses the focus and posts the keep-on-top request
-    EXPECT_EQ(top(), source);
-    d.dispatch_pending();
-    EXPECT_EQ(top(), d.open_dialog());
-  });
-  SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
+    const HWND source = desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        d.activate(d.open_dialog());
+        d.activate(source);  // the dialog loses the focus and posts the keep-on-top request
+        EXPECT_EQ(top(), source);
+        d.dispatch_pending();
+        EXPECT_EQ(top(), d.open_dialog());
+    });
+    SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
 }
 
 TEST_F(FloatingTest, StaysActiveWithoutBeingRaised) {
-  desktop_.create_window("Pictor - TALK.PRE");
-  const HWND other = desktop_.create_window("Calculator");
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    d.activate(d.open_dialog());
-    // While the dialog is active, a tick posts nothing and leaves the order alone.
-    d.WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-    d.advance(1000);
-    EXPECT_EQ(top(), other);
-  });
-  SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
+    desktop_.create_window("Pictor - TALK.PRE");
+    const HWND other = desktop_.create_window("Calculator");
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        d.activate(d.open_dialog());
+        // While the dialog is active, a tick posts nothing and leaves the order alone.
+        d.WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+        d.advance(1000);
+        EXPECT_EQ(top(), other);
+    });
+    SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0);
 }
 
 TEST_F(FloatingTest, SpreadsheetModeRewordsTheFirstStep) {
-  for (std::uint32_t mode : {0u, 1u, 2u}) {
-    std::string text;
-    desktop_.queue_action([&](SimDesktop& d) { text = d.window(d.WinWindowFromID(d.open_dialog(), 103))->text; });
-    SHOWCCDIALOG(mode, "none", 0);
-    EXPECT_EQ(text, mode == 1 ? "1. Select the range or chart" : "1.  Select the slide you want") << mode;
-  }
+    for (std::uint32_t mode : {0u, 1u, 2u}) {
+        std::string text;
+        desktop_.queue_action([&](SimDesktop& d) { text = d.window(d.WinWindowFromID(d.open_dialog(), 103))->text; });
+        SHOWCCDIALOG(mode, "none", 0);
+        EXPECT_EQ(text, mode == 1 ? "1. Select the range or chart" : "1.  Select the slide you want") << mode;
+    }
 }
 
 // ---- Other ends and failures ----
 
 TEST_F(FloatingTest, ClosingIsDone) {
-  const HWND source = desktop_.create_window("Pictor - TALK.PRE");
-  test::write_file(metafile(), "OLD");
-  desktop_.queue_action([](SimDesktop& d) {
-    d.advance(1000);
-    d.close_dialog();
-  });
-  EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
-  EXPECT_FALSE(read_file(metafile()));
-  ASSERT_EQ(desktop_.received(source).size(), 1u);
-  EXPECT_EQ(desktop_.received(source)[0].msg, WM_DDE_TERMINATE);
+    const HWND source = desktop_.create_window("Pictor - TALK.PRE");
+    test::write_file(metafile(), "OLD");
+    desktop_.queue_action([](SimDesktop& d) {
+        d.advance(1000);
+        d.close_dialog();
+    });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
+    EXPECT_FALSE(read_file(metafile()));
+    ASSERT_EQ(desktop_.received(source).size(), 1u);
+    EXPECT_EQ(desktop_.received(source)[0].msg, WM_DDE_TERMINATE);
 }
 
 TEST_F(FloatingTest, ScriptRunningOutClosesTheDialog) {
-  EXPECT_EQ(SHOWCCDIALOG(1, "nowhere", 0), 0u);
-  EXPECT_EQ(SHOWCCDIALOG(3, "nowhere", 0), 0u);
+    EXPECT_EQ(SHOWCCDIALOG(1, "nowhere", 0), 0u);
+    EXPECT_EQ(SHOWCCDIALOG(3, "nowhere", 0), 0u);
 }
 
 TEST_F(FloatingTest, CopyBeforeTheSourceIsFoundStillReadsTheClipboard) {
-  desktop_.put_clipboard_metafile(bytes_of("EARLY"));
-  desktop_.queue_action([](SimDesktop& d) { d.click(1); });
-  EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
-  EXPECT_EQ(read_file(metafile()), std::optional<std::string>("EARLY"));
+    desktop_.put_clipboard_metafile(bytes_of("EARLY"));
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
+    EXPECT_EQ(read_file(metafile()), std::optional<std::string>("EARLY"));
 }
 
 TEST_F(FloatingTest, SourceMakesTheCopyWhenAsked) {
-  const HWND source = desktop_.create_window("Tabula - BUDGET.TAB");
-  desktop_.set_menu_item(source, 771, false);
-  desktop_.put_clipboard_metafile(bytes_of("STALE"));
-  desktop_.on_command(source, 771, SimClipboardContent{bytes_of("FRESH"), {}});
-  desktop_.queue_action([](SimDesktop& d) {
-    d.advance(1000);
-    d.click(1);
-  });
-  EXPECT_EQ(SHOWCCDIALOG(1, "Tabula - BUDGET.TAB", 0), 1u);
-  EXPECT_EQ(read_file(metafile()), std::optional<std::string>("FRESH"));
+    const HWND source = desktop_.create_window("Tabula - BUDGET.TAB");
+    desktop_.set_menu_item(source, 771, false);
+    desktop_.put_clipboard_metafile(bytes_of("STALE"));
+    desktop_.on_command(source, 771, SimClipboardContent{bytes_of("FRESH"), {}});
+    desktop_.queue_action([](SimDesktop& d) {
+        d.advance(1000);
+        d.click(1);
+    });
+    EXPECT_EQ(SHOWCCDIALOG(1, "Tabula - BUDGET.TAB", 0), 1u);
+    EXPECT_EQ(read_file(metafile()), std::optional<std::string>("FRESH"));
 }
 
 TEST_F(FloatingTest, ClipboardThatCannotBeOpenedWritesNoFile) {
-  desktop_.create_window("Pictor - TALK.PRE");
-  desktop_.put_clipboard_metafile(bytes_of("MF"));
-  desktop_.set_clipboard_busy(true);
-  desktop_.queue_action([](SimDesktop& d) { d.click(1); });
-  EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
-  EXPECT_FALSE(read_file(metafile()));
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    desktop_.set_clipboard_busy(true);
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
+    EXPECT_FALSE(read_file(metafile()));
 }
 
 TEST_F(FloatingTest, RichTextNameMustMatchExactly) {
-  const HWND source = desktop_.create_window("Tabula");
-  desktop_.set_menu_item(source, 771, false);
-  desktop_.put_clipboard_metafile(bytes_of("MF"));
-  desktop_.put_clipboard_format("rich text format");
-  desktop_.put_clipboard_format("Rich Text Format ");
-  desktop_.queue_action([](SimDesktop& d) { d.click(1); });
-  EXPECT_EQ(SHOWCCDIALOG(1, "Tabula", 0), 1u);
-  EXPECT_TRUE(read_file(metafile()));
+    const HWND source = desktop_.create_window("Tabula");
+    desktop_.set_menu_item(source, 771, false);
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    desktop_.put_clipboard_format("rich text format");
+    desktop_.put_clipboard_format("Rich Text Format ");
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    EXPECT_EQ(SHOWCCDIALOG(1, "Tabula", 0), 1u);
+    EXPECT_TRUE(read_file(metafile()));
 }
 
 TEST_F(FloatingTest, LibraryThatCannotLoadItselfShowsNothing) {
-  desktop_.set_module_loadable(false);
-  bool ran = false;
-  desktop_.queue_action([&](SimDesktop&) { ran = true; });
-  for (std::uint32_t mode : {0u, 1u, 2u, 3u}) EXPECT_EQ(SHOWCCDIALOG(mode, "x", 0), 0u);
-  EXPECT_FALSE(ran);
+    desktop_.set_module_loadable(false);
+    bool ran = false;
+    desktop_.queue_action([&](SimDesktop&) { ran = true; });
+    for (std::uint32_t mode : {0u, 1u, 2u, 3u}) EXPECT_EQ(SHOWCCDIALOG(mode, "x", 0), 0u);
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(FloatingTest, ModuleLostDuringTheDialogKeepsItOpen) {
-  desktop_.create_window("Pictor - TALK.PRE");
-  desktop_.put_clipboard_metafile(bytes_of("MF"));
-  bool still_open = false;
-  desktop_.queue_action([](SimDesktop& d) { d.set_module_loadable(false); });
-  desktop_.queue_action([](SimDesktop& d) { d.click(1); });
-  desktop_.queue_action([&](SimDesktop& d) {
-    still_open = d.open_dialog() != 0;
-    d.set_module_loadable(true);
-    d.click(2);
-  });
-  EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
-  EXPECT_TRUE(still_open);
-  EXPECT_FALSE(read_file(metafile()));
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    bool still_open = false;
+    desktop_.queue_action([](SimDesktop& d) { d.set_module_loadable(false); });
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    desktop_.queue_action([&](SimDesktop& d) {
+        still_open = d.open_dialog() != 0;
+        d.set_module_loadable(true);
+        d.click(2);
+    });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
+    EXPECT_TRUE(still_open);
+    EXPECT_FALSE(read_file(metafile()));
 }
 
 TEST_F(FloatingTest, LongTitleIsCutTo255Characters) {
-  const std::string long_title(300, 'T');
-  desktop_.create_window(long_title.substr(0, 255));
-  bool visible = false;
-  desktop_.queue_action([&](SimDesktop& d) {
-    d.advance(1000);
-    visible = d.WinIsWindowVisible(d.open_dialog());
-  });
-  SHOWCCDIALOG(0, long_title.c_str(), 0);
-  EXPECT_TRUE(visible);
-  EXPECT_EQ(SHOWCCDIALOG(0, nullptr, 0), 0u);
+    const std::string long_title(300, 'T');
+    desktop_.create_window(long_title.substr(0, 255));
+    bool visible = false;
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        visible = d.WinIsWindowVisible(d.open_dialog());
+    });
+    SHOWCCDIALOG(0, long_title.c_str(), 0);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(SHOWCCDIALOG(0, nullptr, 0), 0u);
 }
 
 TEST_F(FloatingTest, WithoutARequestBlockNothingHappens) {
-  char failing[256];
-  HMODULE module = 0;
-  ASSERT_EQ(desktop_.DosLoadModule(failing, sizeof failing, "GATHRA", &module), NO_ERROR);
-  desktop_.queue_action([](SimDesktop& d) {
-    d.advance(1000);
-    d.click(1);
-  });
-  desktop_.queue_action([](SimDesktop& d) { d.click(2); });
-  EXPECT_EQ(desktop_.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, collect_dialog_procedure, module, 100, nullptr), DID_ERROR);
-  EXPECT_TRUE(desktop_.file_events().empty());
+    char failing[256];
+    HMODULE module = 0;
+    ASSERT_EQ(desktop_.DosLoadModule(failing, sizeof failing, "GATHRA", &module), NO_ERROR);
+    desktop_.queue_action([](SimDesktop& d) {
+        d.advance(1000);
+        d.click(1);
+    });
+    desktop_.queue_action([](SimDesktop& d) { d.click(2); });
+    EXPECT_EQ(desktop_.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, collect_dialog_procedure, module, 100, nullptr),
+              DID_ERROR);
+    EXPECT_TRUE(desktop_.file_events().empty());
 }
 
 }  // namespace

@@ -24,62 +24,62 @@ namespace gathra::test {
 // Each test process gets its own flags block, so parallel runs never see
 // each other's flags; it is removed when the process ends.
 class SharedFlagsEnvironment : public ::testing::Environment {
- public:
-  // A process this one starts keeps the name it inherits, and leaves the
-  // removal to its parent.
-  void SetUp() override {
-    if (std::getenv("GATHRA_SHM_NAME") != nullptr) return;
-    const std::string name = "/gathra-test-" + std::to_string(getpid());
-    setenv("GATHRA_SHM_NAME", name.c_str(), 1);
-    owner_ = true;
-  }
-  void TearDown() override {
-    if (owner_) shm_unlink(shared_flags_name().c_str());
-  }
+public:
+    // A process this one starts keeps the name it inherits, and leaves the
+    // removal to its parent.
+    void SetUp() override {
+        if (std::getenv("GATHRA_SHM_NAME") != nullptr) return;
+        const std::string name = "/gathra-test-" + std::to_string(getpid());
+        setenv("GATHRA_SHM_NAME", name.c_str(), 1);
+        owner_ = true;
+    }
+    void TearDown() override {
+        if (owner_) shm_unlink(shared_flags_name().c_str());
+    }
 
- private:
-  bool owner_ = false;
+private:
+    bool owner_ = false;
 };
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 inline std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // A simulated desktop with the library in a scratch directory, installed
 // for SHOWCCDIALOG while the fixture lives.
 class DesktopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    directory_ = std::filesystem::temp_directory_path() / ("gathra-test-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    desktop_.set_library_path((directory_ / "libgathra.so.1").string());
-    previous_ = install_platform(&desktop_);
-  }
-  void TearDown() override {
-    install_platform(previous_);
-    std::filesystem::remove_all(directory_);
-  }
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        directory_ = std::filesystem::temp_directory_path() / ("gathra-test-" + std::to_string(getpid()) + "-" + name);
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(directory_);
+        desktop_.set_library_path((directory_ / "libgathra.so.1").string());
+        previous_ = install_platform(&desktop_);
+    }
+    void TearDown() override {
+        install_platform(previous_);
+        std::filesystem::remove_all(directory_);
+    }
 
-  std::string directory_name() const { return directory_.string(); }
-  std::filesystem::path metafile() const { return directory_ / "TEMP01.MET"; }
+    std::string directory_name() const { return directory_.string(); }
+    std::filesystem::path metafile() const { return directory_ / "TEMP01.MET"; }
 
-  SimDesktop desktop_;
-  std::filesystem::path directory_;
+    SimDesktop desktop_;
+    std::filesystem::path directory_;
 
- private:
-  pm::Platform* previous_ = nullptr;
+private:
+    pm::Platform* previous_ = nullptr;
 };
 
 }  // namespace gathra::test

@@ -12,8 +12,8 @@ namespace gathra {
 namespace {
 
 struct PathCase {
-  const char* library_path;
-  const char* metafile_path;
+    const char* library_path;
+    const char* metafile_path;
 };
 
 constexpr std::array<PathCase, 7> path_cases{{
@@ -31,28 +31,29 @@ constexpr std::array<PathCase, 7> path_cases{{
 }};
 
 TEST(MetafileFile, PathFromTheLibraryPath) {
-  for (const PathCase& c : path_cases) EXPECT_EQ(metafile_path_for(c.library_path), c.metafile_path) << c.library_path;
+    for (const PathCase& c : path_cases)
+        EXPECT_EQ(metafile_path_for(c.library_path), c.metafile_path) << c.library_path;
 }
 
 TEST(MetafileFile, LocatedThroughTheModule) {
-  SimDesktop desktop;
-  desktop.set_library_path("/data/GATHRA.DLL");
-  EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>("/data/TEMP01.MET"));
-  desktop.set_module_loadable(false);
-  EXPECT_EQ(locate_metafile(desktop), std::nullopt);
+    SimDesktop desktop;
+    desktop.set_library_path("/data/GATHRA.DLL");
+    EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>("/data/TEMP01.MET"));
+    desktop.set_module_loadable(false);
+    EXPECT_EQ(locate_metafile(desktop), std::nullopt);
 }
 
 TEST(MetafileFile, PathBeyondTheLimitTouchesNoFile) {
-  SimDesktop desktop;
-  desktop.set_library_path("/" + std::string(module_path_size, 'x') + "/libgathra.so.1");
-  EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>(""));
+    SimDesktop desktop;
+    desktop.set_library_path("/" + std::string(module_path_size, 'x') + "/libgathra.so.1");
+    EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>(""));
 }
 
 // Linked into this program, the library's code lies in the program's file.
 TEST(MetafileFile, OwnModuleIsTheFileHoldingTheCode) {
-  EXPECT_EQ(own_module_path(), std::filesystem::canonical("/proc/self/exe").string());
-  SimDesktop desktop;
-  EXPECT_EQ(desktop.library_path(), own_module_path());
+    EXPECT_EQ(own_module_path(), std::filesystem::canonical("/proc/self/exe").string());
+    SimDesktop desktop;
+    EXPECT_EQ(desktop.library_path(), own_module_path());
 }
 
 }  // namespace

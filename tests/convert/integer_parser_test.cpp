@@ -46,9 +46,8 @@ constexpr Case cases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseInteger16, ::testing::ValuesIn(cases), [](const auto& info) {
-    return "case" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Texts, ParseInteger16, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace kalven

@@ -16,10 +16,10 @@
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
 #include "evaluator/stack.h"
+#include "number_parser_support.h"
 #include "numeric/arithmetic.h"
 #include "numeric/elementary.h"
 #include "numeric/powers_of_ten.h"
-#include "number_parser_support.h"
 
 namespace kalven {
 namespace {
@@ -138,17 +138,31 @@ void expect_same(const std::string& text, char decimal, int depth_before = 0) {
     EXPECT_EQ(fast.consumed, step.consumed);
     EXPECT_EQ(fast.value.kind, step.value.kind);
     EXPECT_EQ(fast.value.exponent, step.value.exponent);
-    EXPECT_EQ(fast.value.mantissa, step.value.mantissa) << std::hex << fast.value.mantissa << " " << step.value.mantissa;
+    EXPECT_EQ(fast.value.mantissa, step.value.mantissa)
+        << std::hex << fast.value.mantissa << " " << step.value.mantissa;
     EXPECT_EQ(fast.scratch, step.scratch);
 }
 
 TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
     const char* texts[] = {
-        "18446744073709551615",   "18446744073709551616",  "18446744073709551619", "18446744073709551620",
-        "1844674407370955161",    "1844674407370955162",   "184467440737095516159", "99999999999999999999",
-        "9999999999999999999",    "10000000000000000000",  "00000000000000000000000000001",
-        "1.8446744073709551615",  "0.18446744073709551616", "123456789012345678901234567890",
-        "98765432109876543210",   "0",                     "000",                  "0.000",
+        "18446744073709551615",
+        "18446744073709551616",
+        "18446744073709551619",
+        "18446744073709551620",
+        "1844674407370955161",
+        "1844674407370955162",
+        "184467440737095516159",
+        "99999999999999999999",
+        "9999999999999999999",
+        "10000000000000000000",
+        "00000000000000000000000000001",
+        "1.8446744073709551615",
+        "0.18446744073709551616",
+        "123456789012345678901234567890",
+        "98765432109876543210",
+        "0",
+        "000",
+        "0.000",
     };
     for (const char* t : texts) expect_same(t, '.');
 }

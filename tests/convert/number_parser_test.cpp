@@ -80,9 +80,8 @@ constexpr Case cases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseNumber, ::testing::ValuesIn(cases), [](const auto& info) {
-    return "case" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Texts, ParseNumber, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ParseNumberValue, KeepsTheWholeMantissa) {
     Instance& in = parser_instance('.');

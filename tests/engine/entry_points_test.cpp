@@ -25,9 +25,17 @@ struct Buffers {
 };
 
 TEST(EntryPoints, TextsThatAreNotFormulasReturn19AndComeBackUpperCased) {
-    struct Case { const char* text; const char* upper; };
-    constexpr Case cases[] = {{"abc", "ABC"}, {"", ""}, {" 1", " 1"}, {"'label", "'LABEL"}, {"<<x>>a1", "<<X>>A1"},
-                              {"=1", "=1"}, {"\xe9t\xe9", "\xc9T\xc9"}};
+    struct Case {
+        const char* text;
+        const char* upper;
+    };
+    constexpr Case cases[] = {{"abc", "ABC"},
+                              {"", ""},
+                              {" 1", " 1"},
+                              {"'label", "'LABEL"},
+                              {"<<x>>a1", "<<X>>A1"},
+                              {"=1", "=1"},
+                              {"\xe9t\xe9", "\xc9T\xc9"}};
     Engine e;
     ASSERT_EQ(e.created, 0);
     for (const Case& c : cases) {

@@ -23,7 +23,10 @@ std::uint16_t raise(Instance& in, std::uint16_t number) {
 }
 
 TEST(FatalError, MessageEndsWithTheNumberAndAFullStop) {
-    struct Case { std::uint16_t number; const char* digits; };
+    struct Case {
+        std::uint16_t number;
+        const char* digits;
+    };
     constexpr Case cases[] = {{15, "15."}, {68, "68."}, {0, "0."}, {65535, "65535."}, {4, "4."}};
     Instance& in = testing::fresh_instance();
     for (const Case& c : cases) {
@@ -61,7 +64,8 @@ TEST(FatalError, NonfatalWarningReturns) {
     Instance& in = testing::fresh_instance();
     MessageCapture capture;
     warn_nonfatal(in);
-    EXPECT_EQ(capture.text, "ERROR:  A nonfatal Cell Engine error has occurred.  The application will continue executing.");
+    EXPECT_EQ(capture.text,
+              "ERROR:  A nonfatal Cell Engine error has occurred.  The application will continue executing.");
     EXPECT_EQ(capture.alarm, 0);
     EXPECT_EQ(capture.style, 0x20);
 }

@@ -35,8 +35,11 @@ TEST(NationalSettings, ReadFromTheProfileOnNotice) {
 
 TEST(NationalSettings, NoticeNamesAndNull) {
     ProfileFile profile("[INTL]\nsDecimal=,\n");
-    struct Case { const char* name; bool rereads; };
-    constexpr Case cases[] = {{"intl", true}, {"InTl", true}, {"INTL", true}, {nullptr, true},
+    struct Case {
+        const char* name;
+        bool rereads;
+    };
+    constexpr Case cases[] = {{"intl", true},   {"InTl", true}, {"INTL", true},     {nullptr, true},
                               {"INTLX", false}, {"INT", false}, {"WINDOWS", false}, {"", false}};
     for (const Case& c : cases) {
         Engine e;

@@ -35,8 +35,10 @@ TEST(Concatenation, ANonStringOnEitherSideIsErr) {
     for (const auto& other : not_strings) {
         for (bool string_left : {true, false}) {
             Program p(in);
-            if (string_left) p.string("abc").codes(other);
-            else p.codes(other).string("abc");
+            if (string_left)
+                p.string("abc").codes(other);
+            else
+                p.codes(other).string("abc");
             p.code(0x18).end();
             ASSERT_EQ(p.run(), 0);
             EXPECT_EQ(stack_depth(in), 1);
@@ -62,8 +64,8 @@ TEST(Concatenation, ResultHoldsAtMost239Characters) {
         ASSERT_EQ(p.run(), 0);
         if (c.joins) {
             ASSERT_TRUE(top(in).is_string());
-            EXPECT_EQ(std::string(string_text(top(in))),
-                      std::string(static_cast<std::size_t>(c.left), 'L') + std::string(static_cast<std::size_t>(c.right), 'R'));
+            EXPECT_EQ(std::string(string_text(top(in))), std::string(static_cast<std::size_t>(c.left), 'L') +
+                                                             std::string(static_cast<std::size_t>(c.right), 'R'));
         } else {
             EXPECT_TRUE(top(in).is_err()) << c.left << "+" << c.right;
         }

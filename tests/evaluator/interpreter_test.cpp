@@ -99,9 +99,9 @@ TEST(Interpreter, PlaceholdersRemoveExactlyTheirCounts) {
         std::uint8_t code;
         int arguments;
     };
-    constexpr Case cases[] = {{0x6A, 4}, {0x36, 3}, {0x40, 3}, {0x55, 3}, {0x5B, 3}, {0x61, 3}, {0x62, 3},
-                              {0x48, 2}, {0x56, 2}, {0x59, 2}, {0x6C, 2}, {0x71, 2}, {0x31, 1}, {0x4F, 1},
-                              {0x63, 1}, {0x70, 1}, {0x73, 1}};
+    constexpr Case cases[] = {{0x6A, 4}, {0x36, 3}, {0x40, 3}, {0x55, 3}, {0x5B, 3}, {0x61, 3},
+                              {0x62, 3}, {0x48, 2}, {0x56, 2}, {0x59, 2}, {0x6C, 2}, {0x71, 2},
+                              {0x31, 1}, {0x4F, 1}, {0x63, 1}, {0x70, 1}, {0x73, 1}};
     for (const Case& c : cases) {
         Instance& in = fresh_instance();
         Program p(in);

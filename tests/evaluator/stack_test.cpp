@@ -80,12 +80,18 @@ TEST(PackedValue, SubnormalKeepsOnlyTheLowWords) {
 // Operands are written bottom first; "s" is a string.
 StackValue operand(char c) {
     switch (c) {
-        case 'n': return constants::na;
-        case 'e': return constants::err;
-        case 's': return string_value({1, 0});
-        case '5': return testing::value_of(5);
-        case '-': return testing::value_of(-5);
-        default: return constants::one;
+        case 'n':
+            return constants::na;
+        case 'e':
+            return constants::err;
+        case 's':
+            return string_value({1, 0});
+        case '5':
+            return testing::value_of(5);
+        case '-':
+            return testing::value_of(-5);
+        default:
+            return constants::one;
     }
 }
 
@@ -95,14 +101,36 @@ struct PrepareCase {
 };
 
 constexpr PrepareCase preparations[] = {
-    {"55", 'p'}, {"5s", 'p'}, {"s5", 'p'}, {"ss", 'p'},  // strings become 0
-    {"5n", 'n'}, {"sn", 'e'}, {"nn", 'n'}, {"en", 'e'},  // right NA
-    {"n5", 'n'}, {"ns", 'n'}, {"ne", 'e'}, {"5e", 'e'},
-    {"n56", 'n'}, {"n-6", 'n'}, {"1ns", 'n'}, {"1sn", 'e'}, {"e55", 'e'}, {"55e", 'e'},
-    {"ne1", 'e'}, {"1n5", 'n'},
+    {"55", 'p'},
+    {"5s", 'p'},
+    {"s5", 'p'},
+    {"ss", 'p'},  // strings become 0
+    {"5n", 'n'},
+    {"sn", 'e'},
+    {"nn", 'n'},
+    {"en", 'e'},  // right NA
+    {"n5", 'n'},
+    {"ns", 'n'},
+    {"ne", 'e'},
+    {"5e", 'e'},
+    {"n56", 'n'},
+    {"n-6", 'n'},
+    {"1ns", 'n'},
+    {"1sn", 'e'},
+    {"e55", 'e'},
+    {"55e", 'e'},
+    {"ne1", 'e'},
+    {"1n5", 'n'},
     // the first of four operands: alone it decides, a string is ERR
-    {"s555", 'e'}, {"n555", 'n'}, {"e555", 'e'}, {"5555", 'p'}, {"555s", 'p'},
-    {"sn55", 'e'}, {"5n55", 'n'}, {"en55", 'e'}, {"n5n5", 'n'},
+    {"s555", 'e'},
+    {"n555", 'n'},
+    {"e555", 'e'},
+    {"5555", 'p'},
+    {"555s", 'p'},
+    {"sn55", 'e'},
+    {"5n55", 'n'},
+    {"en55", 'e'},
+    {"n5n5", 'n'},
 };
 
 TEST(OperandPreparation, FollowsTheSpecialOperandRules) {
@@ -112,8 +140,10 @@ TEST(OperandPreparation, FollowsTheSpecialOperandRules) {
         const int n = static_cast<int>(std::char_traits<char>::length(c.operands));
         push(in, constants::hundred);  // below the operands: never touched
         for (int i = 0; i < n; ++i) push(in, operand(c.operands[i]));
-        const bool proceeds = n == 1 ? prepare_one(in) : n == 2 ? prepare_two(in) : n == 3 ? prepare_three(in)
-                                                                                          : prepare_four(in);
+        const bool proceeds = n == 1   ? prepare_one(in)
+                              : n == 2 ? prepare_two(in)
+                              : n == 3 ? prepare_three(in)
+                                       : prepare_four(in);
         if (c.outcome == 'p') {
             ASSERT_TRUE(proceeds);
             ASSERT_EQ(stack_depth(in), n + 1);
@@ -137,7 +167,10 @@ TEST(OperandPreparation, StringsBecomeTheZeroValue) {
 }
 
 TEST(StackTests, CompareOrdersNumbers) {
-    struct Case { double second, top; int order; };
+    struct Case {
+        double second, top;
+        int order;
+    };
     constexpr Case cases[] = {{-1, 1, -1}, {2, 1, 1}, {-2, -1, -1}, {3.5, 3.5, 0}, {0, -0.5, 1}, {1e300, 1e-300, 1}};
     for (const Case& c : cases) {
         Instance& in = fresh_instance();
@@ -150,9 +183,12 @@ TEST(StackTests, CompareOrdersNumbers) {
 }
 
 TEST(StackTests, TruthOfValues) {
-    struct Case { StackValue v; int truth; };
-    const Case cases[] = {{constants::na, 1}, {constants::err, 1}, {string_value({1, 0}), 1},
-                          {constants::zero, 0}, {testing::value_of(-0.5), -1}, {testing::value_of(2), 1},
+    struct Case {
+        StackValue v;
+        int truth;
+    };
+    const Case cases[] = {{constants::na, 1},         {constants::err, 1},           {string_value({1, 0}), 1},
+                          {constants::zero, 0},       {testing::value_of(-0.5), -1}, {testing::value_of(2), 1},
                           {{kind_negative, 0, 0}, -1}};
     for (const Case& c : cases) {
         Instance& in = fresh_instance();

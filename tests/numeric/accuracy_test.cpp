@@ -290,10 +290,18 @@ const Domain domains[] = {
     {"@TERM", term, 3, {amounts, rates, amounts}, exact_term, false},
     {"@CTERM", compounding_term, 3, {rates, present_times_growth, presents}, exact_compounding_term, false},
     {"@SLN", straight_line_depreciation, 3, {amounts, salvages, lives}, exact_straight_line, false},
-    {"@SYD, first periods", sum_of_years_digits_depreciation, 4, {amounts, salvages, lives, first_periods},
-     exact_sum_of_years_digits, false},
-    {"@DDB, first periods", double_declining_balance_depreciation, 4, {amounts, salvages, lives, first_periods},
-     exact_double_declining_balance, false},
+    {"@SYD, first periods",
+     sum_of_years_digits_depreciation,
+     4,
+     {amounts, salvages, lives, first_periods},
+     exact_sum_of_years_digits,
+     false},
+    {"@DDB, first periods",
+     double_declining_balance_depreciation,
+     4,
+     {amounts, salvages, lives, first_periods},
+     exact_double_declining_balance,
+     false},
 };
 
 TEST(Accuracy, PrimaryDomainsWithinFourUnits) {

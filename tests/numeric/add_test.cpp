@@ -54,8 +54,7 @@ TEST(Addition, CarryLosesTheLowestBit) {
 }
 
 TEST(Addition, TieOfTheSumPacksAwayFromZero) {
-    EXPECT_EQ(pack(soft::add(unpack(0x3FF0'0000'0000'0000), unpack(0x3CA0'0000'0000'0000))),
-              0x3FF0'0000'0000'0001ULL);
+    EXPECT_EQ(pack(soft::add(unpack(0x3FF0'0000'0000'0000), unpack(0x3CA0'0000'0000'0000))), 0x3FF0'0000'0000'0001ULL);
 }
 
 // Addition as the words do it: the aligned mantissa moves right by whole
@@ -108,7 +107,7 @@ TEST(Addition, MatchesTheAlignmentWordByWord) {
         std::uint64_t ma = random() | mantissa_leading_one;
         std::uint64_t mb = random() | mantissa_leading_one;
         if (n % 3 == 1) mb &= 0xFFFF'FF00'0000'0000ULL;  // short mantissas cancel exactly more often
-        if (n % 5 == 2) mb = ma ^ (random() & 0xFF);    // near neighbours
+        if (n % 5 == 2) mb = ma ^ (random() & 0xFF);     // near neighbours
         const auto ea = base;
         auto eb = static_cast<std::uint16_t>(base + static_cast<int>(random() % 141) - 70);
         if (eb == 0 || eb > 0x7FE) eb = base;

@@ -20,7 +20,8 @@ struct BinaryCase {
 const BinaryCase products[] = {
     {"3 * 7", unpack(0x4008'0000'0000'0000), unpack(0x401C'0000'0000'0000), value(0x00, 0x403, 0xA800'0000'0000'0000)},
     {"-3 * 7", unpack(0xC008'0000'0000'0000), unpack(0x401C'0000'0000'0000), value(0xFF, 0x403, 0xA800'0000'0000'0000)},
-    {"-3 * -7", unpack(0xC008'0000'0000'0000), unpack(0xC01C'0000'0000'0000), value(0x00, 0x403, 0xA800'0000'0000'0000)},
+    {"-3 * -7", unpack(0xC008'0000'0000'0000), unpack(0xC01C'0000'0000'0000),
+     value(0x00, 0x403, 0xA800'0000'0000'0000)},
     // The exact upper half would end ...FFFE; the missing partial products cost 3 units.
     {"all ones squared", value(0x00, 0x3FF, 0xFFFF'FFFF'FFFF'FFFF), value(0x00, 0x3FF, 0xFFFF'FFFF'FFFF'FFFF),
      value(0x00, 0x400, 0xFFFF'FFFF'FFFF'FFFB)},
@@ -28,8 +29,7 @@ const BinaryCase products[] = {
     {"the double 1/3 squared", unpack(0x3FD5'5555'5555'5555), unpack(0x3FD5'5555'5555'5555),
      value(0x00, 0x3FB, 0xE38E'38E3'8E38'DC6E)},
     {"1E200 * 1E200 overflows", unpack(0x6974'E718'D7D7'625A), unpack(0x6974'E718'D7D7'625A), constants::err},
-    {"1E-200 * 1E-200 underflows to ERR", unpack(0x1668'7E92'154E'F7AC), unpack(0x1668'7E92'154E'F7AC),
-     constants::err},
+    {"1E-200 * 1E-200 underflows to ERR", unpack(0x1668'7E92'154E'F7AC), unpack(0x1668'7E92'154E'F7AC), constants::err},
     {"0 * 1E-300", constants::zero, unpack(0x01A5'6E1F'C2F8'F359), constants::zero},
     {"-1 * 0 is the positive zero", unpack(0xBFF0'0000'0000'0000), constants::zero, constants::zero},
 };
@@ -108,8 +108,7 @@ const BinaryCase quotients[] = {
     {"7 / 0", unpack(0x401C'0000'0000'0000), constants::zero, constants::err},
     {"0 / 0", constants::zero, constants::zero, constants::err},
     {"1E308 / 1E-10 overflows", unpack(0x7FE1'CCF3'85EB'C8A0), unpack(0x3DDB'7CDF'D9D7'BDBB), constants::err},
-    {"1E-300 / 1E100 underflows to ERR", unpack(0x01A5'6E1F'C2F8'F359), unpack(0x54B2'49AD'2594'C37D),
-     constants::err},
+    {"1E-300 / 1E100 underflows to ERR", unpack(0x01A5'6E1F'C2F8'F359), unpack(0x54B2'49AD'2594'C37D), constants::err},
 };
 
 TEST(Division, Cases) {

@@ -62,7 +62,8 @@ TEST(RoundingStep, IsThePackingRounding) {
         EXPECT_EQ(pack(c.value), c.packed);
         const StackValue r = soft::round_step(c.value);
         const std::uint64_t sign = r.kind == kind_negative ? 1ULL << 63 : 0;
-        const std::uint64_t fields = sign | (std::uint64_t{r.exponent} << 52) | ((r.mantissa >> 11) & ((1ULL << 52) - 1));
+        const std::uint64_t fields =
+            sign | (std::uint64_t{r.exponent} << 52) | ((r.mantissa >> 11) & ((1ULL << 52) - 1));
         EXPECT_EQ(fields, c.packed);
     }
     EXPECT_EQ(pack(unpack(0x3FB9'9999'9999'999A)), 0x3FB9'9999'9999'999AULL) << "the double 0.1 survives";
@@ -130,7 +131,8 @@ TEST(Halving, Cases) {
 }
 
 constexpr UnaryCase normalisations[] = {
-    {"shifts the leading one up", value(0x00, 0x3FF, 0x0000'0000'0000'0001), value(0x00, 0x3FF - 63, 0x8000'0000'0000'0000)},
+    {"shifts the leading one up", value(0x00, 0x3FF, 0x0000'0000'0000'0001),
+     value(0x00, 0x3FF - 63, 0x8000'0000'0000'0000)},
     {"a zero mantissa is the zero value", value(0xFF, 0x123, 0), constants::zero},
     {"below exponent 0 is ERR", value(0x00, 0x001, 0x4000'0000'0000'0000 >> 1), constants::err},
     {"exponent 2047 is ERR", value(0x00, 0x7FF, 0x8000'0000'0000'0000), constants::err},

@@ -11,10 +11,18 @@ enum class Operand { number, string, na, err };
 
 void push_operand(Instance& in, Operand op, std::uint64_t number) {
     switch (op) {
-    case Operand::number: push_packed(in, number); break;
-    case Operand::string: push_string(in, "text"); break;
-    case Operand::na: push(in, constants::na); break;
-    case Operand::err: push(in, constants::err); break;
+        case Operand::number:
+            push_packed(in, number);
+            break;
+        case Operand::string:
+            push_string(in, "text");
+            break;
+        case Operand::na:
+            push(in, constants::na);
+            break;
+        case Operand::err:
+            push(in, constants::err);
+            break;
     }
 }
 
@@ -29,14 +37,22 @@ struct TwoOperandCase {
 };
 
 constexpr TwoOperandCase two_operands[] = {
-    {Operand::number, Operand::number, Outcome::compute}, {Operand::number, Operand::string, Outcome::compute},
-    {Operand::number, Operand::na, Outcome::na},          {Operand::number, Operand::err, Outcome::err},
-    {Operand::string, Operand::number, Outcome::compute}, {Operand::string, Operand::string, Outcome::compute},
-    {Operand::string, Operand::na, Outcome::err},         {Operand::string, Operand::err, Outcome::err},
-    {Operand::na, Operand::number, Outcome::na},          {Operand::na, Operand::string, Outcome::na},
-    {Operand::na, Operand::na, Outcome::na},              {Operand::na, Operand::err, Outcome::err},
-    {Operand::err, Operand::number, Outcome::err},        {Operand::err, Operand::string, Outcome::err},
-    {Operand::err, Operand::na, Outcome::err},            {Operand::err, Operand::err, Outcome::err},
+    {Operand::number, Operand::number, Outcome::compute},
+    {Operand::number, Operand::string, Outcome::compute},
+    {Operand::number, Operand::na, Outcome::na},
+    {Operand::number, Operand::err, Outcome::err},
+    {Operand::string, Operand::number, Outcome::compute},
+    {Operand::string, Operand::string, Outcome::compute},
+    {Operand::string, Operand::na, Outcome::err},
+    {Operand::string, Operand::err, Outcome::err},
+    {Operand::na, Operand::number, Outcome::na},
+    {Operand::na, Operand::string, Outcome::na},
+    {Operand::na, Operand::na, Outcome::na},
+    {Operand::na, Operand::err, Outcome::err},
+    {Operand::err, Operand::number, Outcome::err},
+    {Operand::err, Operand::string, Outcome::err},
+    {Operand::err, Operand::na, Outcome::err},
+    {Operand::err, Operand::err, Outcome::err},
 };
 
 struct BinaryOperation {
@@ -92,7 +108,10 @@ struct UnaryOperation {
 };
 
 constexpr UnaryOperation unary_operations[] = {
-    {"negate", negate}, {"absolute value", absolute_value}, {"integer part", integer_part}, {"halve", halve},
+    {"negate", negate},
+    {"absolute value", absolute_value},
+    {"integer part", integer_part},
+    {"halve", halve},
 };
 
 TEST(SpecialOperands, UnaryOperationsOfAStringNaAndErr) {
@@ -120,10 +139,8 @@ struct SignCase {
 };
 
 constexpr SignCase signs[] = {
-    {"1", 0x3FF0'0000'0000'0000, -1, 1},
-    {"-2", 0xC000'0000'0000'0000, 1, -1},
-    {"zero stays zero and positive", 0, 0, 0},
-    {"NA", 0xFFF0'0000'0000'0000, 1, 1},
+    {"1", 0x3FF0'0000'0000'0000, -1, 1},       {"-2", 0xC000'0000'0000'0000, 1, -1},
+    {"zero stays zero and positive", 0, 0, 0}, {"NA", 0xFFF0'0000'0000'0000, 1, 1},
     {"ERR", 0x7FF0'0000'0000'0000, 1, 1},
 };
 
@@ -162,8 +179,7 @@ constexpr CompareCase comparisons[] = {
     {0x4000'0000'0000'0000, 0x3FF0'0000'0000'0000, 1},   // 2 against 1
     {0xC000'0000'0000'0000, 0xBFF0'0000'0000'0000, -1},  // -2 against -1
     {0x3FF0'0000'0000'0001, 0x3FF0'0000'0000'0000, 1},   // the mantissa decides
-    {0x4014'0000'0000'0000, 0x4014'0000'0000'0000, 0},
-    {0, 0xBFF0'0000'0000'0000, 1},
+    {0x4014'0000'0000'0000, 0x4014'0000'0000'0000, 0},  {0, 0xBFF0'0000'0000'0000, 1},
 };
 
 TEST(Compare, Cases) {

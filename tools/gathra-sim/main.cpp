@@ -39,71 +39,71 @@ constexpr const char* usage =
     "2 for a usage or syntax error.\n";
 
 bool read_input(const std::string& name, std::string& text) {
-  if (name == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    if (name == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), {});
+        return true;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), {});
     return true;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gathra::scenario::RunOptions options;
-  bool shared_flags = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::cout << usage;
-      return 0;
-    } else if (arg == "--library" && i + 1 < argc) {
-      options.library_path = argv[++i];
-    } else if (arg == "--shared-flags") {
-      shared_flags = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      options.verbose = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      std::cerr << "gathra-sim: unknown option " << arg << '\n' << usage;
-      return 2;
-    } else {
-      files.push_back(arg);
+    gathra::scenario::RunOptions options;
+    bool shared_flags = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::cout << usage;
+            return 0;
+        } else if (arg == "--library" && i + 1 < argc) {
+            options.library_path = argv[++i];
+        } else if (arg == "--shared-flags") {
+            shared_flags = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            options.verbose = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            std::cerr << "gathra-sim: unknown option " << arg << '\n' << usage;
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
     }
-  }
-  if (files.empty()) {
-    std::cerr << usage;
-    return 2;
-  }
+    if (files.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
 
-  // A rehearsal keeps its flags to itself unless told otherwise, so it
-  // never changes the result of a real dialog open at the same time.
-  bool private_flags = false;
-  if (!shared_flags && std::getenv("GATHRA_SHM_NAME") == nullptr) {
-    const std::string name = "/gathra-sim-" + std::to_string(getpid());
-    setenv("GATHRA_SHM_NAME", name.c_str(), 1);
-    private_flags = true;
-  }
+    // A rehearsal keeps its flags to itself unless told otherwise, so it
+    // never changes the result of a real dialog open at the same time.
+    bool private_flags = false;
+    if (!shared_flags && std::getenv("GATHRA_SHM_NAME") == nullptr) {
+        const std::string name = "/gathra-sim-" + std::to_string(getpid());
+        setenv("GATHRA_SHM_NAME", name.c_str(), 1);
+        private_flags = true;
+    }
 
-  int status = 0;
-  for (const std::string& file : files) {
-    std::string text;
-    if (!read_input(file, text)) {
-      std::cerr << "gathra-sim: cannot read " << file << '\n';
-      status = 2;
-      continue;
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string text;
+        if (!read_input(file, text)) {
+            std::cerr << "gathra-sim: cannot read " << file << '\n';
+            status = 2;
+            continue;
+        }
+        const auto script = gathra::scenario::parse_script(file, text, std::cerr);
+        if (!script) {
+            status = 2;
+            continue;
+        }
+        const gathra::scenario::RunResult r = gathra::scenario::run_script(*script, options, std::cout);
+        std::cout << file << ": " << r.checks << " expectation(s) met, " << r.failures << " not\n";
+        if (r.failures != 0 && status == 0) status = 1;
     }
-    const auto script = gathra::scenario::parse_script(file, text, std::cerr);
-    if (!script) {
-      status = 2;
-      continue;
-    }
-    const gathra::scenario::RunResult r = gathra::scenario::run_script(*script, options, std::cout);
-    std::cout << file << ": " << r.checks << " expectation(s) met, " << r.failures << " not\n";
-    if (r.failures != 0 && status == 0) status = 1;
-  }
-  if (private_flags) shm_unlink(gathra::shared_flags_name().c_str());
-  return status;
+    if (private_flags) shm_unlink(gathra::shared_flags_name().c_str());
+    return status;
 }

@@ -12,19 +12,19 @@
 namespace gathra::scenario {
 
 struct Token {
-  std::string text;
-  bool quoted = false;
+    std::string text;
+    bool quoted = false;
 };
 
 struct Step {
-  int line = 0;
-  std::string source;        // the line as written, without its comment
-  std::vector<Token> words;  // words[0] is the verb
+    int line = 0;
+    std::string source;        // the line as written, without its comment
+    std::vector<Token> words;  // words[0] is the verb
 };
 
 struct Script {
-  std::string name;  // for messages: the file name
-  std::vector<Step> steps;
+    std::string name;  // for messages: the file name
+    std::vector<Step> steps;
 };
 
 // Splits the text into steps. On a syntax error returns nothing and writes
@@ -32,13 +32,13 @@ struct Script {
 std::optional<Script> parse_script(const std::string& name, const std::string& text, std::ostream& errors);
 
 struct RunOptions {
-  std::string library_path;  // the simulated library file; empty: ./libgathra.so.1
-  bool verbose = false;      // echo each step
+    std::string library_path;  // the simulated library file; empty: ./libgathra.so.1
+    bool verbose = false;      // echo each step
 };
 
 struct RunResult {
-  int checks = 0;    // expectations met
-  int failures = 0;  // expectations not met and steps that could not run
+    int checks = 0;    // expectations met
+    int failures = 0;  // expectations not met and steps that could not run
 };
 
 // Runs the script on a fresh simulated desktop installed for SHOWCCDIALOG.
