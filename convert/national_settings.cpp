@@ -18,6 +18,7 @@ char read_setting(Instance& in, const char* key, const char* default_text) {
 }
 
 constexpr char engine_application[] = "KALVEN";
+static_assert(default_national_settings.code_page == platform::default_code_page);
 
 struct SortOrderName {
     const char* name;
@@ -32,10 +33,10 @@ void read_engine_settings(Instance& in) {
             if (std::strcmp(in.work_buffer, order.name) == 0) in.evaluation.collation_table = order.table;
         }
     }
-    in.national.code_page = platform::code_page_latin1;
+    in.national.code_page = platform::default_code_page;
     if (platform::query_profile_string(engine_application, "CodePage", "", in.work_buffer, work_buffer_size)) {
         const long page = std::strtol(in.work_buffer, nullptr, 10);
-        if (page == platform::code_page_pc_multilingual || page == platform::code_page_pc_us) {
+        if (page > 0 && page <= 0xFFFF && platform::find_code_page(static_cast<std::uint16_t>(page)) != nullptr) {
             in.national.code_page = static_cast<std::uint16_t>(page);
         }
     }
