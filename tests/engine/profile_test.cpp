@@ -98,7 +98,8 @@ TEST(Profile, OnlyARegularFileOfASaneSizeIsRead) {
         StderrCapture capture;
         const Profile p = Profile::read();
         EXPECT_EQ(decimal_of(p), '.') << c.path;
-        EXPECT_EQ(capture.text(), "kalven: cannot read the profile " + c.path + ": " + c.reason + "; using the defaults\n");
+        EXPECT_EQ(capture.text(),
+                  "kalven: cannot read the profile " + c.path + ": " + c.reason + "; using the defaults\n");
     }
     std::remove(big.c_str());
     std::remove(fifo.c_str());
@@ -175,16 +176,18 @@ TEST(Profile, UnusableValuesAreReported) {
     };
     const Case cases[] = {
         {"[KALVEN]\nSortOrder=Bogus\n",
-         "kalven: FILE:2: SortOrder \"Bogus\" is not NumbersLast, NumbersFirst or ASCII; NumbersLast is used\n", "+\"A\"<\"a\"",
-         "0"},
+         "kalven: FILE:2: SortOrder \"Bogus\" is not NumbersLast, NumbersFirst or ASCII; NumbersLast is used\n",
+         "+\"A\"<\"a\"", "0"},
         {"[KALVEN]\n\nCodePage=9999\n", "kalven: FILE:3: CodePage \"9999\" is not 1004, 850 or 437; 1004 is used\n",
          "+\"\xFF\"", "\x9F"},
         {"[INTL]\nsDecimal=,\nsList=,\n",
-         "kalven: FILE:3: sDecimal and sList are both \",\": it is read as the decimal character, so separate arguments with "
+         "kalven: FILE:3: sDecimal and sList are both \",\": it is read as the decimal character, so separate "
+         "arguments with "
          "\";\"\n",
          "@SUM(1;2,5)", "3,5"},
         {"[INTL]\nsDecimal=,\n",
-         "kalven: FILE:2: sDecimal and sList are both \",\": it is read as the decimal character, so separate arguments with "
+         "kalven: FILE:2: sDecimal and sList are both \",\": it is read as the decimal character, so separate "
+         "arguments with "
          "\";\"\n",
          "+1,5*2", "3"},
     };
