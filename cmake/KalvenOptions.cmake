@@ -3,6 +3,12 @@
 # (kalven_warnings(target) does just that).
 add_library(kalven_options INTERFACE)
 target_compile_options(kalven_options INTERFACE -Wall -Wextra $<$<BOOL:${KALVEN_WERROR}>:-Werror>)
+# GCC 12 (12.2, Debian 12's) warns at -O3 of overlapping copies inside
+# std::string's operator+ with a text on its left ("/" + name): a false
+# positive of that compiler's inlining, met all over.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kalven_options INTERFACE -Wno-restrict)
+endif()
 
 set(kalven_sanitizer_kinds OFF ON address thread)
 if(NOT KALVEN_SANITIZE IN_LIST kalven_sanitizer_kinds)
