@@ -2,12 +2,14 @@
 # package (find_package(kalven CONFIG) -> kalven::kalven) and kalven.pc.
 include(CMakePackageConfigHelpers)
 
+# The include directory comes with the target's own INSTALL_INTERFACE.
 install(TARGETS kalven EXPORT kalvenTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
 install(FILES include/kalven/kalven.h include/kalven/kalven.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalven)
-install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kalven_tool)
+  install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(kalven_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalven)
 install(EXPORT kalvenTargets NAMESPACE kalven:: DESTINATION ${kalven_cmake_dir})
@@ -18,10 +20,16 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kalvenConfigVersion
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kalvenConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/kalvenConfigVersion.cmake
   DESTINATION ${kalven_cmake_dir})
 
-# The .pc file finds the prefix from its own place, so an installed tree can move.
-file(RELATIVE_PATH KALVEN_PC_TO_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-configure_file(cmake/kalven.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kalven.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kalven.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The .pc file names the prefix installed to (cmake --install --prefix
+# included), so pkg-config gives plain paths; it is written at install time.
+install(CODE "
+  set(KALVEN_PC_TEMPLATE \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/kalven.pc.in\")
+  set(KALVEN_PC_OUTPUT \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/kalven.pc\")
+  set(KALVEN_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(KALVEN_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(KALVEN_PC_VERSION \"${PROJECT_VERSION}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/KalvenPkgConfig.cmake\")")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/kalven.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # GATHRA: its library, header and the scenario runner.
 if(TARGET gathra)

@@ -50,7 +50,7 @@ std::uint16_t run_in_frame(Instance* block, std::uint16_t selector, Ordinal ordi
     } catch (...) {
         // Nothing else is raised below; should it be, no exception crosses
         // the interface.
-        result = error::no_string_memory;
+        result = error::unexpected_exception;
     }
     selected->header.resume_offset = 0;
     selected->header.resume_selector = 0;

@@ -61,7 +61,7 @@ public:
         const int fd = mkstemp(name);
         path_ = name;
         FILE* f = fdopen(fd, "w");
-        std::fputs(contents.c_str(), f);
+        std::fwrite(contents.data(), 1, contents.size(), f);
         std::fclose(f);
         const char* old = std::getenv("KALVEN_PROFILE");
         had_old_ = old != nullptr;

@@ -26,10 +26,16 @@ void show_message_box(std::uint32_t, std::uint32_t, const char* text, const char
                       std::uint16_t style) {
     MessageSink& sink = message_sink();
     if (sink.handler) {
-        sink.handler(sink.pending_alarm, style, text, caption, sink.context);
-    } else {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+        // A failed message box changes no outcome: the request still returns
+        // its own number. The message then goes where it goes without a
+        // handler.
+        try {
+            sink.handler(sink.pending_alarm, style, text, caption, sink.context);
+            return;
+        } catch (...) {
+        }
     }
+    std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 kalven_message_handler set_message_handler(kalven_message_handler handler, void* context) {

@@ -11,7 +11,9 @@ namespace kalven::platform {
 
 void sound_alarm(std::uint16_t type);
 std::uint32_t query_active_window();
-// Modal: returns when the message has been delivered.
+// Modal: returns when the message has been delivered. A handler that throws
+// has not delivered it: the text goes to standard error instead, and the
+// exception no further.
 void show_message_box(std::uint32_t parent, std::uint32_t owner, const char* text, const char* caption,
                       std::uint16_t window_id, std::uint16_t style);
 

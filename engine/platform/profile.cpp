@@ -1,37 +1,129 @@
 #include "engine/platform/profile.h"
 
+#include <fcntl.h>
 #include <ini.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <exception>
 
 namespace kalven::platform {
 namespace {
 
-std::string profile_path() {
-    if (const char* named = std::getenv("KALVEN_PROFILE")) return named;
+constexpr std::size_t largest_profile = 1 << 20;
+
+struct Location {
+    std::string path;
+    bool named;  // by KALVEN_PROFILE: a missing file is reported
+};
+
+Location profile_location() {
+    if (const char* named = std::getenv("KALVEN_PROFILE")) return {named, true};
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
-        return std::string(config) + "/kalven/profile.ini";
+        return {std::string(config) + "/kalven/profile.ini", false};
     }
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/kalven/profile.ini";
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return {std::string(home) + "/.config/kalven/profile.ini", false};
+    }
     return {};
 }
 
-struct Lookup {
-    const char* application;
-    const char* key;
-    std::string value;
-    bool found;
+void warn(const char* name, const char* problem) { std::fprintf(stderr, "kalven: %s: %s\n", name, problem); }
+
+void warn_unreadable(const std::string& path, const char* reason) {
+    std::fprintf(stderr, "kalven: cannot read the profile %s: %s; using the defaults\n", path.c_str(), reason);
+}
+
+// The whole file, or false after reporting why not. Neither a FIFO nor a
+// device is opened: the type is checked before opening, and again on the
+// file opened, which is opened without waiting for a writer.
+bool read_file(const Location& where, std::string& text) {
+    struct stat st {};
+    if (stat(where.path.c_str(), &st) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        if (!missing || where.named) warn_unreadable(where.path, std::strerror(errno));
+        return false;
+    }
+    const int fd = open(where.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        warn_unreadable(where.path, std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    const char* refusal = nullptr;
+    if (S_ISDIR(st.st_mode)) {
+        refusal = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(st.st_size) > largest_profile) {
+        refusal = "larger than 1 MiB";
+    }
+    if (refusal == nullptr) {
+        text.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more shows a file that grew
+        std::size_t have = 0;
+        while (have < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                refusal = std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            have += static_cast<std::size_t>(n);
+        }
+        if (refusal == nullptr && have > static_cast<std::size_t>(st.st_size)) refusal = "it grew while being read";
+        text.resize(have);
+    }
+    close(fd);
+    if (refusal != nullptr) warn_unreadable(where.path, refusal);
+    return refusal == nullptr;
+}
+
+// Hands inih one line at a time, as fgets would. A line too long for inih's
+// buffer is cut to fit and the rest of it skipped, so its tail is never
+// taken for a line of its own.
+struct LineReader {
+    const char* next;
+    const char* end;
+    int line = 0;
+    int first_long_line = 0;
+    int longest_kept = 0;
 };
 
-int on_entry(void* user, const char* section, const char* name, const char* value) {
-    auto* lookup = static_cast<Lookup*>(user);
-    if (!lookup->found && std::strcmp(section, lookup->application) == 0 && std::strcmp(name, lookup->key) == 0) {
-        lookup->value = value;
-        lookup->found = true;
+char* read_line(char* buffer, int size, void* stream) {
+    auto* r = static_cast<LineReader*>(stream);
+    if (r->next == r->end || size < 4) return nullptr;
+    const void* newline = std::memchr(r->next, '\n', static_cast<std::size_t>(r->end - r->next));
+    const char* line_end = newline != nullptr ? static_cast<const char*>(newline) + 1 : r->end;
+    std::size_t length = static_cast<std::size_t>(line_end - r->next);
+    ++r->line;
+    // Room for the characters and "\r\n" and the terminator.
+    const std::size_t room = static_cast<std::size_t>(size) - 3;
+    std::size_t content = length;
+    while (content > 0 && (r->next[content - 1] == '\n' || r->next[content - 1] == '\r')) --content;
+    if (content > room) {
+        if (r->first_long_line == 0) {
+            r->first_long_line = r->line;
+            r->longest_kept = static_cast<int>(room);
+        }
+        length = room;
     }
-    return 1;
+    std::memcpy(buffer, r->next, length);
+    buffer[length] = '\0';
+    r->next = line_end;
+    return buffer;
+}
+
+bool looks_like_utf16(const std::string& text) {
+    if (text.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) return true;
+    }
+    return text.find('\0') != std::string::npos;  // no single-byte text holds a NUL
 }
 
 std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
@@ -45,15 +137,68 @@ std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
 
 }  // namespace
 
-std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
-                                   std::uint16_t size) {
-    Lookup lookup{application, key, {}, false};
-    const std::string path = profile_path();
-    // A missing, unreadable or malformed file holds no value.
-    const bool readable = !path.empty() && ini_parse(path.c_str(), on_entry, &lookup) == 0;
-    if (readable && lookup.found && !lookup.value.empty()) return copy_bounded(lookup.value.c_str(), buffer, size);
+Profile Profile::read() {
+    try {
+        const Location where = profile_location();
+        std::string text;
+        if (where.path.empty() || !read_file(where, text)) return Profile{};
+        return from_text(where.path, text);
+    } catch (const std::exception& e) {
+        warn("the profile", e.what());
+        return Profile{};
+    }
+}
+
+Profile Profile::from_text(const std::string& name, const std::string& text) {
+    Profile profile;
+    profile.name_ = name;
+    if (looks_like_utf16(text)) {
+        warn_unreadable(name, "UTF-16 text, where a single-byte text is read");
+        return profile;
+    }
+    struct Parse {
+        Profile* profile;
+        LineReader reader;
+    } parse{&profile, {text.data(), text.data() + text.size()}};
+    const auto on_entry = [](void* user, const char* section, const char* key, const char* value) -> int {
+        auto* p = static_cast<Parse*>(user);
+        p->profile->entries_.push_back(Entry{section, key, value, p->reader.line});
+        return 1;
+    };
+    const int first_error = ini_parse_stream(read_line, &parse.reader, on_entry, &parse);
+    const int long_line = parse.reader.first_long_line;
+    if (first_error > 0 && (long_line == 0 || first_error < long_line)) {
+        std::fprintf(stderr, "kalven: %s:%d: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n",
+                     name.c_str(), first_error);
+    } else if (long_line > 0) {
+        std::fprintf(stderr, "kalven: %s:%d: longer than %d characters; only its beginning is read\n", name.c_str(),
+                     long_line, parse.reader.longest_kept);
+    }
+    return profile;
+}
+
+const Profile::Entry* Profile::find(const char* application, const char* key) const {
+    for (const Entry& e : entries_) {
+        if (e.application == application && e.key == key) return &e;
+    }
+    return nullptr;
+}
+
+std::uint16_t Profile::query_string(const char* application, const char* key, const char* default_text, char* buffer,
+                                    std::uint16_t size) const {
+    const Entry* e = find(application, key);
+    if (e != nullptr && !e->value.empty()) return copy_bounded(e->value.c_str(), buffer, size);
     copy_bounded(default_text, buffer, size);
     return 0;
+}
+
+void Profile::report(const char* application, const char* key, const char* problem) const {
+    const Entry* e = find(application, key);
+    if (e != nullptr) {
+        std::fprintf(stderr, "kalven: %s:%d: %s\n", name_.c_str(), e->line, problem);
+    } else {
+        warn(name_.empty() ? "the profile" : name_.c_str(), problem);
+    }
 }
 
 }  // namespace kalven::platform

@@ -1,19 +1,54 @@
 // The system profile: an INI file in which a section is an application and
 // a key holds one text. Names are case-sensitive.
+//
+// The profile is the file named by the environment variable KALVEN_PROFILE
+// (set but empty: no profile), else $XDG_CONFIG_HOME/kalven/profile.ini, else
+// ~/.config/kalven/profile.ini. Only a regular file of at most 1 MiB is read,
+// whole and without blocking; a FIFO, a device or a directory is never read.
+//
+// What keeps the profile from being read is reported as one line on standard
+// error, "kalven: " and the file (a missing file only when KALVEN_PROFILE
+// names it), and then the profile holds no value. A UTF-16 text holds no
+// value either. A line that is not a setting, a section or a comment is
+// ignored, and a line longer than the INI reader's limit is read as its
+// beginning: every other line is kept, and the first such line is reported
+// with its number.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kalven::platform {
 
-// Writes the value of `key` under `application` into buffer (at most size - 1
-// characters and a terminator) and returns its length; returns 0 when the
-// profile holds no value (no file, unreadable or malformed file, no such
-// key, or an empty value) and then writes default_text instead.
-//
-// The profile is the file named by the environment variable KALVEN_PROFILE,
-// else $XDG_CONFIG_HOME/kalven/profile.ini, else ~/.config/kalven/profile.ini.
-std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
-                                   std::uint16_t size);
+class Profile {
+public:
+    // Reads the profile file once, reporting what it cannot use.
+    static Profile read();
+    // The same from a text already in memory; `name` stands for the file in
+    // the reports.
+    static Profile from_text(const std::string& name, const std::string& text);
+
+    // Writes the value of `key` under `application` into buffer (at most
+    // size - 1 characters and a terminator) and returns its length; returns 0
+    // when the profile holds no value (no such key, or an empty value) and
+    // then writes default_text instead. The first of repeated keys counts.
+    std::uint16_t query_string(const char* application, const char* key, const char* default_text, char* buffer,
+                               std::uint16_t size) const;
+
+    // Reports, as one line on standard error naming the file and the line of
+    // the key, a value that cannot be used: "kalven: FILE:LINE: PROBLEM".
+    void report(const char* application, const char* key, const char* problem) const;
+
+private:
+    struct Entry {
+        std::string application, key, value;
+        int line;
+    };
+    const Entry* find(const char* application, const char* key) const;
+
+    std::string name_;
+    std::vector<Entry> entries_;
+};
 
 }  // namespace kalven::platform

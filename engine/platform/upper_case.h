@@ -1,16 +1,30 @@
 // Upper-casing of a text in place by code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace kalven::platform {
 
-// The code pages with letters beyond a to z; any other number upper-cases
-// a to z only.
-inline constexpr std::uint16_t code_page_latin1 = 1004;  // the default
-inline constexpr std::uint16_t code_page_pc_multilingual = 850;
-inline constexpr std::uint16_t code_page_pc_us = 437;
+// Byte to byte: the capital of each small letter, every other byte itself.
+using CaseTable = std::array<std::uint8_t, 256>;
 
+struct CodePage {
+    std::uint16_t number;
+    CaseTable upper;
+};
+
+// The code pages with letters beyond a to z, the default first: 1004 (the
+// Latin-1 desktop page, with the letters of 0x80..0x9F), 850 and 437.
+std::span<const CodePage> code_pages();
+inline constexpr std::uint16_t default_code_page = 1004;
+
+// The page of that number, or null when it is none of code_pages().
+const CodePage* find_code_page(std::uint16_t number);
+
+// Upper-cases by the page; a number that is not one of code_pages()
+// upper-cases a to z only.
 void upper_case_in_place(char* text, std::uint16_t code_page);
 
 // a to z only, whatever the code page.

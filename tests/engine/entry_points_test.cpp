@@ -51,7 +51,8 @@ TEST(EntryPoints, TextTooLongForTheWorkBufferReturns19) {
     Engine e;
     for (const std::size_t length : {242u, 300u, 5000u}) {
         Buffers b;
-        std::string text = "+" + std::string(length, '1');
+        std::string text(1, '+');
+        text.append(length, '1');
         EXPECT_EQ(CE16CALCNOW(e.handle, text.data(), b.result), 19) << length;
         EXPECT_TRUE(b.result_untouched());
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "engine/fatal_error.h"
@@ -68,6 +69,29 @@ TEST(FatalError, NonfatalWarningReturns) {
               "ERROR:  A nonfatal Cell Engine error has occurred.  The application will continue executing.");
     EXPECT_EQ(capture.alarm, 0);
     EXPECT_EQ(capture.style, 0x20);
+}
+
+// A host's handler that throws changes no result: the request returns its
+// own number, and the instance answers the next one.
+TEST(FatalError, AHandlerThatThrowsKeepsTheErrorNumber) {
+    struct Thrower {
+        static void receive(std::uint16_t, std::uint16_t, const char*, const char*, void* calls) {
+            ++*static_cast<int*>(calls);
+            throw std::runtime_error("the host's message box failed");
+        }
+    };
+    int calls = 0;
+    const kalven_message_handler previous = kalven_set_message_handler(&Thrower::receive, &calls);
+    testing::Engine e;
+    std::string ones = "1";
+    for (int i = 0; i < 61; ++i) ones += ",1";
+    EXPECT_EQ(e.calc("@SUM(" + ones + ")"), "#15");
+    EXPECT_EQ(e.calc("@SUM(2,3)*1.5"), "7.5");
+    Instance& in = testing::fresh_instance();
+    EXPECT_EQ(raise(in, 21), 21);
+    warn_nonfatal(in);
+    EXPECT_EQ(calls, 3);
+    kalven_set_message_handler(previous, nullptr);
 }
 
 }  // namespace
