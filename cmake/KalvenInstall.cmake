@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 install(TARGETS kalven EXPORT kalvenTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/kalven/kalven.h include/kalven/kalven.hpp
+install(FILES include/kalven/kalven.h include/kalven/kalven.hpp ${PROJECT_BINARY_DIR}/include/kalven/kalven_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalven)
 install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -108,7 +108,7 @@ private:
 // The interactive session on a terminal.
 void run_session(Calculator& calculator) {
     const kalven::NationalSettings& n = calculator.instance().national;
-    std::cout << "kalven " << KALVEN_VERSION_TEXT << " - Vireo Spreadsheet Cell Engine\n"
+    std::cout << "kalven " << KALVEN_VERSION << " - Vireo Spreadsheet Cell Engine\n"
               << "decimal character '" << n.decimal << "', argument separator '" << n.list_separator
               << "', thousands character '" << n.thousands << "'. Type :help for help.\n";
     bool beside = false;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!options_done && arg == "--version") {
-            std::cout << "kalven " << KALVEN_VERSION_TEXT << '\n';
+            std::cout << "kalven " << KALVEN_VERSION << '\n';
             return 0;
         }
         if (!options_done && arg == "--bytecode") {

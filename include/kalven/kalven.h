@@ -35,6 +35,10 @@
 
 #include <stdint.h>
 
+/* KALVEN_VERSION and KALVEN_VERSION_MAJOR, _MINOR, _PATCH: the version of
+ * the build these headers come from. */
+#include "kalven/kalven_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -47,6 +51,11 @@ extern "C" {
 
 /* Size of the result buffer of CE16CALCNOW, terminator included. */
 #define KALVEN_RESULT_SIZE 242
+
+/* The version of the library that is loaded: its own KALVEN_VERSION.
+ * Compare it with the KALVEN_VERSION a host was built with. May be called
+ * from any thread at any time. */
+KALVEN_API const char* kalven_version(void);
 
 /* Termination entry. The code is ignored. Returns 1 (0 when the library
  * failed to initialise). */
