@@ -6,29 +6,27 @@
  *
  *     uint16_t h;
  *     char formula[] = "+10/4", result[KALVEN_RESULT_SIZE];
- *     if (CE16CREATEINSTANCE(&h) == 0 && CE16CALCNOW(h, formula, result) == 0)
+ *     if (CE16CREATEINSTANCE(&h) == KALVEN_OK && CE16CALCNOW(h, formula, result) == KALVEN_OK)
  *         puts(result);                      // prints 2.5
  *     CE16DESTROYINSTANCE(h);
  *
- * Results of the entry points (16-bit unsigned):
- *     0   success
- *     19  the text is empty, does not begin like a formula, or does not compile
- *     70  no instance: none could be created, the handle names no instance,
- *         or the library failed to initialise when it was loaded
- *     any other number: an internal error number (a fatal error inside the
- *         engine, such as 15 evaluation stack full or 68 no memory for
- *         strings). The message is reported first (see the message handler
- *         below); the instance stays usable.
+ * The first five entry points (WEP to CEHANDLEWM_WININICHANGE) are the
+ * engine's original interface; the kalven_ calls extend it. Every entry
+ * point that takes an instance handle returns a 16-bit result code: one of
+ * the KALVEN_ codes below, each named. kalven_result_text gives a short text
+ * for any code.
  *
  * Threads: the string area that holds string values is shared by all
- * instances, so at most one call may run at a time across all instances of
- * the library. Serialise every call; never enter one instance from two
- * threads at once.
+ * instances, so at most one call that takes a handle may run at a time
+ * across all instances of the library. Serialise those calls; never enter
+ * one instance from two threads at once. kalven_result_text and
+ * kalven_version read constant data and may be called from any thread at
+ * any time.
  *
  * If library initialisation fails when the library is loaded (a string of
  * its string table cannot be loaded, or no memory for the string area), the
- * engine stays unready: WEP then returns 0 and every other entry point
- * returns 70 without touching its arguments.
+ * engine stays unready: WEP then returns 0 and every entry point that takes
+ * a handle returns KALVEN_NO_INSTANCE without touching its arguments.
  */
 #ifndef KALVEN_KALVEN_H
 #define KALVEN_KALVEN_H
@@ -52,10 +50,37 @@ extern "C" {
 /* Size of the result buffer of CE16CALCNOW, terminator included. */
 #define KALVEN_RESULT_SIZE 242
 
+/* ---- Result codes ---------------------------------------------------------
+ *
+ * Every number an entry point can return. The KALVEN_ERROR_ codes are
+ * internal error numbers: a fatal error inside the engine abandoned the
+ * request. Its message is reported first (see the message handler below);
+ * the instance stays usable. */
+enum {
+    KALVEN_OK = 0,                        /* success */
+    KALVEN_ERROR_BYTECODE_FULL = 1,       /* the 2048-byte bytecode buffer is full */
+    KALVEN_ERROR_OPERATOR_STACK_FULL = 4, /* the compiler's operator stack (124 entries) is full */
+    KALVEN_ERROR_LINK_DRIVE = 13,         /* a link reference's file name has ":" second after a non-letter */
+    KALVEN_ERROR_STACK_FULL = 15,         /* the evaluation stack (61 values) is full */
+    KALVEN_NOT_A_FORMULA = 19,            /* the text is empty, does not begin like a formula or does not
+                                             compile; also a null pointer or an unusable argument */
+    KALVEN_ERROR_UNDEFINED_BYTECODE = 21, /* the interpreter met a bytecode without a handler */
+    KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
+    KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
+    KALVEN_NO_INSTANCE = 70               /* no instance: none could be created, the handle names none, or
+                                             the library failed to initialise */
+};
+
+/* A short English text for a result code ("success", "not a formula",
+ * "evaluation stack full", ...): a static text, never NULL or empty, for
+ * unknown codes too. */
+KALVEN_API const char* kalven_result_text(uint16_t code);
+
 /* The version of the library that is loaded: its own KALVEN_VERSION.
- * Compare it with the KALVEN_VERSION a host was built with. May be called
- * from any thread at any time. */
+ * Compare it with the KALVEN_VERSION a host was built with. */
 KALVEN_API const char* kalven_version(void);
+
+/* ---- The original entry points -------------------------------------------- */
 
 /* Termination entry. The code is ignored. Returns 1 (0 when the library
  * failed to initialise). */
@@ -63,37 +88,43 @@ KALVEN_API uint16_t WEP(uint16_t code);
 
 /* Creates an instance: a private copy of the library's initial engine
  * state, with the national settings read when the library was loaded.
- * Stores its handle in *handle and returns 0; returns 70 when no memory can
- * be had (handle then unchanged), or an internal error number. */
+ * Stores its handle in *handle and returns KALVEN_OK; returns
+ * KALVEN_NO_INSTANCE when no memory can be had or handle is null (handle
+ * then unchanged), or an internal error number. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
-/* Releases an instance. Returns 0, or 70 when the handle names no instance
- * (released before, or never issued); nothing is touched then. */
+/* Releases an instance. Returns KALVEN_OK, or KALVEN_NO_INSTANCE when the
+ * handle names no instance (released before, or never issued); nothing is
+ * touched then. */
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
 
 /* Evaluates one formula.
  *
- * formula: a zero-terminated text. It is upper-cased IN PLACE, in the
- *     caller's buffer, before anything else happens, whatever the outcome
- *     (string literals too). It is not otherwise modified. A leading "+" is
- *     skipped; after it the text may hold at most 241 characters, else the
- *     result is 19.
+ * formula: a zero-terminated text. It is UPPER-CASED IN PLACE, in the
+ *     caller's buffer, before anything else happens, whatever the outcome:
+ *     a string literal or any text in read-only memory makes the process
+ *     fault. The text is not otherwise modified. A leading "+" is skipped;
+ *     after it the text may hold at most 241 characters, else the result is
+ *     KALVEN_NOT_A_FORMULA.
  * result: a buffer of KALVEN_RESULT_SIZE (242) bytes. On success it receives
  *     the result text and its terminator: a number in the general style with
  *     the national decimal character, "NA", "ERR", or a string's text. On
  *     any failure it is not written.
  *
- * Returns 0, 19, 70 (the handle names no instance: neither buffer is
- * touched) or an internal error number. A null formula or result pointer
- * gives 19 and nothing is touched. */
+ * Returns KALVEN_OK, KALVEN_NOT_A_FORMULA, KALVEN_NO_INSTANCE (the handle
+ * names no instance: neither buffer is touched) or an internal error
+ * number. A null formula or result pointer gives KALVEN_NOT_A_FORMULA and
+ * nothing is touched. */
 KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
  * a name equal to "INTL" after upper-casing a to z, makes the instance read
- * its national settings (decimal character, argument separator, thousands
- * character) again; any other name is ignored. The text is not modified.
- * Returns 0; 70 when the handle names no instance. */
+ * its settings from the system profile again; any other name is ignored.
+ * The text is not modified. Returns KALVEN_OK;
+ * KALVEN_NO_INSTANCE when the handle names no instance. */
 KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application);
+
+/* ---- Messages -------------------------------------------------------------- */
 
 /* Receives the engine's messages instead of standard error.
  *   alarm: 1 (note) for a fatal error, 0 (warning) for the nonfatal warning
