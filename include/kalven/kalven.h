@@ -2,12 +2,12 @@
  * kalven.h - the C interface of KALVEN, the Vireo Spreadsheet Cell Engine.
  *
  * A host creates an engine instance, hands it one formula text at a time and
- * receives the value as display text:
+ * receives the value, as display text and as a typed value:
  *
  *     uint16_t h;
- *     char formula[] = "+10/4", result[KALVEN_RESULT_SIZE];
- *     if (CE16CREATEINSTANCE(&h) == KALVEN_OK && CE16CALCNOW(h, formula, result) == KALVEN_OK)
- *         puts(result);                      // prints 2.5
+ *     kalven_value v;
+ *     if (CE16CREATEINSTANCE(&h) == KALVEN_OK && kalven_evaluate(h, "+10/4", &v) == KALVEN_OK)
+ *         printf("%s %g\n", v.text, v.number);   // prints 2.5 2.5
  *     CE16DESTROYINSTANCE(h);
  *
  * The first five entry points (WEP to CEHANDLEWM_WININICHANGE) are the
@@ -31,6 +31,7 @@
 #ifndef KALVEN_KALVEN_H
 #define KALVEN_KALVEN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* KALVEN_VERSION and KALVEN_VERSION_MAJOR, _MINOR, _PATCH: the version of
@@ -47,8 +48,12 @@ extern "C" {
 #define KALVEN_API
 #endif
 
-/* Size of the result buffer of CE16CALCNOW, terminator included. */
+/* Size of a result text buffer (CE16CALCNOW, kalven_value), terminator
+ * included. */
 #define KALVEN_RESULT_SIZE 242
+
+/* The longest bytecode of a formula, in bytes (kalven_bytecode). */
+#define KALVEN_BYTECODE_SIZE 2048
 
 /* ---- Result codes ---------------------------------------------------------
  *
@@ -103,9 +108,9 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
  * formula: a zero-terminated text. It is UPPER-CASED IN PLACE, in the
  *     caller's buffer, before anything else happens, whatever the outcome:
  *     a string literal or any text in read-only memory makes the process
- *     fault. The text is not otherwise modified. A leading "+" is skipped;
- *     after it the text may hold at most 241 characters, else the result is
- *     KALVEN_NOT_A_FORMULA.
+ *     fault. Use kalven_evaluate to leave the text untouched. The text is
+ *     not otherwise modified. A leading "+" is skipped; after it the text may
+ *     hold at most 241 characters, else the result is KALVEN_NOT_A_FORMULA.
  * result: a buffer of KALVEN_RESULT_SIZE (242) bytes. On success it receives
  *     the result text and its terminator: a number in the general style with
  *     the national decimal character, "NA", "ERR", or a string's text. On
@@ -114,7 +119,8 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
  * Returns KALVEN_OK, KALVEN_NOT_A_FORMULA, KALVEN_NO_INSTANCE (the handle
  * names no instance: neither buffer is touched) or an internal error
  * number. A null formula or result pointer gives KALVEN_NOT_A_FORMULA and
- * nothing is touched. */
+ * nothing is touched. kalven_diagnose tells where and why a text does not
+ * compile. */
 KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
@@ -123,6 +129,78 @@ KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
  * The text is not modified. Returns KALVEN_OK;
  * KALVEN_NO_INSTANCE when the handle names no instance. */
 KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application);
+
+/* ---- Typed results --------------------------------------------------------- */
+
+/* The kind of a formula's value. */
+typedef enum {
+    KALVEN_NUMBER = 1, /* a number */
+    KALVEN_STRING,     /* a string: text holds it */
+    KALVEN_NA,         /* NA, "not available" (cell references evaluate to NA) */
+    KALVEN_ERR         /* ERR, the error value (7/0, @SQRT(-1)) */
+} kalven_kind;
+
+typedef struct {
+    kalven_kind kind;
+    /* KALVEN_NUMBER: the value rounded to the nearest double, ties away from
+     * zero, exactly as the engine rounds whenever it stores a value; else 0. */
+    double number;
+    /* Exactly the text CE16CALCNOW writes for the formula, terminated. */
+    char text[KALVEN_RESULT_SIZE];
+} kalven_value;
+
+/* Evaluates one formula as CE16CALCNOW does, with the same result codes and
+ * the same result text, but never writes the formula: the engine upper-cases
+ * its own copy, so a string literal or read-only text is fine. The kind is
+ * that of the value the evaluation left.
+ *
+ * On success *out receives the value and KALVEN_OK is returned; on any
+ * failure *out is not written. Returns KALVEN_NOT_A_FORMULA (also for a null
+ * formula or out, when nothing is touched), KALVEN_NO_INSTANCE or an internal
+ * error number. */
+KALVEN_API uint16_t kalven_evaluate(uint16_t handle, const char* formula, kalven_value* out);
+
+/* ---- Compile diagnostics --------------------------------------------------- */
+
+typedef struct {
+    /* Byte offset in the text as given (a leading "+" counts) of the
+     * character where the text stopped being a formula; the text's length
+     * when it ended too early. */
+    uint16_t offset;
+    /* Why, as a static English text, never NULL: "not a formula", "formula
+     * ends too early", "missing closing parenthesis", "operand expected",
+     * "unknown function", ...; "" when the text compiles. */
+    const char* reason;
+} kalven_diagnosis;
+
+/* Compiles one formula, as CE16CALCNOW would, without evaluating it and
+ * without writing the text.
+ *
+ * Returns KALVEN_OK when the text compiles (*out = {0, ""});
+ * KALVEN_NOT_A_FORMULA when it does not, with the offset and the reason in
+ * *out; an internal error number for a fatal error during compilation (such
+ * as KALVEN_ERROR_OPERATOR_STACK_FULL), with *out = {the offset of the token
+ * being read, kalven_result_text(code)}; KALVEN_NO_INSTANCE for a bad
+ * handle. A null formula or out gives KALVEN_NOT_A_FORMULA and nothing is
+ * touched. */
+KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven_diagnosis* out);
+
+/* ---- Bytecode -------------------------------------------------------------- */
+
+/* Compiles one formula without evaluating it or writing the text, and gives
+ * its bytecode: the instructions the interpreter runs, in reverse-Polish
+ * order, ending with the end code 0x03.
+ *
+ * On success *length receives the bytecode's length (at most
+ * KALVEN_BYTECODE_SIZE) and, when it is at most size, the bytes are copied
+ * to bytes; when the buffer is too small nothing is written to it (call
+ * again with *length bytes). bytes may be null when size is 0.
+ *
+ * Returns KALVEN_OK, KALVEN_NOT_A_FORMULA (the text does not compile; also
+ * for a null formula or length, or a null bytes with a nonzero size, when
+ * nothing is touched), KALVEN_NO_INSTANCE or an internal error number. On
+ * any failure neither bytes nor *length is written. */
+KALVEN_API uint16_t kalven_bytecode(uint16_t handle, const char* formula, uint8_t* bytes, size_t size, size_t* length);
 
 /* ---- Messages -------------------------------------------------------------- */
 
