@@ -25,6 +25,9 @@ enum class Ordinal : std::uint16_t {
     evaluate = 6,
     diagnose = 7,
     bytecode = 8,
+    settings = 9,
+    set_settings = 10,
+    read_profile = 11,
 };
 
 // True when the library initialised at load.

@@ -46,11 +46,11 @@ std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
 }  // namespace
 
 std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
-                                   std::uint16_t size) {
+                                   std::uint16_t size, const char* path) {
     Lookup lookup{application, key, {}, false};
-    const std::string path = profile_path();
+    const std::string file = path != nullptr ? std::string(path) : profile_path();
     // A missing, unreadable or malformed file holds no value.
-    const bool readable = !path.empty() && ini_parse(path.c_str(), on_entry, &lookup) == 0;
+    const bool readable = !file.empty() && ini_parse(file.c_str(), on_entry, &lookup) == 0;
     if (readable && lookup.found && !lookup.value.empty()) return copy_bounded(lookup.value.c_str(), buffer, size);
     copy_bounded(default_text, buffer, size);
     return 0;

@@ -12,8 +12,9 @@ namespace kalven::platform {
 // key, or an empty value) and then writes default_text instead.
 //
 // The profile is the file named by the environment variable KALVEN_PROFILE,
-// else $XDG_CONFIG_HOME/kalven/profile.ini, else ~/.config/kalven/profile.ini.
+// else $XDG_CONFIG_HOME/kalven/profile.ini, else ~/.config/kalven/profile.ini;
+// a non-null `path` names the file to read instead.
 std::uint16_t query_profile_string(const char* application, const char* key, const char* default_text, char* buffer,
-                                   std::uint16_t size);
+                                   std::uint16_t size, const char* path = nullptr);
 
 }  // namespace kalven::platform

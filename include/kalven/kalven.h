@@ -125,8 +125,8 @@ KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
  * a name equal to "INTL" after upper-casing a to z, makes the instance read
- * its settings from the system profile again; any other name is ignored.
- * The text is not modified. Returns KALVEN_OK;
+ * its settings (see kalven_settings) from the system profile again; any
+ * other name is ignored. The text is not modified. Returns KALVEN_OK;
  * KALVEN_NO_INSTANCE when the handle names no instance. */
 KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application);
 
@@ -201,6 +201,42 @@ KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven
  * nothing is touched), KALVEN_NO_INSTANCE or an internal error number. On
  * any failure neither bytes nor *length is written. */
 KALVEN_API uint16_t kalven_bytecode(uint16_t handle, const char* formula, uint8_t* bytes, size_t size, size_t* length);
+
+/* ---- Settings -------------------------------------------------------------- */
+
+/* Sort orders of string comparison: the collation tables "NumbersLast"
+ * (the default), "NumbersFirst" and "ASCII". */
+enum { KALVEN_SORT_NUMBERS_LAST = 0, KALVEN_SORT_NUMBERS_FIRST = 1, KALVEN_SORT_ASCII = 2 };
+
+/* An instance's settings, with the profile keys they are read from. */
+struct kalven_settings {
+    char decimal;        /* decimal character: [INTL] sDecimal, default '.' */
+    char list_separator; /* argument separator: [INTL] sList, default ','; ';' always separates too */
+    char thousands;      /* thousands character: [INTL] sThousand, default ',' */
+    uint16_t code_page;  /* upper-casing of formula texts: [KALVEN] CodePage, 1004 (default), 850 or 437 */
+    uint16_t sort_order; /* string comparison: [KALVEN] SortOrder, a KALVEN_SORT_ value */
+};
+
+/* Stores the instance's settings in *out. Returns KALVEN_OK;
+ * KALVEN_NOT_A_FORMULA for a null out; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out);
+
+/* Gives the instance these settings. Every result is then byte for byte
+ * what a profile holding the same settings gives. A later
+ * CEHANDLEWM_WININICHANGE or kalven_read_profile replaces them.
+ *
+ * Returns KALVEN_OK; KALVEN_NOT_A_FORMULA, changing nothing, for a null
+ * pointer, a zero character, a code page other than 1004, 850 and 437, or
+ * an unknown sort order; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings);
+
+/* Reads the instance's settings from the INI file at path, exactly as the
+ * system profile is read (the file named by KALVEN_PROFILE, else
+ * $XDG_CONFIG_HOME/kalven/profile.ini or ~/.config/kalven/profile.ini): a
+ * setting that the file does not hold, or a file that cannot be read, gives
+ * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
+ * path (nothing is changed); KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
 
 /* ---- Messages -------------------------------------------------------------- */
 

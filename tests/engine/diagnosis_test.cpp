@@ -87,6 +87,22 @@ TEST(DiagnosisOfFormulas, ATextThatCompilesHasNoReason) {
     }
 }
 
+TEST(DiagnosisOfFormulas, FollowsTheNationalSettings) {
+    Engine e;
+    struct kalven_settings s;
+    ASSERT_EQ(kalven_settings(e.handle, &s), KALVEN_OK);
+    s.decimal = ',';
+    s.list_separator = ';';
+    ASSERT_EQ(kalven_set_settings(e.handle, &s), KALVEN_OK);
+    kalven_diagnosis d;
+    EXPECT_EQ(kalven_diagnose(e.handle, "+1,5", &d), KALVEN_OK);
+    EXPECT_EQ(kalven_diagnose(e.handle, "+1.5", &d), KALVEN_NOT_A_FORMULA);
+    EXPECT_EQ(d.offset, 2);
+    EXPECT_STREQ(d.reason, "unexpected character");
+    EXPECT_EQ(kalven_diagnose(e.handle, ".5", &d), KALVEN_NOT_A_FORMULA);
+    EXPECT_STREQ(d.reason, "not a formula");
+}
+
 TEST(DiagnosisOfFormulas, InternalErrorDuringCompilation) {
     Engine e;
     kalven::testing::MessageCapture messages;

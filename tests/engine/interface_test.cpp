@@ -69,6 +69,9 @@ TEST(Interface, NullPointersAndBadHandlesTouchNothing) {
         {"bytecode bytes",
          [](std::uint16_t h, Untouched& u) { return kalven_bytecode(h, "+1", nullptr, 16, u.as<std::size_t>()); },
          true},
+        {"settings", [](std::uint16_t h, Untouched&) { return kalven_settings(h, nullptr); }, true},
+        {"set settings", [](std::uint16_t h, Untouched&) { return kalven_set_settings(h, nullptr); }, true},
+        {"read profile", [](std::uint16_t h, Untouched&) { return kalven_read_profile(h, nullptr); }, true},
         {"evaluate", [](std::uint16_t h, Untouched& u) { return kalven_evaluate(h, "+1", u.as<kalven_value>()); },
          false},
         {"diagnose", [](std::uint16_t h, Untouched& u) { return kalven_diagnose(h, "x", u.as<kalven_diagnosis>()); },
@@ -76,11 +79,17 @@ TEST(Interface, NullPointersAndBadHandlesTouchNothing) {
         {"bytecode",
          [](std::uint16_t h, Untouched& u) { return kalven_bytecode(h, "+1", u.bytes, 16, u.as<std::size_t>() + 8); },
          false},
+        {"get settings",
+         [](std::uint16_t h, Untouched& u) { return kalven_settings(h, u.as<struct kalven_settings>()); }, false},
+        {"read a profile", [](std::uint16_t h, Untouched&) { return kalven_read_profile(h, "/nonexistent.ini"); },
+         false},
     };
     Engine e;
     std::uint16_t released = 0;
     ASSERT_EQ(CE16CREATEINSTANCE(&released), 0);
     ASSERT_EQ(CE16DESTROYINSTANCE(released), 0);
+    struct kalven_settings before;
+    ASSERT_EQ(kalven_settings(e.handle, &before), KALVEN_OK);
 
     for (const CallCase& c : cases) {
         if (c.null_arguments) {
@@ -94,6 +103,13 @@ TEST(Interface, NullPointersAndBadHandlesTouchNothing) {
             EXPECT_TRUE(u.intact()) << c.name;
         }
     }
+    struct kalven_settings after;
+    ASSERT_EQ(kalven_settings(e.handle, &after), KALVEN_OK);
+    EXPECT_EQ(after.decimal, before.decimal);
+    EXPECT_EQ(after.list_separator, before.list_separator);
+    EXPECT_EQ(after.thousands, before.thousands);
+    EXPECT_EQ(after.code_page, before.code_page);
+    EXPECT_EQ(after.sort_order, before.sort_order);
 }
 
 TEST(Interface, EveryResultCodeHasItsOwnText) {
