@@ -19,14 +19,15 @@
  * Threads: the string area that holds string values is shared by all
  * instances, so at most one call that takes a handle may run at a time
  * across all instances of the library. Serialise those calls; never enter
- * one instance from two threads at once. kalven_result_text and
- * kalven_version read constant data and may be called from any thread at
- * any time.
+ * one instance from two threads at once. kalven_result_text, kalven_version,
+ * kalven_function_count and kalven_function_info read constant data and may
+ * be called from any thread at any time.
  *
  * If library initialisation fails when the library is loaded (a string of
  * its string table cannot be loaded, or no memory for the string area), the
- * engine stays unready: WEP then returns 0 and every entry point that takes
- * a handle returns KALVEN_NO_INSTANCE without touching its arguments.
+ * engine stays unready: WEP then returns 0, kalven_function_count 0, and
+ * every entry point that takes a handle returns KALVEN_NO_INSTANCE without
+ * touching its arguments.
  */
 #ifndef KALVEN_KALVEN_H
 #define KALVEN_KALVEN_H
@@ -237,6 +238,28 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
  * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
  * path (nothing is changed); KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
+
+/* ---- The function list ----------------------------------------------------- */
+
+typedef struct {
+    /* The name as a formula writes it, with its "(" when the function takes
+     * arguments: "@PMT(", "@PI". */
+    const char* name;
+    /* How it is called, such as "@PMT(principal, rate, term)"; "" when the
+     * library holds none. */
+    const char* signature;
+    /* One line on what it gives; "" when the library holds none. */
+    const char* description;
+} kalven_function;
+
+/* The number of @functions the compiler knows (0 when the library failed to
+ * initialise). */
+KALVEN_API size_t kalven_function_count(void);
+
+/* Function `index` (0 to kalven_function_count() - 1, in bytecode order), or
+ * NULL past the end. The texts are static: valid while the library is
+ * loaded. */
+KALVEN_API const kalven_function* kalven_function_info(size_t index);
 
 /* ---- Messages -------------------------------------------------------------- */
 

@@ -1,5 +1,6 @@
 // The calls of the interface beside the original entry points: their
-// arguments, the result texts, the version and the bytecode.
+// arguments, the result texts, the version, the function list and the
+// bytecode.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -164,6 +165,35 @@ TEST(Interface, OneVersion) {
                   KALVEN_VERSION_PATCH);
     EXPECT_STREQ(composed, KALVEN_VERSION);
     EXPECT_STREQ(kalven_version(), KALVEN_VERSION);
+}
+
+TEST(Interface, FunctionList) {
+    const std::size_t count = kalven_function_count();
+    EXPECT_EQ(count, 90u);  // every named entry of the function table
+    EXPECT_EQ(kalven_function_info(count), nullptr);
+    EXPECT_STREQ(kalven_function_info(0)->name, "@NA");
+    EXPECT_STREQ(kalven_function_info(count - 1)->name, "@DDB(");
+    Engine e;
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        const kalven_function* f = kalven_function_info(i);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(names.insert(f->name).second) << f->name;
+        ASSERT_NE(f->signature, nullptr);
+        ASSERT_NE(f->description, nullptr);
+        // Every name is the scanner's: one without "(" is a whole formula,
+        // one with it an unknown name without its "(".
+        const std::string name = f->name;
+        kalven_diagnosis d;
+        if (name.back() != '(') {
+            EXPECT_EQ(kalven_diagnose(e.handle, f->name, &d), KALVEN_OK) << name;
+        } else {
+            EXPECT_EQ(kalven_diagnose(e.handle, (name + ")").c_str(), &d), KALVEN_NOT_A_FORMULA) << name;
+            EXPECT_STRNE(d.reason, "unknown function") << name;
+        }
+    }
+    EXPECT_EQ(names.count("@PMT("), 1u);
+    EXPECT_EQ(names.count("@APP("), 0u);  // its entry has no name
 }
 
 TEST(Interface, Bytecode) {

@@ -8,7 +8,8 @@ actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print 
 expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYINSTANCE CEHANDLEWM_WININICHANGE WEP \
                kalven_set_message_handler
              printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
-               kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile) | sort)
+               kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
+               kalven_function_info) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
