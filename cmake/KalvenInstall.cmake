@@ -9,6 +9,10 @@ install(FILES include/kalven/kalven.h include/kalven/kalven.hpp ${PROJECT_BINARY
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalven)
 install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The manual page of the C interface, with the project's version.
+configure_file(docs/man/kalven.3.in ${PROJECT_BINARY_DIR}/man/kalven.3 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/man/kalven.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+
 set(kalven_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalven)
 install(EXPORT kalvenTargets NAMESPACE kalven:: DESTINATION ${kalven_cmake_dir})
 configure_package_config_file(cmake/kalvenConfig.cmake.in

@@ -6,7 +6,8 @@ build=$1; consumer=$2
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in lib/libkalven.so.1 lib/libkalven.so lib/libgathra.so.1 include/kalven/kalven.h include/kalven/kalven.hpp \
-         include/kalven/kalven_version.h include/gathra/gathra.h bin/kalven lib/pkgconfig/kalven.pc lib/cmake/kalven/kalvenConfig.cmake; do
+         include/kalven/kalven_version.h include/gathra/gathra.h bin/kalven lib/pkgconfig/kalven.pc lib/cmake/kalven/kalvenConfig.cmake \
+         share/man/man3/kalven.3; do
   [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
