@@ -25,8 +25,12 @@ FailureReason never_reduced(const Instance& in, int index) {
     }
     // No rule joins two operands, or an operand and a "(" after it.
     if ((is_operand(e) || e == entry::open) && is_operand(below)) return FailureReason::operator_expected;
-    // A range is taken only as an argument, or inside grouping parentheses.
-    if (e == entry::range && below != entry::open) return FailureReason::range_not_allowed;
+    // A range is taken only as an argument, or inside grouping parentheses;
+    // an operator after it would take it as its left operand.
+    if (e == entry::range &&
+        (below != entry::open || (index + 1 < in.compiler.operator_count && is_operator(stack[index + 1])))) {
+        return FailureReason::range_not_allowed;
+    }
     // An operator after an operand is used infix, any other prefix; the entry
     // below never changes, so a use the operator lacks is never reduced.
     if (is_operator(e)) {

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"+A1..B2", 1, "a range is not allowed here"},
         FailureCase{"+A1..B2+1", 1, "a range is not allowed here"},
         FailureCase{"@SUM(1+A1..B2)", 7, "a range is not allowed here"},
+        // the one cell that "@COLS(" reads as a range, then an operator
+        FailureCase{"@COLS(A1+1)", 6, "a range is not allowed here"},
+        FailureCase{"@COLS(A1#AND#A1B2", 6, "a range is not allowed here"},
         // link references
         FailureCase{"+<<x", 4, "link reference without >>"},
         FailureCase{"+<<>>A1", 3, "link reference without a file name"},
