@@ -5,11 +5,15 @@ include(CMakePackageConfigHelpers)
 # The include directory comes with the target's own INSTALL_INTERFACE.
 install(TARGETS kalven EXPORT kalvenTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
-install(FILES include/kalven/kalven.h include/kalven/kalven.hpp
+install(FILES include/kalven/kalven.h include/kalven/kalven.hpp ${PROJECT_BINARY_DIR}/include/kalven/kalven_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalven)
 if(TARGET kalven_tool)
   install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+# The manual page of the C interface, with the project's version.
+configure_file(docs/man/kalven.3.in ${PROJECT_BINARY_DIR}/man/kalven.3 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/man/kalven.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 set(kalven_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalven)
 install(EXPORT kalvenTargets NAMESPACE kalven:: DESTINATION ${kalven_cmake_dir})

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/compile_failure.h"
 #include "compiler/link_reference.h"
 #include "compiler/operator_stack.h"
 #include "compiler/parser.h"
@@ -11,19 +12,22 @@
 namespace kalven {
 
 std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
+    reset_compiler(in);
+    clear_failure(in);
     // Everything below reads up to the terminator, which must be in the buffer.
     if (text_offset >= work_buffer_size ||
         std::memchr(in.work_buffer + text_offset, '\0', work_buffer_size - text_offset) == nullptr) {
+        record_failure(in, work_buffer_size, FailureReason::formula_too_long);
         return compile_failed;
     }
     const char* text = in.work_buffer;
     std::uint16_t p = text_offset;
     while (text[p] == '+') ++p;
     in.compiler.text_position = p;
+    in.compiler.token_start = p;
     if (text[p] == '<' && text[p + 1] == '<') return compile_link_reference(in);
 
     in.compiler.saved_cell = in.current_cell;
-    reset_compiler(in);
     // Number literals are built on the evaluation stack; whatever an earlier
     // request left there is of no use any more.
     in.evaluation.stack_top = -1;

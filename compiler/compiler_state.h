@@ -1,9 +1,11 @@
 // The compiler's part of a data block: the loaded operator words and
-// function names, the operator stack, and the scanner's position and
-// reference record.
+// function names, the operator stack, the scanner's position and reference
+// record, and the record of a failed compilation.
 #pragma once
 
 #include <cstdint>
+
+#include "compiler/compile_failure.h"
 
 namespace kalven {
 
@@ -54,6 +56,9 @@ struct CompilerState {
     ReferenceRecord reference;
     ReferenceRecord saved_reference;
     LinkState link;
+    std::uint16_t token_start;                               // where the token being read begins
+    std::uint16_t entry_positions[operator_stack_capacity];  // where the text of each stack entry begins
+    CompileFailure failure;
 };
 
 }  // namespace kalven

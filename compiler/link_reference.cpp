@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
@@ -32,7 +33,10 @@ bool read_file_name(Instance& in, std::uint16_t p) {
     int length = 0;
     for (;; ++p) {
         const char c = text[p];
-        if (c == '\0') return false;
+        if (c == '\0') {
+            record_failure(in, p, FailureReason::link_without_end);
+            return false;
+        }
         if (c == '>' && text[p + 1] == '>') break;
         if (length == longest_file_name) {
             link.error_number = error::link_name_too_long;
@@ -40,7 +44,10 @@ bool read_file_name(Instance& in, std::uint16_t p) {
         }
         entry.name[length++] = c;
     }
-    if (length == 0) return false;
+    if (length == 0) {
+        record_failure(in, p, FailureReason::link_without_file_name);
+        return false;
+    }
 
     // A name whose last full stop is followed by more than three characters,
     // or that has none, takes the default worksheet extension.
@@ -73,6 +80,7 @@ std::uint16_t compile_link_reference(Instance& in) {
     // file opened to read its header, its cell or its range names. This
     // engine has no file access and keeps no linked files: the link cannot be
     // resolved, and that failure has no error number of its own.
+    record_failure(in, in.compiler.text_position, FailureReason::linked_file_unreadable);
     return compile_failed;
 }
 

@@ -33,13 +33,24 @@ constexpr bool is_operand(std::uint16_t e) { return e == entry::value || e == en
 // Low byte 0x1F..0xFD: a built-in or add-in function.
 constexpr bool is_function_call(std::uint16_t e) { return entry_code(e) >= 0x1F && entry_code(e) < entry::value; }
 
-// Pushes one entry; the 125th raises internal error 4.
+// Pushes one entry, at the position of the token being read; the 125th
+// raises internal error 4.
 void push_entry(Instance& in, std::uint16_t e);
 
 inline int entry_count(const Instance& in) { return in.compiler.operator_count; }
 // The entry `depth` below the top (0 is the top); depth < entry_count.
 inline std::uint16_t& entry_below_top(Instance& in, int depth) {
     return in.compiler.operator_stack[in.compiler.operator_count - 1 - depth];
+}
+// Where the text of the entry `depth` below the top begins.
+inline std::uint16_t position_below_top(const Instance& in, int depth) {
+    return in.compiler.entry_positions[in.compiler.operator_count - 1 - depth];
+}
+// Moves the top entry, with its position, to `depth` below the top.
+inline void move_top_down(Instance& in, int depth) {
+    const int top = in.compiler.operator_count - 1;
+    in.compiler.operator_stack[top - depth] = in.compiler.operator_stack[top];
+    in.compiler.entry_positions[top - depth] = in.compiler.entry_positions[top];
 }
 
 }  // namespace kalven

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "compiler/bytecode.h"
+#include "compiler/compile_failure.h"
 #include "convert/integer_parser.h"
 #include "engine/instance.h"
 
@@ -33,22 +34,37 @@ bool read_cell_address(Instance& in, std::uint16_t& position, ReferenceCell& cel
     const bool absolute_column = text[p] == '$';
     if (absolute_column) ++p;
     const int first = letter_value(text[p]);
-    if (first < 0) return false;
+    if (first < 0) {
+        // Where no token began at all, the character is simply none.
+        record_failure(
+            in, p,
+            p == in.compiler.token_start ? FailureReason::unexpected_character : FailureReason::column_letter_expected);
+        return false;
+    }
+    const std::uint16_t column_start = p;
     ++p;
     int column = first;
     if (const int second = letter_value(text[p]); second >= 0) {
         column = (first + 1) * letter_count + second;
-        if (column > last_column) return false;
+        if (column > last_column) {
+            record_failure(in, column_start, FailureReason::column_out_of_range);
+            return false;
+        }
         ++p;
     }
 
     const bool absolute_row = text[p] == '$';
     if (absolute_row) ++p;
-    if (!is_digit(text[p])) return false;
+    if (!is_digit(text[p])) {
+        record_failure(in, p, FailureReason::row_number_expected);
+        return false;
+    }
     const char* digits = text + p;
     std::uint16_t row_number;
-    if (!parse_integer16(digits, row_number)) return false;
-    if (row_number < 1 || row_number > largest_row_number) return false;
+    if (!parse_integer16(digits, row_number) || row_number < 1 || row_number > largest_row_number) {
+        record_failure(in, p, FailureReason::row_out_of_range);
+        return false;
+    }
     p = static_cast<std::uint16_t>(digits - text);
 
     const ReferenceCell current = in.compiler.saved_cell;
@@ -95,7 +111,10 @@ bool read_reference(Instance& in) {
         }
     }
 
-    if (!ends_single_cell(in, text[p])) return fail();
+    if (!ends_single_cell(in, text[p])) {
+        record_failure(in, p, FailureReason::unexpected_character);
+        return fail();
+    }
     state.text_position = p;
     return true;
 }

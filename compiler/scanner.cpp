@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "compiler/bytecode.h"
+#include "compiler/compile_failure.h"
 #include "compiler/emitter.h"
 #include "compiler/function_table.h"
 #include "compiler/operator_stack.h"
@@ -114,7 +115,10 @@ bool read_string_literal(Instance& in) {
     emit_byte(in, opcode::string_constant);
     for (;;) {
         const char c = text[p];
-        if (c == '\0') return false;
+        if (c == '\0') {
+            record_failure(in, p, FailureReason::missing_closing_quotation_mark);
+            return false;
+        }
         if (c == '"') {
             if (text[p + 1] != '"') break;
             ++p;
@@ -133,8 +137,12 @@ bool read_number_literal(Instance& in) {
     push_entry(in, entry::value);
     const char* start = in.work_buffer + in.compiler.text_position;
     const char* end = start;
-    if (!parse_number(in, end)) {
+    NumberFault fault;
+    if (!parse_number_with_fault(in, end, fault)) {
         pop(in);
+        record_failure(
+            in, in.compiler.text_position,
+            fault == NumberFault::no_digit ? FailureReason::number_without_digit : FailureReason::number_out_of_range);
         return false;
     }
     advance(in, static_cast<std::size_t>(end - start));
@@ -181,6 +189,7 @@ NameResult read_function_name(Instance& in) {
         push_entry(in, entry::value);
         return NameResult::operand;
     }
+    record_failure(in, in.compiler.text_position, FailureReason::unknown_function);
     return NameResult::failed;
 }
 
@@ -226,6 +235,7 @@ bool read_operator_token(Instance& in) {
 
 bool scan_token(Instance& in) {
     for (;;) {
+        in.compiler.token_start = in.compiler.text_position;
         const char c = in.work_buffer[in.compiler.text_position];
         if (c == '"') {
             if (!read_string_literal(in)) return false;

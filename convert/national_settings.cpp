@@ -76,8 +76,8 @@ void read_engine_settings(Instance& in, const platform::Profile& profile) {
 
 }  // namespace
 
-void read_national_settings(Instance& in) {
-    const platform::Profile profile = platform::Profile::read();
+void read_national_settings(Instance& in, const char* path) {
+    const platform::Profile profile = platform::Profile::read(path);
     NationalSettings& n = in.national;
     n.decimal = read_setting(in, profile, n.key_decimal, n.default_decimal);
     n.list_separator = read_setting(in, profile, n.key_list, n.default_list);

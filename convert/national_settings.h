@@ -32,8 +32,9 @@ inline constexpr NationalSettings default_national_settings{'.',        ',',    
 
 // Reads the three settings from the system profile into the instance, and
 // with them the engine's own keys under "KALVEN": "SortOrder" (the active
-// collation table) and "CodePage" (upper-casing of formula texts).
-void read_national_settings(Instance& in);
+// collation table) and "CodePage" (upper-casing of formula texts). A
+// non-null `profile` names the INI file to read them from instead.
+void read_national_settings(Instance& in, const char* profile = nullptr);
 
 // The profile-change notice: re-reads when the name is null or "INTL" in any
 // case of a to z.

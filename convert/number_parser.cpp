@@ -96,7 +96,7 @@ bool read_exponent(const char*& p, std::int16_t& exponent) {
 
 }  // namespace
 
-bool parse_number(Instance& in, const char*& position) {
+bool parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault) {
     const char* p = position;
     const char decimal = in.national.decimal;
     const char currency = single_currency_character(in);
@@ -160,6 +160,7 @@ bool parse_number(Instance& in, const char*& position) {
 
     if (negative) negate(in);
     position = p;
+    fault = !digit_seen ? NumberFault::no_digit : parsed ? NumberFault::none : NumberFault::exponent_out_of_range;
     return parsed;
 }
 

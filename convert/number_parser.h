@@ -3,9 +3,14 @@
 // with the engine's software arithmetic.
 #pragma once
 
+#include <cstdint>
+
 namespace kalven {
 
 struct Instance;
+
+// Why a number could not be read.
+enum class NumberFault : std::uint8_t { none, no_digit, exponent_out_of_range };
 
 // Reads a number from `position`: blanks, a currency symbol written before
 // numbers, one sign, the digits with at most one decimal character, an
@@ -13,7 +18,12 @@ struct Instance;
 // currency symbol written after numbers. Pushes the value in every case and
 // leaves `position` on the first character not consumed. Returns false when
 // no digit was read or the exponent is malformed; the caller then discards
-// the value it pushed.
-bool parse_number(Instance& in, const char*& position);
+// the value it pushed. `fault` says why it failed (none on success).
+bool parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault);
+
+inline bool parse_number(Instance& in, const char*& position) {
+    NumberFault fault;
+    return parse_number_with_fault(in, position, fault);
+}
 
 }  // namespace kalven

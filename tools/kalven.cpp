@@ -1,6 +1,7 @@
 // kalven: evaluates formulas with the engine and prints one result text per
 // line. Formulas come from the command line or, without any, one per line
-// from standard input.
+// from standard input. It uses the engine as any host does: libkalven.so
+// through kalven.h.
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <unistd.h>
@@ -8,13 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "engine/instance.h"
-#include "engine/memory_block.h"
 #include "kalven/kalven.h"
 
 namespace {
@@ -66,49 +64,62 @@ public:
     }
     bool ready() const { return created_; }
 
-    // Makes the instance read the national settings from the profile again.
-    void reread_settings() { CEHANDLEWM_WININICHANGE(handle_, nullptr); }
+    // Makes the instance read its settings from the profile file.
+    void read_profile(const char* path) { kalven_read_profile(handle_, path); }
 
-    const kalven::Instance& instance() const {
-        return *static_cast<const kalven::Instance*>(kalven::block_address(handle_, kalven::BlockUse::instance));
+    struct kalven_settings settings() const {
+        struct kalven_settings s {};
+        kalven_settings(handle_, &s);
+        return s;
     }
 
-    // Evaluates one formula text and prints its line; returns its status.
-    // With `beside`, the result is followed by its bytecode.
+    // Evaluates one formula text, or only compiles it for its bytecode, and
+    // prints its line; returns its status. With `beside`, the result is
+    // followed by its bytecode.
     Status run(const std::string& text, bool bytecode, bool beside = false) {
-        std::vector<char> formula(text.begin(), text.end());
-        formula.push_back('\0');
-        char result[KALVEN_RESULT_SIZE];
-        const std::uint16_t code = CE16CALCNOW(handle_, formula.data(), result);
-        if (code == 19) {
+        std::uint16_t code;
+        std::string line;
+        if (bytecode) {
+            code = bytecode_text(text, line);
+        } else {
+            kalven_value value;
+            code = kalven_evaluate(handle_, text.c_str(), &value);
+            if (code == KALVEN_OK) {
+                line = value.text;
+                std::string code_text;
+                if (beside && bytecode_text(text, code_text) == KALVEN_OK) line += "    [" + code_text + ']';
+            }
+        }
+        if (code == KALVEN_NOT_A_FORMULA) {
             std::cerr << "kalven: not a formula: " << text << '\n';
             return status_not_a_formula;
         }
-        // The bytecode is read from the instance, a view inside the engine.
-        const std::string code_text = hex_bytes(instance().bytecode, instance().compiler.write_position);
-        if (bytecode) {
-            std::cout << code_text << '\n';
-        } else if (code == 0) {
-            std::cout << result;
-            if (beside) std::cout << "    [" << code_text << ']';
-            std::cout << '\n';
-        }
-        if (code != 0) {
+        if (code != KALVEN_OK) {
             std::cerr << "kalven: internal error " << code << ": " << text << '\n';
             return status_internal_error;
         }
+        std::cout << line << '\n';
         return status_ok;
     }
 
 private:
+    // The formula's bytecode in hexadecimal.
+    std::uint16_t bytecode_text(const std::string& text, std::string& out) const {
+        std::uint8_t bytes[KALVEN_BYTECODE_SIZE];
+        std::size_t length = 0;
+        const std::uint16_t code = kalven_bytecode(handle_, text.c_str(), bytes, sizeof bytes, &length);
+        if (code == KALVEN_OK) out = hex_bytes(bytes, length);
+        return code;
+    }
+
     std::uint16_t handle_ = 0;
     bool created_ = false;
 };
 
 // The interactive session on a terminal.
 void run_session(Calculator& calculator) {
-    const kalven::NationalSettings& n = calculator.instance().national;
-    std::cout << "kalven " << KALVEN_VERSION_TEXT << " - Vireo Spreadsheet Cell Engine\n"
+    const struct kalven_settings n = calculator.settings();
+    std::cout << "kalven " << KALVEN_VERSION << " - Vireo Spreadsheet Cell Engine\n"
               << "decimal character '" << n.decimal << "', argument separator '" << n.list_separator
               << "', thousands character '" << n.thousands << "'. Type :help for help.\n";
     bool beside = false;
@@ -144,7 +155,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!options_done && arg == "--version") {
-            std::cout << "kalven " << KALVEN_VERSION_TEXT << '\n';
+            std::cout << "kalven " << KALVEN_VERSION << '\n';
             return 0;
         }
         if (!options_done && arg == "--bytecode") {
@@ -170,11 +181,8 @@ int main(int argc, char** argv) {
         std::cerr << "kalven: the engine could not create an instance\n";
         return 2;
     }
-    if (profile) {
-        if (!std::ifstream(profile)) std::cerr << "kalven: cannot read the profile " << profile << '\n';
-        setenv("KALVEN_PROFILE", profile, 1);
-        calculator.reread_settings();
-    }
+    // The library reports a profile it cannot read.
+    if (profile) calculator.read_profile(profile);
     if (formulas.empty() && !bytecode && isatty(STDIN_FILENO)) {
         run_session(calculator);
         return status_ok;

@@ -137,9 +137,9 @@ std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
 
 }  // namespace
 
-Profile Profile::read() {
+Profile Profile::read(const char* path) {
     try {
-        const Location where = profile_location();
+        const Location where = path != nullptr ? Location{path, true} : profile_location();
         std::string text;
         if (where.path.empty() || !read_file(where, text)) return Profile{};
         return from_text(where.path, text);

@@ -23,8 +23,10 @@ namespace kalven::platform {
 
 class Profile {
 public:
-    // Reads the profile file once, reporting what it cannot use.
-    static Profile read();
+    // Reads the profile file once, reporting what it cannot use. A non-null
+    // `path` names the file to read instead of the usual places; a missing
+    // file is then reported too.
+    static Profile read(const char* path = nullptr);
     // The same from a text already in memory; `name` stands for the file in
     // the reports.
     static Profile from_text(const std::string& name, const std::string& text);

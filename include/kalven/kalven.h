@@ -2,38 +2,42 @@
  * kalven.h - the C interface of KALVEN, the Vireo Spreadsheet Cell Engine.
  *
  * A host creates an engine instance, hands it one formula text at a time and
- * receives the value as display text:
+ * receives the value, as display text and as a typed value:
  *
  *     uint16_t h;
- *     char formula[] = "+10/4", result[KALVEN_RESULT_SIZE];
- *     if (CE16CREATEINSTANCE(&h) == 0 && CE16CALCNOW(h, formula, result) == 0)
- *         puts(result);                      // prints 2.5
+ *     kalven_value v;
+ *     if (CE16CREATEINSTANCE(&h) == KALVEN_OK && kalven_evaluate(h, "+10/4", &v) == KALVEN_OK)
+ *         printf("%s %g\n", v.text, v.number);   // prints 2.5 2.5
  *     CE16DESTROYINSTANCE(h);
  *
- * Results of the entry points (16-bit unsigned):
- *     0   success
- *     19  the text is empty, does not begin like a formula, or does not compile
- *     70  no instance: none could be created, the handle names no instance,
- *         or the library failed to initialise when it was loaded
- *     any other number: an internal error number (a fatal error inside the
- *         engine, such as 15 evaluation stack full or 68 no memory for
- *         strings). The message is reported first (see the message handler
- *         below); the instance stays usable.
+ * The first five entry points (WEP to CEHANDLEWM_WININICHANGE) are the
+ * engine's original interface; the kalven_ calls extend it. Every entry
+ * point that takes an instance handle returns a 16-bit result code: one of
+ * the KALVEN_ codes below, each named. kalven_result_text gives a short text
+ * for any code.
  *
  * Threads: the string area that holds string values is shared by all
- * instances, so at most one call may run at a time across all instances of
- * the library. Serialise every call; never enter one instance from two
- * threads at once.
+ * instances, so at most one call that takes a handle may run at a time
+ * across all instances of the library. Serialise those calls; never enter
+ * one instance from two threads at once. kalven_result_text, kalven_version,
+ * kalven_function_count and kalven_function_info read constant data and may
+ * be called from any thread at any time.
  *
  * If library initialisation fails when the library is loaded (a string of
  * its string table cannot be loaded, or no memory for the string area), the
- * engine stays unready: WEP then returns 0 and every other entry point
- * returns 70 without touching its arguments.
+ * engine stays unready: WEP then returns 0, kalven_function_count 0, and
+ * every entry point that takes a handle returns KALVEN_NO_INSTANCE without
+ * touching its arguments.
  */
 #ifndef KALVEN_KALVEN_H
 #define KALVEN_KALVEN_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+/* KALVEN_VERSION and KALVEN_VERSION_MAJOR, _MINOR, _PATCH: the version of
+ * the build these headers come from. */
+#include "kalven/kalven_version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -45,8 +49,45 @@ extern "C" {
 #define KALVEN_API
 #endif
 
-/* Size of the result buffer of CE16CALCNOW, terminator included. */
+/* Size of a result text buffer (CE16CALCNOW, kalven_value), terminator
+ * included. */
 #define KALVEN_RESULT_SIZE 242
+
+/* The longest bytecode of a formula, in bytes (kalven_bytecode). */
+#define KALVEN_BYTECODE_SIZE 2048
+
+/* ---- Result codes ---------------------------------------------------------
+ *
+ * Every number an entry point can return. The KALVEN_ERROR_ codes are
+ * internal error numbers: a fatal error inside the engine abandoned the
+ * request. Its message is reported first (see the message handler below);
+ * the instance stays usable. */
+enum {
+    KALVEN_OK = 0,                        /* success */
+    KALVEN_ERROR_BYTECODE_FULL = 1,       /* the 2048-byte bytecode buffer is full */
+    KALVEN_ERROR_OPERATOR_STACK_FULL = 4, /* the compiler's operator stack (124 entries) is full */
+    KALVEN_ERROR_LINK_DRIVE = 13,         /* a link reference's file name has ":" second after a non-letter */
+    KALVEN_ERROR_STACK_FULL = 15,         /* the evaluation stack (61 values) is full */
+    KALVEN_NOT_A_FORMULA = 19,            /* the text is empty, does not begin like a formula or does not
+                                             compile; also a null pointer or an unusable argument */
+    KALVEN_ERROR_UNDEFINED_BYTECODE = 21, /* the interpreter met a bytecode without a handler */
+    KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
+    KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
+    KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
+                                             the library failed to initialise */
+    KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
+};
+
+/* A short English text for a result code ("success", "not a formula",
+ * "evaluation stack full", ...): a static text, never NULL or empty, for
+ * unknown codes too. */
+KALVEN_API const char* kalven_result_text(uint16_t code);
+
+/* The version of the library that is loaded: its own KALVEN_VERSION.
+ * Compare it with the KALVEN_VERSION a host was built with. */
+KALVEN_API const char* kalven_version(void);
+
+/* ---- The original entry points -------------------------------------------- */
 
 /* Termination entry. The code is ignored. Returns 1 (0 when the library
  * failed to initialise). */
@@ -54,37 +95,174 @@ KALVEN_API uint16_t WEP(uint16_t code);
 
 /* Creates an instance: a private copy of the library's initial engine
  * state, with the national settings read when the library was loaded.
- * Stores its handle in *handle and returns 0; returns 70 when no memory can
- * be had (handle then unchanged), or an internal error number. */
+ * Stores its handle in *handle and returns KALVEN_OK; returns
+ * KALVEN_NO_INSTANCE when no memory can be had or handle is null (handle
+ * then unchanged), or an internal error number. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
-/* Releases an instance. Returns 0, or 70 when the handle names no instance
- * (released before, or never issued); nothing is touched then. */
+/* Releases an instance. Returns KALVEN_OK, or KALVEN_NO_INSTANCE when the
+ * handle names no instance (released before, or never issued); nothing is
+ * touched then. */
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
 
 /* Evaluates one formula.
  *
- * formula: a zero-terminated text. It is upper-cased IN PLACE, in the
- *     caller's buffer, before anything else happens, whatever the outcome
- *     (string literals too). It is not otherwise modified. A leading "+" is
- *     skipped; after it the text may hold at most 241 characters, else the
- *     result is 19.
+ * formula: a zero-terminated text. It is UPPER-CASED IN PLACE, in the
+ *     caller's buffer, before anything else happens, whatever the outcome:
+ *     a string literal or any text in read-only memory makes the process
+ *     fault. Use kalven_evaluate to leave the text untouched. The text is
+ *     not otherwise modified. A leading "+" is skipped; after it the text may
+ *     hold at most 241 characters, else the result is KALVEN_NOT_A_FORMULA.
  * result: a buffer of KALVEN_RESULT_SIZE (242) bytes. On success it receives
  *     the result text and its terminator: a number in the general style with
  *     the national decimal character, "NA", "ERR", or a string's text. On
  *     any failure it is not written.
  *
- * Returns 0, 19, 70 (the handle names no instance: neither buffer is
- * touched) or an internal error number. A null formula or result pointer
- * gives 19 and nothing is touched. */
+ * Returns KALVEN_OK, KALVEN_NOT_A_FORMULA, KALVEN_NO_INSTANCE (the handle
+ * names no instance: neither buffer is touched) or an internal error
+ * number. A null formula or result pointer gives KALVEN_NOT_A_FORMULA and
+ * nothing is touched. kalven_diagnose tells where and why a text does not
+ * compile. */
 KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result);
 
 /* Passes on the notice that the system profile changed. A null pointer, or
  * a name equal to "INTL" after upper-casing a to z, makes the instance read
- * its national settings (decimal character, argument separator, thousands
- * character) again; any other name is ignored. The text is not modified.
- * Returns 0; 70 when the handle names no instance. */
+ * its settings (see kalven_settings) from the system profile again; any
+ * other name is ignored. The text is not modified. Returns KALVEN_OK;
+ * KALVEN_NO_INSTANCE when the handle names no instance. */
 KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application);
+
+/* ---- Typed results --------------------------------------------------------- */
+
+/* The kind of a formula's value. */
+typedef enum {
+    KALVEN_NUMBER = 1, /* a number */
+    KALVEN_STRING,     /* a string: text holds it */
+    KALVEN_NA,         /* NA, "not available" (cell references evaluate to NA) */
+    KALVEN_ERR         /* ERR, the error value (7/0, @SQRT(-1)) */
+} kalven_kind;
+
+typedef struct {
+    kalven_kind kind;
+    /* KALVEN_NUMBER: the value rounded to the nearest double, ties away from
+     * zero, exactly as the engine rounds whenever it stores a value; else 0. */
+    double number;
+    /* Exactly the text CE16CALCNOW writes for the formula, terminated. */
+    char text[KALVEN_RESULT_SIZE];
+} kalven_value;
+
+/* Evaluates one formula as CE16CALCNOW does, with the same result codes and
+ * the same result text, but never writes the formula: the engine upper-cases
+ * its own copy, so a string literal or read-only text is fine. The kind is
+ * that of the value the evaluation left.
+ *
+ * On success *out receives the value and KALVEN_OK is returned; on any
+ * failure *out is not written. Returns KALVEN_NOT_A_FORMULA (also for a null
+ * formula or out, when nothing is touched), KALVEN_NO_INSTANCE or an internal
+ * error number. */
+KALVEN_API uint16_t kalven_evaluate(uint16_t handle, const char* formula, kalven_value* out);
+
+/* ---- Compile diagnostics --------------------------------------------------- */
+
+typedef struct {
+    /* Byte offset in the text as given (a leading "+" counts) of the
+     * character where the text stopped being a formula; the text's length
+     * when it ended too early. */
+    uint16_t offset;
+    /* Why, as a static English text, never NULL: "not a formula", "formula
+     * ends too early", "missing closing parenthesis", "operand expected",
+     * "unknown function", ...; "" when the text compiles. */
+    const char* reason;
+} kalven_diagnosis;
+
+/* Compiles one formula, as CE16CALCNOW would, without evaluating it and
+ * without writing the text.
+ *
+ * Returns KALVEN_OK when the text compiles (*out = {0, ""});
+ * KALVEN_NOT_A_FORMULA when it does not, with the offset and the reason in
+ * *out; an internal error number for a fatal error during compilation (such
+ * as KALVEN_ERROR_OPERATOR_STACK_FULL), with *out = {the offset of the token
+ * being read, kalven_result_text(code)}; KALVEN_NO_INSTANCE for a bad
+ * handle. A null formula or out gives KALVEN_NOT_A_FORMULA and nothing is
+ * touched. */
+KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven_diagnosis* out);
+
+/* ---- Bytecode -------------------------------------------------------------- */
+
+/* Compiles one formula without evaluating it or writing the text, and gives
+ * its bytecode: the instructions the interpreter runs, in reverse-Polish
+ * order, ending with the end code 0x03.
+ *
+ * On success *length receives the bytecode's length (at most
+ * KALVEN_BYTECODE_SIZE) and, when it is at most size, the bytes are copied
+ * to bytes; when the buffer is too small nothing is written to it (call
+ * again with *length bytes). bytes may be null when size is 0.
+ *
+ * Returns KALVEN_OK, KALVEN_NOT_A_FORMULA (the text does not compile; also
+ * for a null formula or length, or a null bytes with a nonzero size, when
+ * nothing is touched), KALVEN_NO_INSTANCE or an internal error number. On
+ * any failure neither bytes nor *length is written. */
+KALVEN_API uint16_t kalven_bytecode(uint16_t handle, const char* formula, uint8_t* bytes, size_t size, size_t* length);
+
+/* ---- Settings -------------------------------------------------------------- */
+
+/* Sort orders of string comparison: the collation tables "NumbersLast"
+ * (the default), "NumbersFirst" and "ASCII". */
+enum { KALVEN_SORT_NUMBERS_LAST = 0, KALVEN_SORT_NUMBERS_FIRST = 1, KALVEN_SORT_ASCII = 2 };
+
+/* An instance's settings, with the profile keys they are read from. */
+struct kalven_settings {
+    char decimal;        /* decimal character: [INTL] sDecimal, default '.' */
+    char list_separator; /* argument separator: [INTL] sList, default ','; ';' always separates too */
+    char thousands;      /* thousands character: [INTL] sThousand, default ',' */
+    uint16_t code_page;  /* upper-casing of formula texts: [KALVEN] CodePage, 1004 (default), 850 or 437 */
+    uint16_t sort_order; /* string comparison: [KALVEN] SortOrder, a KALVEN_SORT_ value */
+};
+
+/* Stores the instance's settings in *out. Returns KALVEN_OK;
+ * KALVEN_NOT_A_FORMULA for a null out; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out);
+
+/* Gives the instance these settings. Every result is then byte for byte
+ * what a profile holding the same settings gives. A later
+ * CEHANDLEWM_WININICHANGE or kalven_read_profile replaces them.
+ *
+ * Returns KALVEN_OK; KALVEN_NOT_A_FORMULA, changing nothing, for a null
+ * pointer, a zero character, a code page other than 1004, 850 and 437, or
+ * an unknown sort order; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings);
+
+/* Reads the instance's settings from the INI file at path, exactly as the
+ * system profile is read (the file named by KALVEN_PROFILE, else
+ * $XDG_CONFIG_HOME/kalven/profile.ini or ~/.config/kalven/profile.ini): a
+ * setting that the file does not hold, or a file that cannot be read, gives
+ * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
+ * path (nothing is changed); KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
+
+/* ---- The function list ----------------------------------------------------- */
+
+typedef struct {
+    /* The name as a formula writes it, with its "(" when the function takes
+     * arguments: "@PMT(", "@PI". */
+    const char* name;
+    /* How it is called, such as "@PMT(principal, rate, term)"; "" when the
+     * library holds none. */
+    const char* signature;
+    /* One line on what it gives; "" when the library holds none. */
+    const char* description;
+} kalven_function;
+
+/* The number of @functions the compiler knows (0 when the library failed to
+ * initialise). */
+KALVEN_API size_t kalven_function_count(void);
+
+/* Function `index` (0 to kalven_function_count() - 1, in bytecode order), or
+ * NULL past the end. The texts are static: valid while the library is
+ * loaded. */
+KALVEN_API const kalven_function* kalven_function_info(size_t index);
+
+/* ---- Messages -------------------------------------------------------------- */
 
 /* Receives the engine's messages instead of standard error.
  *   alarm: 1 (note) for a fatal error, 0 (warning) for the nonfatal warning

@@ -76,5 +76,77 @@ TEST(NationalSettings, MissingOrMalformedProfileGivesTheDefaults) {
     EXPECT_EQ(instance(e).national.decimal, '.');
 }
 
+// --- the settings calls -----------------------------------------------------
+
+struct kalven_settings settings_of(const Engine& e) {
+    struct kalven_settings s {};
+    EXPECT_EQ(kalven_settings(e.handle, &s), KALVEN_OK);
+    return s;
+}
+
+void expect_same_settings(const struct kalven_settings& a, const struct kalven_settings& b) {
+    EXPECT_EQ(a.decimal, b.decimal);
+    EXPECT_EQ(a.list_separator, b.list_separator);
+    EXPECT_EQ(a.thousands, b.thousands);
+    EXPECT_EQ(a.code_page, b.code_page);
+    EXPECT_EQ(a.sort_order, b.sort_order);
+}
+
+// Formulas whose results depend on every setting: the decimal character in
+// and out, the separator, the thousands character, the sort order and the
+// code page's capitals.
+const char* const settings_formulas[] = {
+    "+10/4",          "1,5*2",     "@SUM(1;2;3)", "@SUM(1,2)", "@STRING(1234567,2)", "+\"a\"<\"B\"", "+\"1\"<\"a\"",
+    "+\"\x82t\x82\"", "+\"\xe9\"", "1.5",         ",5",        "@VALUE(\"2,5\")"};
+
+TEST(NationalSettings, SetSettingsGiveWhatTheProfileGives) {
+    ProfileFile profile("[INTL]\nsDecimal=,\nsList=;\nsThousand=.\n[KALVEN]\nSortOrder=ASCII\nCodePage=850\n");
+    Engine read, set, defaults;
+    read.reread_settings();
+    const struct kalven_settings wanted { ',', ';', '.', 850, KALVEN_SORT_ASCII };
+    ASSERT_EQ(kalven_set_settings(set.handle, &wanted), KALVEN_OK);
+    expect_same_settings(settings_of(read), wanted);
+    expect_same_settings(settings_of(set), wanted);
+    bool any_differs_from_the_defaults = false;
+    for (const char* formula : settings_formulas) {
+        EXPECT_EQ(set.calc(formula), read.calc(formula)) << formula;
+        any_differs_from_the_defaults = any_differs_from_the_defaults || set.calc(formula) != defaults.calc(formula);
+    }
+    EXPECT_TRUE(any_differs_from_the_defaults);
+    // A profile-change notice reads the profile again over them.
+    const struct kalven_settings plain { '.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST };
+    ASSERT_EQ(kalven_set_settings(set.handle, &plain), KALVEN_OK);
+    set.reread_settings();
+    expect_same_settings(settings_of(set), wanted);
+}
+
+TEST(NationalSettings, ReadAProfileFile) {
+    ProfileFile profile("[INTL]\nsDecimal=,\nsList=;\n[KALVEN]\nSortOrder=NumbersFirst\nCodePage=437\n");
+    Engine from_file, from_notice;
+    from_notice.reread_settings();
+    unsetenv("KALVEN_PROFILE");  // the file is read by its name alone
+    ASSERT_EQ(kalven_read_profile(from_file.handle, profile.path().c_str()), KALVEN_OK);
+    expect_same_settings(settings_of(from_file), settings_of(from_notice));
+    EXPECT_EQ(settings_of(from_file).sort_order, KALVEN_SORT_NUMBERS_FIRST);
+    for (const char* formula : settings_formulas) EXPECT_EQ(from_file.calc(formula), from_notice.calc(formula));
+    // A file that is not there gives the defaults.
+    ASSERT_EQ(kalven_read_profile(from_file.handle, "/nonexistent/profile.ini"), KALVEN_OK);
+    expect_same_settings(settings_of(from_file), {'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST});
+}
+
+TEST(NationalSettings, UnusableSettingsChangeNothing) {
+    Engine e;
+    const struct kalven_settings before = settings_of(e);
+    const struct kalven_settings unusable[] = {{'\0', ';', '.', 1004, KALVEN_SORT_ASCII},
+                                               {',', '\0', '.', 1004, KALVEN_SORT_ASCII},
+                                               {',', ';', '\0', 1004, KALVEN_SORT_ASCII},
+                                               {',', ';', '.', 1252, KALVEN_SORT_ASCII},
+                                               {',', ';', '.', 1004, 3}};
+    for (const struct kalven_settings& s : unusable) {
+        EXPECT_EQ(kalven_set_settings(e.handle, &s), KALVEN_NOT_A_FORMULA);
+        expect_same_settings(settings_of(e), before);
+    }
+}
+
 }  // namespace
 }  // namespace kalven

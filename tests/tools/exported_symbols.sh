@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The library exports its five entry points and the message hook, nothing else.
+# The library exports its five entry points and the message hook under the
+# version node KALVEN_1, the calls added since under KALVEN_1.1, and nothing
+# else.
 set -euo pipefail
 library=$1
-actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sed 's/@.*//' | sort)
-expected=$(printf '%s\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYINSTANCE CEHANDLEWM_WININICHANGE WEP \
-  kalven_set_message_handler | sort)
+actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sort)
+expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYINSTANCE CEHANDLEWM_WININICHANGE WEP \
+               kalven_set_message_handler
+             printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
+               kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
+               kalven_function_info) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
 soname=$(readelf -d "$library" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
 [ "$soname" = libkalven.so.1 ] || { echo "SONAME is $soname"; exit 1; }
-echo "exports and SONAME as expected"
+echo "exports, version nodes and SONAME as expected"

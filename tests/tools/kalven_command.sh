@@ -4,6 +4,9 @@ set -uo pipefail
 kalven=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A host like any other: the engine comes from libkalven.so.
+readelf -d "$kalven" | grep -q 'NEEDED.*\[libkalven\.so\.1\]' || fail "does not load libkalven.so.1"
+
 out=$("$kalven" '+10/4' '@SUM(2,3)*1.5' 2>&1); status=$?
 [ "$out" = $'2.5\n7.5' ] || fail "arguments gave: $out"
 [ $status -eq 0 ] || fail "status $status for good formulas"

@@ -1,0 +1,89 @@
+#include "engine/request.h"
+
+#include <cstring>
+
+#include "compiler/compile_failure.h"
+#include "compiler/compiler.h"
+#include "convert/format.h"
+#include "convert/national_settings.h"
+#include "engine/library.h"
+#include "engine/memory_block.h"
+#include "engine/platform/upper_case.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/stack.h"
+#include "evaluator/text_sink.h"
+
+namespace kalven {
+namespace {
+
+bool begins_formula(const Instance& in, char c) {
+    const NationalSettings& n = in.national;
+    const char symbol = n.currency[0];
+    const bool symbol_is_letter_or_digit =
+        (symbol >= '0' && symbol <= '9') || (symbol >= 'A' && symbol <= 'Z') || (symbol >= 'a' && symbol <= 'z');
+    if (symbol != '\0' && n.currency[1] == '\0' && !symbol_is_letter_or_digit && c == symbol) return true;
+    if (c == n.decimal) return true;
+    return std::strchr("+-@(#0123456789", c) != nullptr;
+}
+
+}  // namespace
+
+bool library_ready() { return library_state() == LibraryState::ready; }
+
+Instance* instance_for(std::uint16_t handle) {
+    return static_cast<Instance*>(block_address(handle, BlockUse::instance));
+}
+
+Instance* requested_instance(std::uint16_t handle) { return library_ready() ? instance_for(handle) : nullptr; }
+
+FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
+    const std::size_t length = ::strnlen(formula, sizeof text - 1);
+    std::memcpy(text, formula, length);
+    text[length] = '\0';
+    platform::upper_case_in_place(text, in.national.code_page);
+}
+
+std::uint16_t compile_request(Instance& in, const char* formula) {
+    clear_failure(in);
+    if (formula[0] == '\0') {
+        record_failure(in, 0, FailureReason::empty_text);
+        return result_not_a_formula;
+    }
+    if (!begins_formula(in, formula[0])) {
+        record_failure(in, 0, FailureReason::not_a_formula);
+        return result_not_a_formula;
+    }
+    const char* text = formula[0] == '+' ? formula + 1 : formula;
+    const std::size_t length = ::strnlen(text, work_buffer_size);
+    if (length > longest_formula) {
+        record_failure(in, longest_formula, FailureReason::formula_too_long);
+        return result_not_a_formula;
+    }
+    std::memcpy(in.work_buffer, text, length + 1);
+    return compile(in, 0) == compile_failed ? result_not_a_formula : result_success;
+}
+
+std::uint16_t offset_in_text(const char* text, std::uint16_t position) {
+    return static_cast<std::uint16_t>(text[0] == '+' ? position + 1 : position);
+}
+
+void evaluate_request(Instance& in) {
+    reset_stack(in);
+    evaluate(in, in.bytecode, in.current_cell.column, in.current_cell.row);
+}
+
+void write_result_text(Instance& in, char* result) {
+    attach_work_buffer(in);
+    format_value(in, format_general, 0);
+    put_character(in, '\0');
+    std::uint16_t count = sink_count(in);
+    detach_sink(in);
+    // A text that filled the sink is cut so it still ends in a terminator.
+    if (count == 0 || in.work_buffer[count - 1] != '\0') {
+        if (count == work_buffer_size) --count;
+        in.work_buffer[count++] = '\0';
+    }
+    std::memcpy(result, in.work_buffer, count);
+}
+
+}  // namespace kalven

@@ -1,0 +1,81 @@
+// The entry points that read and set an instance's settings: the national
+// characters, the code page of upper-casing and the sort order.
+#include <array>
+
+#include "convert/national_settings.h"
+#include "engine/instance.h"
+#include "engine/platform/upper_case.h"
+#include "engine/request.h"
+#include "kalven/kalven.h"
+#include "resources/collation_tables.h"
+
+namespace kalven {
+namespace {
+
+// The collation table of each sort order, in the order of its number.
+constexpr std::array<std::uint16_t, 3> sort_order_tables{collation_numbers_last, collation_numbers_first,
+                                                         collation_ascii};
+static_assert(KALVEN_SORT_NUMBERS_LAST == 0 && KALVEN_SORT_NUMBERS_FIRST == 1 && KALVEN_SORT_ASCII == 2);
+
+std::uint16_t sort_order_of(std::uint16_t table) {
+    for (std::size_t i = 0; i < sort_order_tables.size(); ++i) {
+        if (sort_order_tables[i] == table) return static_cast<std::uint16_t>(i);
+    }
+    return KALVEN_SORT_NUMBERS_LAST;  // the table the profile reading falls back to
+}
+
+// The settings a profile can give: a character for each national setting,
+// a code page and a sort order the engine has.
+bool usable(const struct kalven_settings& s) {
+    const bool known_page = platform::find_code_page(s.code_page) != nullptr;
+    return s.decimal != '\0' && s.list_separator != '\0' && s.thousands != '\0' && known_page &&
+           s.sort_order < sort_order_tables.size();
+}
+
+}  // namespace
+}  // namespace kalven
+
+using namespace kalven;
+
+extern "C" {
+
+KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out) {
+    Instance* in = requested_instance(handle);
+    if (in == nullptr) return result_no_instance;
+    if (out == nullptr) return result_not_a_formula;
+    return run_in_frame(in, handle, Ordinal::settings, [out](Instance* selected) -> std::uint16_t {
+        const NationalSettings& n = selected->national;
+        const struct kalven_settings settings {
+            n.decimal, n.list_separator, n.thousands, n.code_page, sort_order_of(selected->evaluation.collation_table)
+        };
+        *out = settings;
+        return result_success;
+    });
+}
+
+KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings) {
+    Instance* in = requested_instance(handle);
+    if (in == nullptr) return result_no_instance;
+    if (settings == nullptr || !usable(*settings)) return result_not_a_formula;
+    return run_in_frame(in, handle, Ordinal::set_settings, [settings](Instance* selected) -> std::uint16_t {
+        NationalSettings& n = selected->national;
+        n.decimal = settings->decimal;
+        n.list_separator = settings->list_separator;
+        n.thousands = settings->thousands;
+        n.code_page = settings->code_page;
+        selected->evaluation.collation_table = sort_order_tables[settings->sort_order];
+        return result_success;
+    });
+}
+
+KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path) {
+    Instance* in = requested_instance(handle);
+    if (in == nullptr) return result_no_instance;
+    if (path == nullptr) return result_not_a_formula;
+    return run_in_frame(in, handle, Ordinal::read_profile, [path](Instance* selected) -> std::uint16_t {
+        read_national_settings(*selected, path);
+        return result_success;
+    });
+}
+
+}  // extern "C"
