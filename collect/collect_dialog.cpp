@@ -5,7 +5,6 @@
 #include <string>
 
 #include "collect/floating_dialog.h"
-#include "collect/library_flags.h"
 #include "collect/library_texts.h"
 #include "collect/metafile_file.h"
 #include "collect/request_block.h"
@@ -87,7 +86,7 @@ MRESULT copy_to_scrivo(Platform& pm, HWND dialog) {
     if (request->mode == mode_spreadsheet) {
         if (copy_item_disabled(pm, request->source_window)) {
             pm.WinAlarm(HWND_DESKTOP, WA_ERROR);
-            write_flag(LibraryFlag::copy_disabled, 1);
+            pm.write_flag(LibraryFlag::copy_disabled, 1);
             end_dialog(pm, dialog, collect_copied);
             return 0;
         }
@@ -100,7 +99,7 @@ MRESULT copy_to_scrivo(Platform& pm, HWND dialog) {
         if (metafile == MetafileStep::module_missing) return 0;
     }
     if (request->mode == mode_spreadsheet && clipboard_offers_rich_text(pm)) {
-        write_flag(LibraryFlag::rich_text, 1);
+        pm.write_flag(LibraryFlag::rich_text, 1);
         if (metafile == MetafileStep::written) pm.DosDelete(path.c_str());
     }
     end_dialog(pm, dialog, collect_copied);

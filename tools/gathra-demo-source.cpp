@@ -1,10 +1,10 @@
 // gathra-demo-source: a small window that plays a source application for
 // GATHRA on the X11 desktop. It speaks the protocol of
-// collect/platform/x11_protocol.h: it answers the copy commands 771 (a range
+// collect/platform/x11/x11_protocol.h: it answers the copy commands 771 (a range
 // or chart) and 832 (a slide) by putting a picture, and on request "Rich
 // Text Format", on the clipboard, keeps GATHRA_MENU_DISABLED current for its
 // menu item 771, and prints every message it receives.
-#include "collect/platform/x11_protocol.h"
+#include "collect/platform/x11/x11_protocol.h"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>

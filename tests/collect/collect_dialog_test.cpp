@@ -100,8 +100,8 @@ TEST_P(CopyTest, Runs) {
     EXPECT_EQ(desktop_.alarms(), c.alarm ? std::vector<std::uint32_t>{WA_ERROR} : std::vector<std::uint32_t>{});
     EXPECT_EQ(desktop_.open_dialog(), 0u);
     // The entry point took the flags back.
-    EXPECT_EQ(read_flag(LibraryFlag::rich_text), 0u);
-    EXPECT_EQ(read_flag(LibraryFlag::copy_disabled), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::rich_text), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::copy_disabled), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(copy_cases),

@@ -57,7 +57,7 @@ TEST_F(HandoutsDialogTest, PicturesShowTheirBitmapsAtTheirSizes) {
         for (const Picture& p : pictures) {
             const SimWindow& c = control(p.control);
             EXPECT_EQ(c.style & SS_PRIMARYSTYLES, SS_BITMAP) << p.control;
-            const SimBitmap* b = d.bitmap(c.bitmap);
+            const LoadedBitmap* b = d.bitmap(c.bitmap);
             ASSERT_NE(b, nullptr) << p.control;
             EXPECT_EQ(b->resource_id, p.bitmap);
             EXPECT_EQ(b->image.width, p.width);
@@ -84,11 +84,11 @@ TEST_F(HandoutsDialogTest, MissingBitmapLeavesItsPictureEmpty) {
 TEST_F(HandoutsDialogTest, FirstLayoutStartsCheckedAndRadioButtonsExcludeEachOther) {
     desktop_.queue_action([&](SimDesktop& d) {
         EXPECT_EQ(control(108).check, 1);
-        EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 1u);
+        EXPECT_EQ(d.read_flag(LibraryFlag::layout_choice), 1u);
         d.click(110);
         EXPECT_EQ(control(108).check, 0);
         EXPECT_EQ(control(110).check, 1);
-        EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 3u);
+        EXPECT_EQ(d.read_flag(LibraryFlag::layout_choice), 3u);
         d.click(2);
     });
     EXPECT_EQ(SHOWCCDIALOG(3, presentation_title, 0), 0u);
@@ -130,11 +130,11 @@ TEST_F(HandoutsDialogTest, WithoutARequestBlockNothingHappens) {
     char failing[256];
     HMODULE module = 0;
     ASSERT_EQ(desktop_.DosLoadModule(failing, sizeof failing, "GATHRA", &module), NO_ERROR);
-    write_flag(LibraryFlag::layout_choice, 0);
+    desktop_.write_flag(LibraryFlag::layout_choice, 0);
     desktop_.queue_action([](SimDesktop& d) { d.click(1); });
     EXPECT_EQ(desktop_.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, handouts_dialog_procedure, module, 101, nullptr),
               DID_ERROR);
-    EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::layout_choice), 0u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(LibraryTest, ExportsOnlyTheEntryPoint) {
     ASSERT_NE(handle_, nullptr);
     EXPECT_NE(dlsym(handle_, "SHOWCCDIALOG"), nullptr);
     for (const char* hidden :
-         {"_ZN6gathra9read_flagENS_11LibraryFlagE", "_ZN6gathra16install_platformEPNS_2pm8PlatformE",
+         {"_ZN6gathra11SharedFlags4readENS_2pm11LibraryFlagE", "_ZN6gathra16install_platformEPNS_2pm8PlatformE",
           "_ZN6gathra17parse_bitmap_fileESt4spanIKhLm18446744073709551615EE"})
         EXPECT_EQ(dlsym(handle_, hidden), nullptr) << hidden;
 }

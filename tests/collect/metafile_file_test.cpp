@@ -5,8 +5,8 @@
 #include <array>
 #include <filesystem>
 
-#include "collect/platform/module_identity.h"
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/common/module_identity.h"
+#include "collect/platform/sim/sim_desktop.h"
 
 namespace gathra {
 namespace {

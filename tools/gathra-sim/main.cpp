@@ -1,9 +1,6 @@
 // gathra-sim: rehearses a macro's use of SHOWCCDIALOG without a desktop.
 // Runs each scenario file against a fresh simulated desktop and reports the
 // expectations that were not met.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "collect/library_flags.h"
 #include "scenario.h"
 
 namespace {
@@ -53,7 +49,6 @@ bool read_input(const std::string& name, std::string& text) {
 
 int main(int argc, char** argv) {
     gathra::scenario::RunOptions options;
-    bool shared_flags = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,7 +58,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--library" && i + 1 < argc) {
             options.library_path = argv[++i];
         } else if (arg == "--shared-flags") {
-            shared_flags = true;
+            options.shared_flags = true;
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -76,15 +71,6 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         std::cerr << usage;
         return 2;
-    }
-
-    // A rehearsal keeps its flags to itself unless told otherwise, so it
-    // never changes the result of a real dialog open at the same time.
-    bool private_flags = false;
-    if (!shared_flags && std::getenv("GATHRA_SHM_NAME") == nullptr) {
-        const std::string name = "/gathra-sim-" + std::to_string(getpid());
-        setenv("GATHRA_SHM_NAME", name.c_str(), 1);
-        private_flags = true;
     }
 
     int status = 0;
@@ -104,6 +90,5 @@ int main(int argc, char** argv) {
         std::cout << file << ": " << r.checks << " expectation(s) met, " << r.failures << " not\n";
         if (r.failures != 0 && status == 0) status = 1;
     }
-    if (private_flags) shm_unlink(gathra::shared_flags_name().c_str());
     return status;
 }

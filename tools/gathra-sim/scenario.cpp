@@ -11,8 +11,9 @@
 #include <sstream>
 
 #include "collect/metafile_file.h"
-#include "collect/platform/platform_selection.h"
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/common/shared_flags.h"
+#include "collect/platform/sim/sim_desktop.h"
 #include "gathra/gathra.h"
 
 namespace gathra::scenario {
@@ -333,6 +334,7 @@ RunResult Runner::run() {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::absolute(library).parent_path(), ignored);
     desktop_.set_library_path(std::filesystem::absolute(library).string());
+    if (options_.shared_flags) desktop_.use_flags(SharedFlags::of_this_process());
     // Every scenario starts without a metafile file left from an earlier run.
     std::filesystem::remove(metafile_path(), ignored);
     pm::Platform* previous = install_platform(&desktop_);
@@ -665,7 +667,7 @@ void Runner::expect_checked(const Step& s) {
 void Runner::expect_bitmap(const Step& s) {
     const SimWindow* c = dialog_control(s, 2);
     if (c == nullptr) return;
-    const SimBitmap* b = desktop_.bitmap(c->bitmap);
+    const LoadedBitmap* b = desktop_.bitmap(c->bitmap);
     const std::string got = b == nullptr ? "none"
                                          : std::to_string(b->resource_id) + " " + std::to_string(b->image.width) + " " +
                                                std::to_string(b->image.height);

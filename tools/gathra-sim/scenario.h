@@ -32,8 +32,9 @@ struct Script {
 std::optional<Script> parse_script(const std::string& name, const std::string& text, std::ostream& errors);
 
 struct RunOptions {
-    std::string library_path;  // the simulated library file; empty: ./libgathra.so.1
-    bool verbose = false;      // echo each step
+    std::string library_path;   // the simulated library file; empty: ./libgathra.so.1
+    bool verbose = false;       // echo each step
+    bool shared_flags = false;  // the real library-wide flags instead of the desktop's own
 };
 
 struct RunResult {

@@ -1,4 +1,4 @@
-#include "collect/platform/x11_windows.h"
+#include "collect/platform/x11/x11_windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "collect/platform/x11_protocol.h"
+#include "collect/platform/x11/x11_protocol.h"
 
 namespace gathra::x11 {
 namespace {

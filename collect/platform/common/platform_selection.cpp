@@ -1,11 +1,11 @@
-#include "collect/platform/platform_selection.h"
+#include "collect/platform/common/platform_selection.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/sim/sim_desktop.h"
 #if GATHRA_HAVE_X11
-#include "collect/platform/x11_platform.h"
+#include "collect/platform/x11/x11_platform.h"
 #endif
 
 namespace gathra {

@@ -1,10 +1,10 @@
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/sim/sim_windows.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "collect/platform/module_identity.h"
-#include "collect/platform/platform_files.h"
+#include "collect/platform/common/host_files.h"
+#include "collect/platform/sim/sim_desktop.h"
 #include "resources/gathra/dialog_templates.h"
 
 namespace gathra {
@@ -20,37 +20,38 @@ const std::vector<SimMessage> no_messages;
 
 }  // namespace
 
-SimDesktop::SimDesktop(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
-    SimWindow desktop;
-    desktop.handle = HWND_DESKTOP;
-    desktop.kind = SimWindowKind::desktop;
-    desktop.cx = width;
-    desktop.cy = height;
-    windows_.emplace(HWND_DESKTOP, std::move(desktop));
+SimWindows::SimWindows(SimDesktop& desktop, SimClipboard& clipboard, std::int32_t width, std::int32_t height)
+    : DesktopBookkeeping(desktop), desktop_(desktop), clipboard_(clipboard), width_(width), height_(height) {
+    SimWindow root;
+    root.handle = HWND_DESKTOP;
+    root.kind = SimWindowKind::desktop;
+    root.cx = width;
+    root.cy = height;
+    windows_.emplace(HWND_DESKTOP, std::move(root));
 }
 
-void SimDesktop::resize(std::int32_t width, std::int32_t height) {
+void SimWindows::resize(std::int32_t width, std::int32_t height) {
     width_ = width;
     height_ = height;
-    SimWindow& desktop = windows_.at(HWND_DESKTOP);
-    desktop.cx = width;
-    desktop.cy = height;
+    SimWindow& root = windows_.at(HWND_DESKTOP);
+    root.cx = width;
+    root.cy = height;
 }
 
 // ---- Windows ----
 
-SimWindow* SimDesktop::find(HWND hwnd) {
+SimWindow* SimWindows::find(HWND hwnd) {
     if (hwnd == 0) return nullptr;
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : &it->second;
 }
 
-const SimWindow* SimDesktop::window(HWND hwnd) const {
+const SimWindow* SimWindows::window(HWND hwnd) const {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : &it->second;
 }
 
-HWND SimDesktop::new_window(SimWindow w) {
+HWND SimWindows::new_window(SimWindow w) {
     const HWND hwnd = new_handle();
     w.handle = hwnd;
     const HWND parent = w.parent;
@@ -63,20 +64,19 @@ HWND SimDesktop::new_window(SimWindow w) {
     return hwnd;
 }
 
-void SimDesktop::raise(HWND hwnd) {
+void SimWindows::raise(HWND hwnd) {
     auto it = std::find(z_order_.begin(), z_order_.end(), hwnd);
     if (it == z_order_.end()) return;
     z_order_.erase(it);
     z_order_.insert(z_order_.begin(), hwnd);
 }
 
-void SimDesktop::destroy(HWND hwnd) {
+void SimWindows::destroy(HWND hwnd) {
     SimWindow* w = find(hwnd);
     if (w == nullptr || hwnd == HWND_DESKTOP) return;
     for (HWND child : std::vector<HWND>(w->children)) destroy(child);
     std::erase(z_order_, hwnd);
-    std::erase_if(timers_, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
-    std::erase_if(queue_, [hwnd](const Queued& q) { return q.hwnd == hwnd; });
+    drop_queued({hwnd});
     if (SimWindow* p = find(w->parent)) std::erase(p->children, hwnd);
     if (active_ == hwnd) active_ = 0;
     windows_.erase(hwnd);
@@ -90,12 +90,12 @@ void SimDesktop::destroy(HWND hwnd) {
     }
 }
 
-bool SimDesktop::ours(const SimWindow& w) const {
+bool SimWindows::ours(const SimWindow& w) const {
     return w.kind == SimWindowKind::dialog || w.kind == SimWindowKind::button ||
            w.kind == SimWindowKind::static_control;
 }
 
-HWND SimDesktop::create_window(const std::string& text) {
+HWND SimWindows::create_window(const std::string& text) {
     SimWindow w;
     w.parent = HWND_DESKTOP;
     w.kind = SimWindowKind::application;
@@ -109,7 +109,7 @@ HWND SimDesktop::create_window(const std::string& text) {
     return hwnd;
 }
 
-void SimDesktop::set_menu_item(HWND window, std::uint16_t item, bool disabled) {
+void SimWindows::set_menu_item(HWND window, std::uint16_t item, bool disabled) {
     SimWindow* frame = find(window);
     if (frame == nullptr) return;
     HWND menu = WinWindowFromID(window, FID_MENU);
@@ -123,16 +123,16 @@ void SimDesktop::set_menu_item(HWND window, std::uint16_t item, bool disabled) {
     find(menu)->menu_items[item] = disabled ? MIA_DISABLED : 0;
 }
 
-void SimDesktop::on_command(HWND window, std::uint16_t command, SimClipboardContent content) {
+void SimWindows::on_command(HWND window, std::uint16_t command, SimClipboardContent content) {
     copy_reactions_[{window, command}] = std::move(content);
 }
 
-void SimDesktop::destroy_window(HWND window) {
+void SimWindows::destroy_window(HWND window) {
     const SimWindow* w = find(window);
     if (w != nullptr && w->kind == SimWindowKind::application) destroy(window);
 }
 
-void SimDesktop::activate(HWND hwnd) {
+void SimWindows::activate(HWND hwnd) {
     SimWindow* w = find(hwnd);
     if (w == nullptr || w->parent != HWND_DESKTOP) return;
     const HWND previous = active_;
@@ -144,84 +144,22 @@ void SimDesktop::activate(HWND hwnd) {
     if (w->kind == SimWindowKind::dialog) WinSendMsg(hwnd, WM_SETFOCUS, MPFROMHWND(previous), MPFROMSHORT(TRUE));
 }
 
-const std::vector<SimMessage>& SimDesktop::received(HWND window) const {
+const std::vector<SimMessage>& SimWindows::received(HWND window) const {
     const SimWindow* w = this->window(window);
     return w == nullptr ? no_messages : w->received;
 }
 
-std::vector<HWND> SimDesktop::window_order() const { return z_order_; }
-
-HWND SimDesktop::open_dialog() const { return running_dialog(); }
-
-// ---- Clipboard content, library, bitmaps ----
-
-void SimDesktop::clear_clipboard() {
-    for (const ClipboardEntry& e : clipboard_)
-        if (e.metafile != 0) drop_metafile(e.metafile);
-    clipboard_.clear();
-}
-
-void SimDesktop::set_clipboard(const SimClipboardContent& content) {
-    clear_clipboard();
-    if (content.metafile) put_clipboard_metafile(*content.metafile);
-    for (const std::string& name : content.formats) put_clipboard_format(name);
-}
-
-void SimDesktop::put_clipboard_metafile(std::vector<std::uint8_t> bytes) {
-    for (ClipboardEntry& e : clipboard_) {
-        if (e.format == CF_METAFILE) {
-            replace_metafile(e.metafile, std::move(bytes));
-            return;
-        }
-    }
-    clipboard_.push_back({CF_METAFILE, new_metafile(std::move(bytes))});
-}
-
-void SimDesktop::put_clipboard_format(const std::string& name) {
-    const ATOM atom = register_atom(name);
-    for (const ClipboardEntry& e : clipboard_)
-        if (e.format == atom) return;
-    clipboard_.push_back({atom, 0});
-}
-
-void SimDesktop::set_clipboard_busy(bool busy) { clipboard_busy_ = busy; }
-void SimDesktop::set_library_path(std::string path) { library_path_ = std::move(path); }
-void SimDesktop::set_module_loadable(bool loadable) { module_loadable_ = loadable; }
-
-void SimDesktop::set_bitmap_missing(std::uint32_t id, bool missing) {
+void SimWindows::set_bitmap_missing(std::uint32_t id, bool missing) {
     if (missing)
         missing_bitmaps_.insert(id);
     else
         missing_bitmaps_.erase(id);
 }
 
-std::string SimDesktop::library_path() const { return library_path_ ? *library_path_ : own_module_path(); }
+// ---- The user ----
 
-const SimBitmap* SimDesktop::bitmap(HBITMAP handle) const {
-    auto it = bitmaps_.find(handle);
-    return it == bitmaps_.end() ? nullptr : &it->second;
-}
-
-// ---- The user and the clock ----
-
-void SimDesktop::advance(std::uint64_t milliseconds) {
-    const std::uint64_t target = now_ + milliseconds;
-    for (;;) {
-        auto next = std::min_element(timers_.begin(), timers_.end(),
-                                     [](const Timer& a, const Timer& b) { return a.due < b.due; });
-        if (next == timers_.end() || next->due > target) break;
-        now_ = next->due;
-        next->due += next->interval;
-        const Timer tick = *next;
-        if (!tick_waiting(tick.hwnd, tick.id))
-            WinPostMsg(tick.hwnd, WM_TIMER, MPFROMSHORT(static_cast<std::uint16_t>(tick.id)), 0);
-        dispatch_pending();
-    }
-    now_ = target;
-}
-
-bool SimDesktop::click(std::uint32_t id) {
-    const HWND dialog = open_dialog();
+bool SimWindows::click(std::uint32_t id) {
+    const HWND dialog = running_dialog();
     const HWND control = WinWindowFromID(dialog, id);
     SimWindow* c = find(control);
     if (c == nullptr || c->kind != SimWindowKind::button) return false;
@@ -237,26 +175,16 @@ bool SimDesktop::click(std::uint32_t id) {
     return true;
 }
 
-bool SimDesktop::close_dialog() {
-    const HWND dialog = open_dialog();
+bool SimWindows::close_dialog() {
+    const HWND dialog = running_dialog();
     if (dialog == 0) return false;
     WinPostMsg(dialog, WM_CLOSE, 0, 0);
     return true;
 }
 
-void SimDesktop::deliver(const Queued& q) {
-    SimWindow* w = find(q.hwnd);
-    if (w == nullptr) return;
-    if (w->kind == SimWindowKind::dialog) {
-        if (!w->dismissed) w->procedure(*this, q.hwnd, q.msg, q.mp1, q.mp2);
-    } else {
-        control_procedure(*w, q.msg, q.mp1, q.mp2);
-    }
-}
-
-void SimDesktop::dispatch_pending() {
+void SimWindows::dispatch_pending() {
     while (!queue_.empty()) {
-        const HWND dialog = open_dialog();
+        const HWND dialog = running_dialog();
         if (const SimWindow* d = find(dialog); d != nullptr && d->dismissed) return;
         const Queued q = queue_.front();
         queue_.pop_front();
@@ -264,11 +192,11 @@ void SimDesktop::dispatch_pending() {
     }
 }
 
-void SimDesktop::queue_action(std::function<void(SimDesktop&)> action) { actions_.push_back(std::move(action)); }
-void SimDesktop::set_driver(std::function<bool(SimDesktop&)> driver) { driver_ = std::move(driver); }
+void SimWindows::queue_action(std::function<void(SimDesktop&)> action) { actions_.push_back(std::move(action)); }
+void SimWindows::set_driver(std::function<bool(SimDesktop&)> driver) { driver_ = std::move(driver); }
 
 // One turn of the modal loop. Returns false when the loop gives up.
-bool SimDesktop::next_turn(HWND dialog, bool& close_tried) {
+bool SimWindows::next_turn(HWND dialog, bool& close_tried) {
     if (!queue_.empty()) {
         const Queued q = queue_.front();
         queue_.pop_front();
@@ -278,10 +206,10 @@ bool SimDesktop::next_turn(HWND dialog, bool& close_tried) {
     if (!actions_.empty()) {
         auto action = std::move(actions_.front());
         actions_.pop_front();
-        action(*this);
+        action(desktop_);
         return true;
     }
-    if (driver_ && driver_(*this)) return true;
+    if (driver_ && driver_(desktop_)) return true;
     if (close_tried) return false;
     close_tried = true;
     WinPostMsg(dialog, WM_CLOSE, 0, 0);
@@ -290,7 +218,7 @@ bool SimDesktop::next_turn(HWND dialog, bool& close_tried) {
 
 // ---- Dialogs ----
 
-std::uint32_t SimDesktop::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
+std::uint32_t SimWindows::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
                                     void* create_params) {
     const DialogTemplate* t = dialog_template(module, dialog_id);
     if (t == nullptr || procedure == nullptr || find(parent) == nullptr) return DID_ERROR;
@@ -324,7 +252,7 @@ std::uint32_t SimDesktop::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HM
         new_window(std::move(control));
     }
     running_dialogs_.push_back(dialog);
-    procedure(*this, dialog, WM_INITDLG, MPFROMHWND(0), MPFROMP(create_params));
+    procedure(platform(), dialog, WM_INITDLG, MPFROMHWND(0), MPFROMP(create_params));
 
     bool close_tried = false;
     std::uint32_t result = DID_ERROR;
@@ -341,7 +269,7 @@ std::uint32_t SimDesktop::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HM
     return result;
 }
 
-BOOL SimDesktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
+BOOL SimWindows::WinDismissDlg(HWND dialog, std::uint32_t result) {
     SimWindow* d = find(dialog);
     if (d == nullptr || d->kind != SimWindowKind::dialog) return FALSE;
     d->dismissed = true;
@@ -352,33 +280,33 @@ BOOL SimDesktop::WinDismissDlg(HWND dialog, std::uint32_t result) {
 
 // ---- Window calls ----
 
-HWND SimDesktop::WinWindowFromID(HWND parent, std::uint32_t id) {
+HWND SimWindows::WinWindowFromID(HWND parent, std::uint32_t id) {
     const SimWindow* p = find(parent);
     return p == nullptr ? 0 : child_with_id(*p, id);
 }
 
-BOOL SimDesktop::WinSetWindowText(HWND hwnd, const char* text) {
+BOOL SimWindows::WinSetWindowText(HWND hwnd, const char* text) {
     SimWindow* w = find(hwnd);
     if (w == nullptr) return FALSE;
     w->text = text == nullptr ? "" : text;
     return TRUE;
 }
 
-std::int32_t SimDesktop::WinQueryWindowText(HWND hwnd, std::int32_t size, char* buffer) {
+std::int32_t SimWindows::WinQueryWindowText(HWND hwnd, std::int32_t size, char* buffer) {
     const SimWindow* w = find(hwnd);
     if (size <= 0 || buffer == nullptr) return 0;
     copy_bounded(w == nullptr ? std::string{} : w->text, buffer, static_cast<std::size_t>(size));
     return static_cast<std::int32_t>(std::strlen(buffer));
 }
 
-BOOL SimDesktop::WinQueryWindowRect(HWND hwnd, RECTL* rect) {
+BOOL SimWindows::WinQueryWindowRect(HWND hwnd, RECTL* rect) {
     const SimWindow* w = find(hwnd);
     if (w == nullptr || rect == nullptr) return FALSE;
     *rect = RECTL{0, 0, w->cx, w->cy};
     return TRUE;
 }
 
-BOOL SimDesktop::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::int32_t y, std::int32_t cx,
+BOOL SimWindows::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::int32_t y, std::int32_t cx,
                                  std::int32_t cy, std::uint32_t flags) {
     SimWindow* w = find(hwnd);
     if (w == nullptr || hwnd == HWND_DESKTOP) return FALSE;
@@ -400,17 +328,9 @@ BOOL SimDesktop::WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::in
     return TRUE;
 }
 
-BOOL SimDesktop::WinIsWindowVisible(HWND hwnd) {
-    for (const SimWindow* w = find(hwnd); w != nullptr; w = find(w->parent)) {
-        if (!w->visible) return FALSE;
-        if (w->handle == HWND_DESKTOP) return TRUE;
-    }
-    return FALSE;
-}
+HWND SimWindows::WinQueryActiveWindow(HWND) { return active_; }
 
-HWND SimDesktop::WinQueryActiveWindow(HWND) { return active_; }
-
-HENUM SimDesktop::WinBeginEnumWindows(HWND parent) {
+HENUM SimWindows::WinBeginEnumWindows(HWND parent) {
     const SimWindow* p = find(parent);
     if (p == nullptr) return 0;
     return begin_enumeration(parent == HWND_DESKTOP ? z_order_ : p->children);
@@ -418,7 +338,10 @@ HENUM SimDesktop::WinBeginEnumWindows(HWND parent) {
 
 // ---- Messages ----
 
-MRESULT SimDesktop::control_procedure(SimWindow& w, std::uint32_t msg, MPARAM mp1, MPARAM) {
+MRESULT SimWindows::control_message(WindowRecord& control, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+    return control_procedure(static_cast<SimWindow&>(control), msg, mp1, mp2);
+}
+MRESULT SimWindows::control_procedure(SimWindow& w, std::uint32_t msg, MPARAM mp1, MPARAM) {
     switch (msg) {
         case BM_SETCHECK: {
             const std::uint16_t previous = w.check;
@@ -455,7 +378,7 @@ MRESULT SimDesktop::control_procedure(SimWindow& w, std::uint32_t msg, MPARAM mp
     }
 }
 
-MRESULT SimDesktop::application_procedure(SimWindow& w, std::uint32_t msg, MPARAM mp1, MPARAM mp2, bool posted) {
+MRESULT SimWindows::application_procedure(SimWindow& w, std::uint32_t msg, MPARAM mp1, MPARAM mp2, bool posted) {
     w.received.push_back({msg, mp1, mp2, posted});
     if (w.kind == SimWindowKind::menu && msg == MM_QUERYITEMATTR) {
         auto item = w.menu_items.find(SHORT1FROMMP(mp1));
@@ -463,20 +386,20 @@ MRESULT SimDesktop::application_procedure(SimWindow& w, std::uint32_t msg, MPARA
     }
     if (w.kind == SimWindowKind::application && msg == WM_COMMAND) {
         auto reaction = copy_reactions_.find({w.handle, SHORT1FROMMP(mp1)});
-        if (reaction != copy_reactions_.end()) set_clipboard(reaction->second);
+        if (reaction != copy_reactions_.end()) clipboard_.set(reaction->second);
     }
     return 0;
 }
 
-MRESULT SimDesktop::WinSendMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+MRESULT SimWindows::WinSendMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
     SimWindow* w = find(hwnd);
     if (w == nullptr || w->kind == SimWindowKind::desktop) return 0;
-    if (w->kind == SimWindowKind::dialog) return w->procedure(*this, hwnd, msg, mp1, mp2);
+    if (w->kind == SimWindowKind::dialog) return w->procedure(platform(), hwnd, msg, mp1, mp2);
     if (ours(*w)) return control_procedure(*w, msg, mp1, mp2);
     return application_procedure(*w, msg, mp1, mp2, false);
 }
 
-BOOL SimDesktop::WinPostMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+BOOL SimWindows::WinPostMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
     SimWindow* w = find(hwnd);
     if (w == nullptr || w->kind == SimWindowKind::desktop) return FALSE;
     if (ours(*w)) {
@@ -484,83 +407,6 @@ BOOL SimDesktop::WinPostMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2
     } else {
         application_procedure(*w, msg, mp1, mp2, true);
     }
-    return TRUE;
-}
-
-// ---- Timers ----
-
-std::uint32_t SimDesktop::WinStartTimer(HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) {
-    if (find(hwnd) == nullptr) return 0;
-    std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    const std::uint32_t interval = std::max<std::uint32_t>(milliseconds, 1);
-    timers_.push_back({hwnd, id, interval, now_ + interval});
-    return id;
-}
-
-BOOL SimDesktop::WinStopTimer(HWND hwnd, std::uint32_t id) {
-    const auto removed = std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    return removed != 0 ? TRUE : FALSE;
-}
-
-// ---- Clipboard and atoms ----
-
-BOOL SimDesktop::WinOpenClipbrd() {
-    if (clipboard_busy_ || clipboard_open_) return FALSE;
-    clipboard_open_ = true;
-    return TRUE;
-}
-
-BOOL SimDesktop::WinCloseClipbrd() {
-    const bool was_open = clipboard_open_;
-    clipboard_open_ = false;
-    return was_open ? TRUE : FALSE;
-}
-
-std::uintptr_t SimDesktop::WinQueryClipbrdData(ATOM format) {
-    if (!clipboard_open_) return 0;
-    for (const ClipboardEntry& e : clipboard_)
-        if (e.format == format) return e.metafile;
-    return 0;
-}
-
-ATOM SimDesktop::WinEnumClipbrdFmts(ATOM previous) {
-    if (!clipboard_open_ || clipboard_.empty()) return 0;
-    if (previous == 0) return clipboard_.front().format;
-    for (std::size_t i = 0; i + 1 < clipboard_.size(); ++i)
-        if (clipboard_[i].format == previous) return clipboard_[i + 1].format;
-    return 0;
-}
-
-// ---- Metafiles and bitmaps ----
-
-BOOL SimDesktop::GpiSaveMetaFile(HMF metafile, const char* file_name) {
-    const std::optional<bool> saved = save_metafile(metafile, file_name);
-    if (!saved) return FALSE;
-    file_events_.push_back({*saved ? SimFileEvent::Kind::saved : SimFileEvent::Kind::save_failed, file_name});
-    return *saved ? TRUE : FALSE;
-}
-
-HBITMAP SimDesktop::GpiLoadBitmap(HPS hps, HMODULE module, std::uint32_t id, std::int32_t width, std::int32_t height) {
-    if (missing_bitmaps_.count(id) != 0) return 0;
-    std::optional<BitmapImage> image = load_bitmap(hps, module, id, width, height);
-    if (!image) return 0;
-    const HBITMAP handle = next_bitmap_++;
-    bitmaps_[handle] = SimBitmap{id, std::move(*image)};
-    return handle;
-}
-
-// ---- Base services ----
-
-APIRET SimDesktop::DosDelete(const char* file_name) {
-    if (file_name == nullptr) return ERROR_FILE_NOT_FOUND;
-    const APIRET result = delete_file(file_name);
-    file_events_.push_back(
-        {result == NO_ERROR ? SimFileEvent::Kind::deleted : SimFileEvent::Kind::delete_failed, file_name});
-    return result;
-}
-
-BOOL SimDesktop::WinAlarm(HWND, std::uint32_t type) {
-    alarms_.push_back(type);
     return TRUE;
 }
 

@@ -1,4 +1,4 @@
-#include "collect/platform/module_identity.h"
+#include "collect/platform/common/module_identity.h"
 
 #include <dlfcn.h>
 #include <limits.h>

@@ -4,12 +4,16 @@
 // x11_protocol.h. Every call tolerates a window that has gone away.
 #pragma once
 
-#include <gdk/gdkx.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "collect/platform/gtk/source_windows.h"
+
+// After the presentation-manager vocabulary: GLib's TRUE and FALSE are
+// macros of the same values.
+#include <gdk/gdkx.h>
 
 namespace gathra::x11 {
 
@@ -28,10 +32,6 @@ Window active_window(GdkDisplay* display);
 
 // The widths of the window manager's frame around the window
 // (_NET_FRAME_EXTENTS); all 0 when it has none.
-struct FrameExtents {
-    long left = 0, right = 0, top = 0, bottom = 0;
-    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
-};
 FrameExtents frame_extents(GdkDisplay* display, Window window);
 
 // Sends a GATHRA_WM_COMMAND client message. False when the window is gone.

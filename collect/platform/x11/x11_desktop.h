@@ -1,0 +1,39 @@
+// Real windows on the X11 desktop: the platform whose dialogs are GTK 3
+// windows (gtk/gtk_windows.h) among the other applications' X11 windows
+// (x11_sources.h), with the CLIPBOARD selection (x11_clipboard.h), GLib
+// timers and GTK message boxes (gtk/gtk_signals.h), the host's files
+// (common/host_files.h) and the library-wide flags shared by the user's
+// processes (common/shared_flags.h).
+//
+// GTK's X11 backend is forced; the host's locale is the host's (the library
+// never sets it).
+#pragma once
+
+#include <string>
+
+#include "collect/platform/common/host_files.h"
+#include "collect/platform/gtk/dialog_units.h"
+#include "collect/platform/gtk/gtk_signals.h"
+#include "collect/platform/gtk/gtk_windows.h"
+#include "collect/platform/platform.h"
+#include "collect/platform/x11/x11_clipboard.h"
+#include "collect/platform/x11/x11_sources.h"
+
+namespace gathra {
+
+class X11Desktop : public pm::Platform {
+public:
+    // Opens the display DISPLAY names through GTK; nullptr when it cannot.
+    static X11Desktop* open();
+
+private:
+    X11Desktop(GdkDisplay* display, DialogUnitScale scale);
+
+    HostFiles files_;
+    X11Sources sources_;
+    GtkWindows windows_;
+    X11Clipboard clipboard_;
+    GtkSignals signals_;
+};
+
+}  // namespace gathra
