@@ -1,8 +1,6 @@
 // The shared library as a host process loads it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,22 +14,18 @@ using ShowCcDialog = std::uint32_t (*)(std::uint32_t, const char*, std::uint32_t
 
 class LibraryTest : public ::testing::Test {
 protected:
+    // The simulated desktop keeps its library-wide flags to itself.
     static void SetUpTestSuite() {
-        shm_name_ = "/gathra-library-test-" + std::to_string(getpid());
-        setenv("GATHRA_SHM_NAME", shm_name_.c_str(), 1);
         setenv("GATHRA_PLATFORM", "sim", 1);
         handle_ = dlopen(GATHRA_LIBRARY_SONAME_FILE, RTLD_NOW | RTLD_LOCAL);
     }
     static void TearDownTestSuite() {
         if (handle_ != nullptr) dlclose(handle_);
-        shm_unlink(shm_name_.c_str());
     }
     static void* handle_;
-    static std::string shm_name_;
 };
 
 void* LibraryTest::handle_ = nullptr;
-std::string LibraryTest::shm_name_;
 
 TEST_F(LibraryTest, LoadsByItsSoname) { ASSERT_NE(handle_, nullptr) << dlerror(); }
 

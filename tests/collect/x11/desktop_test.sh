@@ -60,9 +60,11 @@ if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; th
   wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
 fi
+# A flags block of this case's own (the library adds the user id), so
+# cases running side by side never see each other's flags.
 export GATHRA_SHM_NAME="/gathra-x11-test-$$"
 unset GATHRA_PLATFORM
-trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}"' EXIT
+trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}-$(id -u)"' EXIT
 
 # The library lies in the scratch directory: TEMP01.MET goes there.
 cp -L "$library" "$work/libgathra.so.1"
