@@ -55,7 +55,9 @@ extern "C" GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char* title, ui
     // Nothing may unwind into the caller: without memory the call ends as if
     // the library could not load itself.
     try {
-        return gathra::show_cc_dialog(gathra::entry_platform(), mode, title, caller_value);
+        // Without a platform (no display) nothing is shown and no file is touched.
+        gathra::pm::Platform* platform = gathra::entry_platform();
+        return platform == nullptr ? 0 : gathra::show_cc_dialog(*platform, mode, title, caller_value);
     } catch (...) {
         return 0;
     }

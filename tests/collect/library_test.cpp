@@ -1,12 +1,18 @@
 // The shared library as a host process loads it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+
+#include "fake_x_server.h"
 
 namespace {
 
@@ -51,5 +57,73 @@ TEST_F(LibraryTest, DoneDeletesTheMetafileBesideTheLibraryFile) {
     EXPECT_FALSE(std::filesystem::exists(metafile));
     EXPECT_EQ(show(3, "no such window", 0), 0u);
 }
+
+// Without a display the call says so on standard error in one line,
+// shows nothing, touches no file and returns 0, within a few seconds: an X
+// server that never answers is given up after 3 seconds. The simulated
+// desktop is used only when asked for.
+struct NoDisplayCase {
+    const char* name;
+    const char* platform;  // GATHRA_PLATFORM, nullptr unset
+    const char* display;   // DISPLAY, nullptr unset; "SILENT" a server that never answers
+    const char* report;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+const NoDisplayCase no_display_cases[] = {
+    {"DisplayNotSet", nullptr, nullptr, "gathra: cannot open display: DISPLAY is not set\n"},
+    {"DeadDisplay", nullptr, ":977", "gathra: cannot open display \":977\"\n"},
+    {"X11AskedForOnADeadDisplay", "x11", ":977.0", "gathra: cannot open display \":977.0\"\n"},
+    {"ServerThatNeverAnswers", nullptr, "SILENT", "gathra: cannot open display \":SILENT\"\n"},
+    {"UnknownPlatform", "wayland", ":977", "gathra: unknown platform \"wayland\" in GATHRA_PLATFORM (sim or x11)\n"},
+};
+
+class NoDisplayTest : public LibraryTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, ReportsAndReturnsZeroTouchingNoFile) {
+    ASSERT_NE(handle_, nullptr);
+    const NoDisplayCase& c = GetParam();
+    const auto show = reinterpret_cast<ShowCcDialog>(dlsym(handle_, "SHOWCCDIALOG"));
+    const std::filesystem::path metafile = std::filesystem::canonical(GATHRA_LIBRARY_FILE).parent_path() / "TEMP01.MET";
+    std::ofstream(metafile) << "OLD";
+
+    const int silent_display = 4500 + static_cast<int>(getpid() % 400);
+    std::optional<gathra::test::FakeServer> silent;
+    std::string display = c.display == nullptr ? "" : c.display;
+    std::string report = c.report;
+    if (display == "SILENT") {
+        silent.emplace(silent_display, false);
+        ASSERT_TRUE(silent->bound());
+        display = ":" + std::to_string(silent_display);
+        report.replace(report.find(":SILENT"), 7, display);
+    }
+    if (c.platform != nullptr)
+        setenv("GATHRA_PLATFORM", c.platform, 1);
+    else
+        unsetenv("GATHRA_PLATFORM");
+    if (c.display != nullptr)
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+
+    const auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStderr();
+    const std::uint32_t result = show(2, "Pictor - TALK.PRE", 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - start;
+    setenv("GATHRA_PLATFORM", "sim", 1);
+
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(said, report);
+    EXPECT_LT(took, std::chrono::seconds(4));
+    std::ifstream in(metafile);
+    const std::string left((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(left, "OLD") << "the call touched TEMP01.MET";
+    std::filesystem::remove(metafile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest, ::testing::ValuesIn(no_display_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

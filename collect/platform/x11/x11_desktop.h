@@ -23,8 +23,9 @@ namespace gathra {
 
 class X11Desktop : public pm::Platform {
 public:
-    // Opens the display DISPLAY names through GTK; nullptr when it cannot.
-    static X11Desktop* open();
+    // Opens the display DISPLAY names through GTK; nullptr when it cannot,
+    // with the reason in `failure`.
+    static X11Desktop* open(std::string& failure);
 
 private:
     X11Desktop(GdkDisplay* display, DialogUnitScale scale);
