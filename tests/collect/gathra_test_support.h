@@ -49,6 +49,7 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
+public:
     std::string directory_name() const { return directory_.string(); }
     std::filesystem::path metafile() const { return directory_ / "TEMP01.MET"; }
 

@@ -85,7 +85,12 @@ TEST_P(NoDisplayTest, ReportsAndReturnsZeroTouchingNoFile) {
     ASSERT_NE(handle_, nullptr);
     const NoDisplayCase& c = GetParam();
     const auto show = reinterpret_cast<ShowCcDialog>(dlsym(handle_, "SHOWCCDIALOG"));
-    const std::filesystem::path metafile = std::filesystem::canonical(GATHRA_LIBRARY_FILE).parent_path() / "TEMP01.MET";
+    // Where the library would put TEMP01.MET: a directory of this test's own.
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("gathra-library-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    setenv("GATHRA_METAFILE_DIR", directory.c_str(), 1);
+    const std::filesystem::path metafile = directory / "TEMP01.MET";
     std::ofstream(metafile) << "OLD";
 
     const int silent_display = 4500 + static_cast<int>(getpid() % 400);
@@ -120,7 +125,24 @@ TEST_P(NoDisplayTest, ReportsAndReturnsZeroTouchingNoFile) {
     std::ifstream in(metafile);
     const std::string left((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(left, "OLD") << "the call touched TEMP01.MET";
-    std::filesystem::remove(metafile);
+    unsetenv("GATHRA_METAFILE_DIR");
+    std::filesystem::remove_all(directory);
+}
+
+// GATHRA_METAFILE_DIR names the directory of TEMP01.MET, for a library
+// whose own directory nobody may write.
+TEST_F(LibraryTest, MetafileDirectoryFromTheEnvironment) {
+    ASSERT_NE(handle_, nullptr);
+    const auto show = reinterpret_cast<ShowCcDialog>(dlsym(handle_, "SHOWCCDIALOG"));
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("gathra-metafile-dir-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "TEMP01.MET") << "OLD";
+    setenv("GATHRA_METAFILE_DIR", directory.c_str(), 1);
+    EXPECT_EQ(show(2, "no such window", 0), 0u);  // Done
+    unsetenv("GATHRA_METAFILE_DIR");
+    EXPECT_FALSE(std::filesystem::exists(directory / "TEMP01.MET"));
+    std::filesystem::remove_all(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest, ::testing::ValuesIn(no_display_cases),

@@ -43,6 +43,26 @@ TEST(MetafileFile, LocatedThroughTheModule) {
     EXPECT_EQ(locate_metafile(desktop), std::nullopt);
 }
 
+// GATHRA_METAFILE_DIR, when set and not empty, names the directory.
+TEST(MetafileFile, DirectoryFromTheEnvironment) {
+    struct Case {
+        const char* directory;
+        const char* metafile;
+    };
+    constexpr Case cases[] = {
+        {"/var/tmp", "/var/tmp/TEMP01.MET"},
+        {"/var/tmp/", "/var/tmp/TEMP01.MET"},
+        {"relative/dir", "relative/dir/TEMP01.MET"},
+        {"", "/data/TEMP01.MET"},
+    };
+    for (const Case& c : cases) {
+        SimDesktop desktop;
+        desktop.set_library_path("/data/GATHRA.DLL");
+        desktop.set_environment("GATHRA_METAFILE_DIR", c.directory);
+        EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>(c.metafile)) << c.directory;
+    }
+}
+
 TEST(MetafileFile, PathBeyondTheLimitTouchesNoFile) {
     SimDesktop desktop;
     desktop.set_library_path("/" + std::string(module_path_size, 'x') + "/libgathra.so.1");

@@ -137,6 +137,7 @@ public:
     void clipboard(const Step& s);
     void bitmap(const Step& s);
     void old_metafile(const Step& s);
+    void metafile_dir(const Step& s);
     void call(const Step& s);
     void advance(const Step& s);
     void click(const Step& s);
@@ -158,6 +159,7 @@ public:
     void expect_metafile(const Step& s);
     void expect_received(const Step& s);
     void expect_alarms(const Step& s);
+    void expect_message(const Step& s);
     void expect_file_log(const Step& s);
 
 private:
@@ -182,6 +184,8 @@ private:
     HWND last_dialog_ = 0;
     std::size_t file_log_start_ = 0;
     std::size_t alarms_start_ = 0;
+    std::size_t messages_start_ = 0;
+    std::optional<std::string> metafile_dir_;
     RunResult result_;
 };
 
@@ -196,6 +200,7 @@ constexpr Verb verbs[] = {
     {"clipboard", 2, 3, Where::anywhere, &Runner::clipboard},
     {"bitmap", 3, 3, Where::anywhere, &Runner::bitmap},
     {"old-metafile", 2, 2, Where::anywhere, &Runner::old_metafile},
+    {"metafile-dir", 2, 2, Where::anywhere, &Runner::metafile_dir},
     {"call", 3, 4, Where::outside_dialog, &Runner::call},
     {"advance", 2, 2, Where::anywhere, &Runner::advance},
     {"click", 2, 2, Where::inside_dialog, &Runner::click},
@@ -220,6 +225,7 @@ constexpr Verb expectations[] = {
     {"metafile", 3, 3, Where::anywhere, &Runner::expect_metafile},
     {"received", 4, 0, Where::anywhere, &Runner::expect_received},
     {"alarms", 3, 3, Where::anywhere, &Runner::expect_alarms},
+    {"message", 3, 3, Where::anywhere, &Runner::expect_message},
     {"file-log", 3, 0, Where::anywhere, &Runner::expect_file_log},
 };
 
@@ -409,7 +415,9 @@ std::string Runner::name_of(HWND hwnd) const {
     return "window " + std::to_string(hwnd);
 }
 
-std::filesystem::path Runner::metafile_path() const { return metafile_path_for(desktop_.library_path()); }
+std::filesystem::path Runner::metafile_path() const {
+    return metafile_dir_ ? metafile_path_in(*metafile_dir_) : metafile_path_for(desktop_.library_path());
+}
 
 std::string Runner::describe_received(HWND hwnd) const {
     std::string out;
@@ -531,11 +539,21 @@ void Runner::old_metafile(const Step& s) {
     if (!out) fail(s, "cannot write " + metafile_path().string());
 }
 
+void Runner::metafile_dir(const Step& s) {
+    const Token& t = s.words[1];
+    if (!t.quoted && t.text == "default")
+        metafile_dir_.reset();
+    else
+        metafile_dir_ = t.text;
+    desktop_.set_environment(metafile_directory_variable, metafile_dir_);
+}
+
 void Runner::call(const Step& s) {
     std::uint32_t mode = 0, value = 0;
     if (!number(s, 1, mode) || (s.words.size() > 3 && !number(s, 3, value))) return;
     file_log_start_ = desktop_.file_events().size();
     alarms_start_ = desktop_.alarms().size();
+    messages_start_ = desktop_.message_boxes().size();
     last_dialog_ = 0;
     // While the dialog is open, the modal loop runs the following steps, one
     // per turn, until the dialog ends or the script does.
@@ -727,6 +745,20 @@ void Runner::expect_alarms(const Step& s) {
     if (!number(s, 2, want)) return;
     const std::size_t got = desktop_.alarms().size() - alarms_start_;
     check(s, got == want, std::to_string(want) + " alarm(s) since the call", std::to_string(got));
+}
+
+void Runner::expect_message(const Step& s) {
+    const Token& want = s.words[2];
+    const auto& boxes = desktop_.message_boxes();
+    std::string got;
+    bool found = false;
+    for (std::size_t i = messages_start_; i < boxes.size(); ++i) {
+        got += (got.empty() ? "" : ", ") + quoted(boxes[i].text);
+        found = found || boxes[i].text.find(want.text) != std::string::npos;
+    }
+    if (got.empty()) got = "none";
+    if (!want.quoted && want.text == "none") return check(s, boxes.size() == messages_start_, "no message", got);
+    check(s, found, "a message with " + quoted(want.text), got);
 }
 
 void Runner::expect_file_log(const Step& s) {

@@ -21,9 +21,11 @@ pm::Platform* none(const std::string& why) {
 }
 
 // The empty simulated desktop: no source window, and the user closes the
-// dialog at once.
+// dialog at once. It runs in the host's environment.
 pm::Platform& empty_simulated_desktop() {
     static SimDesktop desktop;
+    static const bool in_host_environment = (desktop.use_host_environment(), true);
+    (void)in_host_environment;
     return desktop;
 }
 

@@ -67,6 +67,8 @@ public:
     void set_environment(const std::string& name, std::optional<std::string> value) {
         files_.set_environment(name, std::move(value));
     }
+    // Variables not set with set_environment are the host process's.
+    void use_host_environment() { files_.use_host_environment(); }
     void set_bitmap_missing(std::uint32_t id, bool missing) { windows_.set_bitmap_missing(id, missing); }
 
     // Moves the clock on, delivering every timer tick due on the way.

@@ -17,7 +17,8 @@ void SimFiles::set_environment(const std::string& name, std::optional<std::strin
 
 const char* SimFiles::environment(const char* name) const {
     auto it = environment_.find(name);
-    return it == environment_.end() ? nullptr : it->second.c_str();
+    if (it != environment_.end()) return it->second.c_str();
+    return host_environment_ ? HostFiles::environment(name) : nullptr;
 }
 
 APIRET SimFiles::DosDelete(const char* file_name) {

@@ -29,6 +29,8 @@ public:
     void set_module_loadable(bool loadable) { module_loadable_ = loadable; }
     // Sets the variable, or with nothing unsets it.
     void set_environment(const std::string& name, std::optional<std::string> value);
+    // Variables not set here are the host process's.
+    void use_host_environment() { host_environment_ = true; }
 
     const std::vector<SimFileEvent>& events() const { return events_; }
 
@@ -41,6 +43,7 @@ private:
     std::optional<std::string> library_path_;
     bool module_loadable_ = true;
     std::map<std::string, std::string> environment_;
+    bool host_environment_ = false;
     std::vector<SimFileEvent> events_;
 };
 

@@ -38,7 +38,8 @@ std::optional<DisplayName> parse_display(const std::string& name) {
     if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
         const std::string protocol = host.substr(0, slash);
         host = host.substr(slash + 1);
-        if (protocol == "unix" || protocol == "local") host.clear();
+        if (protocol == "unix" || protocol == "local")
+            host.clear();
         else if (protocol != "tcp" && protocol != "inet" && protocol != "inet6")
             return std::nullopt;
     }
@@ -91,7 +92,8 @@ int connect_local(const std::string& path, bool abstract, Clock::time_point dead
     const std::size_t start = abstract ? 1 : 0;
     if (path.size() + start >= sizeof address.sun_path) return -1;
     std::memcpy(address.sun_path + start, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1));
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1));
     return connect_to(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, deadline);
 }
 

@@ -9,7 +9,8 @@
 # disabled), range-rich-text (mode 1, rich text on offer), handouts (mode 3,
 # third layout), done (mode 2, Done), keep-on-top (mode 2, the source's
 # window raised over the dialog), close (mode 3 closed from the
-# window manager's frame). Exit status 0 passed, 1 failed, 77 skipped (no
+# window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
+# written). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -199,6 +200,21 @@ case "$case_name" in
     grep -qx "terminate" "$work/source.out" || fail "the source was not told the conversation is over"
     grep -q "command" "$work/source.out" && fail "the source received a command"
     [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
+    ;;
+  not-saved)
+    # TEMP01.MET cannot be written (here: it is a directory): a message box
+    # names the file and the reason, and the result is 0.
+    printf 'OS2-MF slide' >"$work/picture.met"
+    mkdir "$work/TEMP01.MET"
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" --picture "$work/picture.met" "Pictor - TALK.PRE"
+    click_at 160 33 196 48  # "Copy to Scrivo"
+    wait_for 30 shown "Picture not saved" || fail "no message box told that the picture was not saved"
+    box=$(visible_window "Picture not saved")
+    finished && fail "SHOWCCDIALOG returned before the message box was answered"
+    xdotool mousemove --window "$box" 10 10 key Return
+    result_is 0
+    [ -d "$work/TEMP01.MET" ] || fail "TEMP01.MET is no longer the directory it was"
     ;;
   keep-on-top)
     # The source's window, raised over the dialog, goes under it again.
