@@ -48,12 +48,14 @@ MetafileStep save_clipboard_metafile(Platform& pm, std::string& path, std::strin
     const HMF copy = pm.GpiCopyMetaFile(metafile);
     pm.WinCloseClipbrd();
     const std::optional<std::string> place = locate_metafile(pm);
-    if (!place) return MetafileStep::module_missing;
-    path = *place;
-    if (path.empty()) {
+    if (!place || place->empty()) {
+        // The copy goes with the file it was for.
+        if (copy != 0) pm.GpiDeleteMetaFile(copy);
+        if (!place) return MetafileStep::module_missing;
         reason = pm.file_error_text();
         return MetafileStep::failed;
     }
+    path = *place;
     if (copy == 0) {
         reason = "the clipboard's picture cannot be copied";
         return MetafileStep::failed;

@@ -426,6 +426,25 @@ TEST_F(FloatingTest, ModuleLostDuringTheDialogKeepsItOpen) {
     EXPECT_FALSE(read_file(metafile()));
 }
 
+// The copy of the clipboard's picture made for a file that cannot be had
+// is destroyed again: only the clipboard's own picture is left.
+TEST_F(FloatingTest, CopyForNoFileIsDestroyed) {
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    std::size_t during = 0;
+    desktop_.queue_action([](SimDesktop& d) { d.set_module_loadable(false); });
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    desktop_.queue_action([&](SimDesktop& d) {
+        during = d.metafile_count();
+        d.set_module_loadable(true);
+        d.set_library_path("");  // the library's file is not known: no file to save to
+        d.click(1);
+    });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(desktop_.metafile_count(), 1u);
+}
+
 TEST_F(FloatingTest, LongTitleIsCutTo255Characters) {
     const std::string long_title(300, 'T');
     desktop_.create_window(long_title.substr(0, 255));
