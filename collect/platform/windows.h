@@ -10,8 +10,10 @@
 //     the platform) until WinDismissDlg, and returns the dismiss value
 //     (DID_ERROR when the dialog cannot be made). The dialog procedure gets
 //     the platform's facade (platform.h) with every message.
-//   - WinDefDlgProc turns WM_CLOSE and the Escape key into the cancel
-//     command (WM_COMMAND with DID_CANCEL) and ends the dialog on a command.
+//   - WinDefDlgProc turns WM_CLOSE and the Escape key (WM_CHAR) into the
+//     cancel command (WM_COMMAND with DID_CANCEL) and ends the dialog on a
+//     command. Tab moves the focus to the next control with WS_TABSTOP,
+//     Space presses the focused button.
 //   - WinQueryWindowText gives the exact window text.
 //   - WinSendMsg is synchronous: it returns when the receiver has processed
 //     the message. WinPostMsg queues it and returns at once.

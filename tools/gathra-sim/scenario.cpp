@@ -141,6 +141,7 @@ public:
     void call(const Step& s);
     void advance(const Step& s);
     void click(const Step& s);
+    void key(const Step& s);
     void close(const Step& s);
     void show(const Step& s);
     void expect(const Step& s);
@@ -155,6 +156,7 @@ public:
     void expect_active(const Step& s);
     void expect_text(const Step& s);
     void expect_checked(const Step& s);
+    void expect_focus(const Step& s);
     void expect_bitmap(const Step& s);
     void expect_metafile(const Step& s);
     void expect_received(const Step& s);
@@ -204,6 +206,7 @@ constexpr Verb verbs[] = {
     {"call", 3, 4, Where::outside_dialog, &Runner::call},
     {"advance", 2, 2, Where::anywhere, &Runner::advance},
     {"click", 2, 2, Where::inside_dialog, &Runner::click},
+    {"key", 2, 2, Where::inside_dialog, &Runner::key},
     {"close", 1, 1, Where::inside_dialog, &Runner::close},
     {"show", 1, 1, Where::anywhere, &Runner::show},
     {"expect", 2, 0, Where::anywhere, &Runner::expect},
@@ -221,6 +224,7 @@ constexpr Verb expectations[] = {
     {"text", 4, 4, Where::inside_dialog, &Runner::expect_text},
     {"checked", 3, 3, Where::inside_dialog, &Runner::expect_checked},
     {"unchecked", 3, 3, Where::inside_dialog, &Runner::expect_checked},
+    {"focus", 3, 3, Where::inside_dialog, &Runner::expect_focus},
     {"bitmap", 4, 6, Where::inside_dialog, &Runner::expect_bitmap},
     {"metafile", 3, 3, Where::anywhere, &Runner::expect_metafile},
     {"received", 4, 0, Where::anywhere, &Runner::expect_received},
@@ -588,6 +592,17 @@ void Runner::click(const Step& s) {
     if (!desktop_.click(id)) fail(s, "the dialog has no button " + std::to_string(id));
 }
 
+void Runner::key(const Step& s) {
+    struct Key {
+        const char* name;
+        std::uint16_t virtual_key;
+    };
+    static constexpr Key keys[] = {{"Escape", VK_ESC}, {"Tab", VK_TAB}, {"Space", VK_SPACE}};
+    for (const Key& k : keys)
+        if (s.words[1].text == k.name) return static_cast<void>(desktop_.press_key(k.virtual_key));
+    fail(s, "a key is Escape, Tab or Space");
+}
+
 void Runner::close(const Step&) { desktop_.close_dialog(); }
 
 void Runner::show(const Step& s) {
@@ -680,6 +695,14 @@ void Runner::expect_checked(const Step& s) {
     if (const SimWindow* c = dialog_control(s, 2))
         check(s, (c->check != 0) == want, s.words[2].text + (want ? " checked" : " unchecked"),
               c->check != 0 ? "checked" : "unchecked");
+}
+
+void Runner::expect_focus(const Step& s) {
+    const SimWindow* focused = desktop_.window(desktop_.focus());
+    const std::string got = focused == nullptr ? "none" : std::to_string(focused->id);
+    if (!s.words[2].quoted && s.words[2].text == "none") return check(s, focused == nullptr, "no focus", got);
+    std::uint32_t id = 0;
+    if (number(s, 2, id)) check(s, got == std::to_string(id), "the focus on " + std::to_string(id), got);
 }
 
 void Runner::expect_bitmap(const Step& s) {

@@ -83,7 +83,7 @@ const DialogTemplate* DesktopBookkeeping::dialog_template(HMODULE module, std::u
     return find_dialog_template(static_cast<std::uint16_t>(dialog_id));
 }
 
-MRESULT DesktopBookkeeping::WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM) {
+MRESULT DesktopBookkeeping::WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_COMMAND:
             WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
@@ -91,6 +91,13 @@ MRESULT DesktopBookkeeping::WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM m
         case WM_CLOSE:
             WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             return 0;
+        case WM_CHAR:
+            // Escape is the cancel command, as if its push button were pressed.
+            if ((SHORT1FROMMP(mp1) & (KC_VIRTUALKEY | KC_KEYUP)) == KC_VIRTUALKEY && SHORT2FROMMP(mp2) == VK_ESC) {
+                WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+                return TRUE;
+            }
+            return FALSE;
         default:
             return 0;
     }

@@ -249,6 +249,7 @@ std::uint32_t GtkWindows::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
     g_signal_connect(window, "focus-in-event", callback(on_focus_in), &d);
     g_signal_connect(window, "focus-out-event", callback(on_focus_out), &d);
     g_signal_connect(window, "map-event", callback(on_map), &d);
+    g_signal_connect(window, "key-press-event", callback(on_key_press), &d);
     gtk_widget_realize(window);
     // A dialog frame has its title bar and system menu, and neither minimise
     // nor maximise buttons.
@@ -545,6 +546,13 @@ gboolean GtkWindows::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Own*>(data);
     w->windows->notify_dialog(w->handle, WM_SETFOCUS, MPFROMHWND(0), MPFROMSHORT(TRUE));
     return FALSE;
+}
+
+gboolean GtkWindows::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    auto* w = static_cast<Own*>(data);
+    w->windows->notify_dialog(w->handle, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
+    return TRUE;
 }
 
 gboolean GtkWindows::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {

@@ -10,7 +10,10 @@
 //     run (WS_GROUP starts one), a static in the bitmap style shows its
 //     bitmap as a GtkImage with its bottom-left corner on the control's. The
 //     window manager's close button posts WM_CLOSE. There is no initial
-//     focus.
+//     focus; Tab moves it through the controls with WS_TABSTOP and Space
+//     presses the focused button (GTK's own keys), and Escape goes to the
+//     dialog as WM_CHAR (the default dialog procedure makes it the cancel
+//     command).
 //   - The modal loop is a nested GMainLoop, ended by WinDismissDlg. Posted
 //     messages to the dialog and its controls wait in a queue that the loop
 //     delivers, one message per turn, while nothing blocks delivery (a sent
@@ -129,6 +132,7 @@ private:
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data);
 
     GdkDisplay* display_;
     DialogUnitScale scale_;

@@ -78,6 +78,11 @@ public:
     // dialog. A visible dialog is activated first. False when there is no
     // such control or no open dialog.
     bool click(std::uint32_t id) { return windows_.click(id); }
+    // The user presses a key (VK_ESC, VK_TAB, VK_SPACE, ...) in the open
+    // dialog. False when no dialog is open.
+    bool press_key(std::uint16_t virtual_key) { return windows_.press_key(virtual_key); }
+    // The open dialog's control with the keyboard focus; 0 for none.
+    pm::HWND focus() const { return windows_.focus(); }
     // The user closes the open dialog from its system menu.
     bool close_dialog() { return windows_.close_dialog(); }
     // Delivers queued messages until the queue is empty or the dialog ends.

@@ -175,6 +175,34 @@ bool SimWindows::click(std::uint32_t id) {
     return true;
 }
 
+// Tab and Space are the dialog's own: Tab moves the focus to the next
+// control with WS_TABSTOP, in the template's order; Space presses the
+// focused button. Every other key goes to the dialog as WM_CHAR.
+bool SimWindows::press_key(std::uint16_t virtual_key) {
+    const HWND dialog = running_dialog();
+    SimWindow* d = find(dialog);
+    if (d == nullptr) return false;
+    if (virtual_key == VK_TAB) {
+        const std::vector<HWND>& kids = d->children;
+        const auto at = std::find(kids.begin(), kids.end(), focus_);
+        for (std::size_t step = 1; step <= kids.size(); ++step) {
+            const std::size_t from = at == kids.end() ? kids.size() - 1 : static_cast<std::size_t>(at - kids.begin());
+            const SimWindow* c = find(kids[(from + step) % kids.size()]);
+            if ((c->style & WS_TABSTOP) != 0 && c->visible) {
+                focus_ = c->handle;
+                break;
+            }
+        }
+        return true;
+    }
+    if (virtual_key == VK_SPACE) {
+        if (const SimWindow* c = find(focus_); c != nullptr && c->parent == dialog) click(c->id);
+        return true;
+    }
+    WinSendMsg(dialog, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, virtual_key));
+    return true;
+}
+
 bool SimWindows::close_dialog() {
     const HWND dialog = running_dialog();
     if (dialog == 0) return false;
@@ -252,6 +280,7 @@ std::uint32_t SimWindows::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HM
         new_window(std::move(control));
     }
     running_dialogs_.push_back(dialog);
+    focus_ = 0;  // no initial focus item
     procedure(platform(), dialog, WM_INITDLG, MPFROMHWND(0), MPFROMP(create_params));
 
     bool close_tried = false;
@@ -266,6 +295,7 @@ std::uint32_t SimWindows::WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HM
     }
     running_dialogs_.pop_back();
     destroy(dialog);
+    focus_ = 0;
     return result;
 }
 

@@ -62,6 +62,8 @@ public:
     void activate(pm::HWND window);
     void set_bitmap_missing(std::uint32_t id, bool missing);
     bool click(std::uint32_t id);
+    bool press_key(std::uint16_t virtual_key);
+    pm::HWND focus() const { return focus_; }
     bool close_dialog();
     void dispatch_pending();
     void queue_action(std::function<void(SimDesktop&)> action);
@@ -109,6 +111,7 @@ private:
     std::map<pm::HWND, SimWindow> windows_;
     std::vector<pm::HWND> z_order_;  // desktop children, top first
     pm::HWND active_ = 0;
+    pm::HWND focus_ = 0;  // the open dialog's control with the keyboard focus
     std::map<std::pair<pm::HWND, std::uint16_t>, SimClipboardContent> copy_reactions_;
     std::set<std::uint32_t> missing_bitmaps_;
     std::deque<std::function<void(SimDesktop&)>> actions_;

@@ -10,7 +10,7 @@
 # third layout), done (mode 2, Done), keep-on-top (mode 2, the source's
 # window raised over the dialog), close (mode 3 closed from the
 # window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
-# written). Exit status 0 passed, 1 failed, 77 skipped (no
+# written), keys (Tab, Space and Escape in both dialogs). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -144,6 +144,16 @@ click_at() {  # UNITS_X UNITS_Y CX CY
   xdotool mousemove --window "$window" "$px" "$py" click 1
 }
 
+# Gives the dialog the keyboard: the pointer rests on a blank spot of it
+# (on a bare server the focus follows the pointer) and clicks there (a
+# window manager then activates it).
+focus_dialog() {  # BLANK_UNITS_X BLANK_UNITS_Y CX CY
+  click_at "$@"
+  if [ -n "${wm:-}" ]; then
+    wait_for 30 active "$window" || fail "the dialog did not become the active window"
+  fi
+}
+
 screenshot() {  # NAME
   command -v import >/dev/null || { echo "no screenshot: ImageMagick's import is missing"; return 0; }
   mkdir -p "$artefacts"
@@ -215,6 +225,26 @@ case "$case_name" in
     xdotool mousemove --window "$box" 10 10 key Return
     result_is 0
     [ -d "$work/TEMP01.MET" ] || fail "TEMP01.MET is no longer the directory it was"
+    ;;
+  keys)
+    # Tab moves between the controls, Space presses the focused button,
+    # Escape is the cancel command (control 2), with or without a window
+    # manager.
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    focus_dialog 120 5 196 48
+    xdotool key Tab Tab space  # "Copy to Scrivo", "Done", pressed
+    result_is 0
+    grep -qx "terminate" "$work/source.out" || fail "Space on Done did not end the exchange"
+    grep -q "command" "$work/source.out" && fail "the keys pressed Copy to Scrivo"
+    show 3 "Pictor - TALK.PRE"
+    wait_for 30 shown "Prepare Meeting Handouts" || fail "the handouts dialog did not show"
+    window=$(visible_window "Prepare Meeting Handouts")
+    wait_for 15 frame_geometry || fail "the dialog's geometry cannot be read"
+    click_at 72 12 263 136  # the third radio button
+    focus_dialog 240 20 263 136
+    xdotool key Escape
+    result_is 0
     ;;
   keep-on-top)
     # The source's window, raised over the dialog, goes under it again.
