@@ -69,9 +69,15 @@ std::uint32_t GtkSignals::WinMessageBox(HWND, HWND owner, const char* text, cons
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
     // While the box waits for its answer, the dialogs get nothing.
     GtkWindows::Block block(windows_);
-    gtk_dialog_run(GTK_DIALOG(box));
+    box_ = box;
+    const gint response = gtk_dialog_run(GTK_DIALOG(box));
+    box_ = nullptr;
     gtk_widget_destroy(box);
-    return MBID_OK;
+    return response == GTK_RESPONSE_NONE ? MBID_ERROR : MBID_OK;
+}
+
+void GtkSignals::abort_message_box() {
+    if (box_ != nullptr) gtk_dialog_response(GTK_DIALOG(box_), GTK_RESPONSE_NONE);
 }
 
 }  // namespace gathra

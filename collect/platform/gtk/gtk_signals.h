@@ -27,6 +27,9 @@ public:
     std::uint32_t WinMessageBox(pm::HWND parent, pm::HWND owner, const char* text, const char* caption,
                                 std::uint32_t id, std::uint32_t style) override;
 
+    // Ends a message box that waits for its answer (the display is gone).
+    void abort_message_box();
+
 private:
     struct Timer {
         GtkWindows* windows;
@@ -41,6 +44,7 @@ private:
     GdkDisplay* display_;
     GtkWindows& windows_;
     std::map<std::pair<pm::HWND, std::uint32_t>, std::unique_ptr<Timer>> timers_;
+    GtkWidget* box_ = nullptr;  // the message box that runs
 };
 
 }  // namespace gathra

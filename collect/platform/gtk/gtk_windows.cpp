@@ -270,6 +270,13 @@ std::uint32_t GtkWindows::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
         g_main_loop_unref(w->loop);
         w->loop = nullptr;
     }
+    if (Own* w = own(handle); display_lost_ && w != nullptr && !w->dismissed) {
+        w->procedure(platform(), handle, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        if (!w->dismissed) {
+            w->dismissed = true;
+            w->result = 0;
+        }
+    }
     const std::uint32_t result = own(handle)->result;
     running_dialogs_.pop_back();
     destroy_dialog(handle);
@@ -296,6 +303,12 @@ void GtkWindows::destroy_dialog(HWND dialog) {
     }
     windows_.erase(dialog);
     gdk_display_flush(display_);
+}
+
+void GtkWindows::display_lost() {
+    display_lost_ = true;
+    for (HWND dialog : running_dialogs_)
+        if (Own* d = own(dialog); d != nullptr && d->loop != nullptr) g_main_loop_quit(d->loop);
 }
 
 BOOL GtkWindows::WinDismissDlg(HWND dialog, std::uint32_t result) {

@@ -78,6 +78,11 @@ public:
         GtkWindows& windows_;
     };
 
+    // The display has gone: every running modal loop ends, and its dialog
+    // gets the cancel command once the loop has returned (ending as if its
+    // cancel button were pressed, else with 0).
+    void display_lost();
+
     // The GtkWindow of one of the library's dialogs; nullptr for none.
     GtkWindow* gtk_window(pm::HWND dialog);
     // Called with each dialog's handle as it is destroyed.
@@ -144,6 +149,7 @@ private:
     guint delivery_source_ = 0;
     int blocked_ = 0;  // while > 0 nothing is delivered
     bool setting_check_ = false;
+    bool display_lost_ = false;
     std::function<void(pm::HWND)> destroyed_;
 };
 

@@ -7,6 +7,11 @@
 //
 // GTK's X11 backend is forced; the host's locale is the host's (the library
 // never sets it).
+//
+// When the library opened the display itself, losing it (the X server ends)
+// does not end the process, as GTK would: the dialog that waits ends with
+// its cancel command, the loss goes to standard error in one line, and the
+// desktop is gone for the rest of the process.
 #pragma once
 
 #include <string>
@@ -27,8 +32,18 @@ public:
     // with the reason in `failure`.
     static X11Desktop* open(std::string& failure);
 
+    // Whether the display was lost; then `failure` says so.
+    bool lost(std::string& failure) const;
+
 private:
-    X11Desktop(GdkDisplay* display, DialogUnitScale scale);
+    X11Desktop(GdkDisplay* display, DialogUnitScale scale, bool own_display);
+
+    static int on_io_error(Display* display);
+    static void on_io_error_exit(Display* display, void* data);
+
+    GdkDisplay* display_;
+    std::string name_;
+    bool lost_ = false;
 
     HostFiles files_;
     X11Sources sources_;

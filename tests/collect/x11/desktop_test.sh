@@ -10,7 +10,8 @@
 # third layout), done (mode 2, Done), keep-on-top (mode 2, the source's
 # window raised over the dialog), close (mode 3 closed from the
 # window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
-# written), keys (Tab, Space and Escape in both dialogs). Exit status 0 passed, 1 failed, 77 skipped (no
+# written), keys (Tab, Space and Escape in both dialogs), display-lost and
+# display-lost-handouts (the X server ends while the dialog waits). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -51,7 +52,8 @@ wait_for() {
 # (openbox) frames the windows when it is installed; without one the
 # dialogs run on the bare server.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
+xvfb_pid=$!
+pids+=("$xvfb_pid")
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
@@ -245,6 +247,25 @@ case "$case_name" in
     focus_dialog 240 20 263 136
     xdotool key Escape
     result_is 0
+    ;;
+  display-lost | display-lost-handouts)
+    # The X server goes away while the dialog waits: the host survives, the
+    # dialog ends with 0 (the handouts too, whatever layout was chosen) and
+    # the loss is told on standard error.
+    if [ "$case_name" = display-lost ]; then
+      show 2 "Pictor - TALK.PRE"
+      dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    else
+      show 3 "Pictor - TALK.PRE"
+      dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+      click_at 72 12 263 136  # the third radio button
+    fi
+    kill "$xvfb_pid"
+    result_is 0
+    wait "$show_pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "gathra-show ended with status $status"
+    grep -q '^gathra: lost the display ":' "$work/show.err" || fail "the loss of the display was not told"
     ;;
   keep-on-top)
     # The source's window, raised over the dialog, goes under it again.
