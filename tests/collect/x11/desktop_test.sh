@@ -48,13 +48,24 @@ wait_for() {
   return 1
 }
 
-# The server picks a free display and tells its number. A window manager
+# The server tells its display's number once it listens. Each case asks
+# for a number of its own (GATHRA_TEST_DISPLAY), so that no case starts its
+# server on a number another case's server is just leaving (Xvfb would then
+# take the stale lock and lose its sockets to the leaving server); when
+# that number is taken, the server picks a free one. A window manager
 # (openbox) frames the windows when it is installed; without one the
 # dialogs run on the bare server.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+start_server() {  # [DISPLAY]
+  : >"$work/display"
+  Xvfb ${1:+"$1"} -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 30 sh -c "test -s '$work/display' || ! kill -0 $xvfb_pid 2>/dev/null"
+  [ -s "$work/display" ]
+}
+if ! start_server ${GATHRA_TEST_DISPLAY:+":$GATHRA_TEST_DISPLAY"}; then
+  start_server || fail "Xvfb did not start"
+fi
 pids+=("$xvfb_pid")
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
