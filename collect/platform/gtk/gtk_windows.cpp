@@ -1,6 +1,7 @@
 #include "collect/platform/gtk/gtk_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "collect/platform/common/host_files.h"
@@ -264,6 +265,7 @@ std::uint32_t GtkWindows::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
     procedure(platform(), handle, WM_INITDLG, MPFROMHWND(0), MPFROMP(create_params));
     if (Own* w = own(handle); w != nullptr && !w->dismissed) {
         if (w->visible) show_dialog(*w);
+        if (const std::uint32_t ms = dialog_timeout_ms(); ms != 0) w->timeout = g_timeout_add(ms, on_timeout, w);
         w->loop = g_main_loop_new(nullptr, FALSE);
         schedule_delivery();
         g_main_loop_run(w->loop);
@@ -288,6 +290,7 @@ void GtkWindows::destroy_dialog(HWND dialog) {
     Own* d = own(dialog);
     if (d == nullptr) return;
     if (destroyed_) destroyed_(dialog);
+    if (d->timeout != 0) g_source_remove(d->timeout);
     std::vector<HWND> gone = d->children;
     gone.push_back(dialog);
     drop_queued(gone);
@@ -566,6 +569,23 @@ gboolean GtkWindows::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
     auto* w = static_cast<Own*>(data);
     w->windows->notify_dialog(w->handle, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
     return TRUE;
+}
+
+std::uint32_t GtkWindows::dialog_timeout_ms() {
+    const char* text = nullptr;
+    if (platform().DosScanEnv("GATHRA_DIALOG_TIMEOUT", &text) != NO_ERROR || text == nullptr) return 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds > 0) || seconds > 24 * 60 * 60) return 0;
+    return static_cast<std::uint32_t>(seconds * 1000 + 0.5);
+}
+
+gboolean GtkWindows::on_timeout(gpointer data) {
+    auto* w = static_cast<Own*>(data);
+    w->timeout = 0;
+    if (w->windows->give_up_) w->windows->give_up_();
+    w->windows->WinPostMsg(w->handle, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkWindows::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {

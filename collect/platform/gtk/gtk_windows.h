@@ -14,6 +14,9 @@
 //     presses the focused button (GTK's own keys), and Escape goes to the
 //     dialog as WM_CHAR (the default dialog procedure makes it the cancel
 //     command).
+//   - The environment variable GATHRA_DIALOG_TIMEOUT (seconds) gives a dialog
+//     up after that long: it gets its cancel command, as if control 2 were
+//     pressed (gathra-show --timeout).
 //   - The modal loop is a nested GMainLoop, ended by WinDismissDlg. Posted
 //     messages to the dialog and its controls wait in a queue that the loop
 //     delivers, one message per turn, while nothing blocks delivery (a sent
@@ -87,6 +90,9 @@ public:
     GtkWindow* gtk_window(pm::HWND dialog);
     // Called with each dialog's handle as it is destroyed.
     void on_destroy(std::function<void(pm::HWND)> hook) { destroyed_ = std::move(hook); }
+    // Called when a dialog is given up after GATHRA_DIALOG_TIMEOUT, before
+    // it gets its cancel command: whatever waits for the user ends.
+    void on_give_up(std::function<void()> hook) { give_up_ = std::move(hook); }
 
 protected:
     WindowRecord* record(pm::HWND hwnd) override { return own(hwnd); }
@@ -110,6 +116,7 @@ private:
         // Dialogs.
         GMainLoop* loop = nullptr;
         FrameExtents placed_with;        // the frame widths the last placement counted with
+        guint timeout = 0;               // the source that gives the dialog up
         std::vector<GtkWidget*> unseen;  // the groups' unseen members, owned here
     };
 
@@ -138,6 +145,9 @@ private:
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data);
+    static gboolean on_timeout(gpointer data);
+    // GATHRA_DIALOG_TIMEOUT in milliseconds; 0 for none.
+    std::uint32_t dialog_timeout_ms();
 
     GdkDisplay* display_;
     DialogUnitScale scale_;
@@ -151,6 +161,7 @@ private:
     bool setting_check_ = false;
     bool display_lost_ = false;
     std::function<void(pm::HWND)> destroyed_;
+    std::function<void()> give_up_;
 };
 
 }  // namespace gathra

@@ -69,6 +69,7 @@ X11Desktop::X11Desktop(GdkDisplay* display, DialogUnitScale scale, bool own_disp
       clipboard_(display, windows_, files_),
       signals_(display, windows_) {
     attach(windows_, clipboard_, files_, signals_, SharedFlags::of_this_process());
+    windows_.on_give_up([this] { signals_.abort_message_box(); });
     // A display the host opened is the host's to lose; one the library
     // opened must not take the host with it. GTK ends the process from its
     // Xlib I/O error handler, and Xlib after every such handler, unless the

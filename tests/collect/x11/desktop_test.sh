@@ -11,7 +11,8 @@
 # window raised over the dialog), close (mode 3 closed from the
 # window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
 # written), keys (Tab, Space and Escape in both dialogs), display-lost and
-# display-lost-handouts (the X server ends while the dialog waits). Exit status 0 passed, 1 failed, 77 skipped (no
+# display-lost-handouts (the X server ends while the dialog waits), timeout
+# (gathra-show --timeout). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -84,8 +85,8 @@ trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}-$(id -u)"' EXIT
 cp -L "$library" "$work/libgathra.so.1"
 export LD_LIBRARY_PATH="$work"
 
-show() {  # MODE TITLE
-  "$tools/gathra-show" "$1" "$2" >"$work/show.out" 2>"$work/show.err" &
+show() {  # [OPTION]... MODE TITLE
+  "$tools/gathra-show" "$@" >"$work/show.out" 2>"$work/show.err" &
   show_pid=$!
   pids+=("$show_pid")
 }
@@ -277,6 +278,20 @@ case "$case_name" in
     status=$?
     [ "$status" -eq 0 ] || fail "gathra-show ended with status $status"
     grep -q '^gathra: lost the display ":' "$work/show.err" || fail "the loss of the display was not told"
+    ;;
+  timeout)
+    # gathra-show says what it waits for, and --timeout ends the dialog as
+    # Done: with no source window at all, and with the dialog shown.
+    show --timeout 1.5 2 "No Such Window"
+    wait_for 10 grep -q 'waiting for a window titled "No Such Window"' "$work/show.err" ||
+      fail "gathra-show did not say what it waits for"
+    result_is 0
+    printf 'last week' >"$work/TEMP01.MET"
+    show --timeout 3 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    result_is 0
+    grep -qx "terminate" "$work/source.out" || fail "the timeout did not end the dialog as Done"
+    [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
     ;;
   keep-on-top)
     # The source's window, raised over the dialog, goes under it again.
