@@ -18,8 +18,13 @@ constexpr char dialog_css[] =
 }  // namespace
 
 std::optional<DialogUnitScale> measure_dialog_units() {
+    gchar* system_font = nullptr;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-font-name", &system_font, nullptr);
     PangoContext* context = gdk_pango_context_get();
-    PangoFontDescription* font = pango_font_description_from_string(dialog_font);
+    PangoFontDescription* font =
+        pango_font_description_from_string(system_font != nullptr ? system_font : default_system_font);
+    g_free(system_font);
     PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_font_description(layout, font);

@@ -1,11 +1,16 @@
-// Dialog units on the X11 desktop. A dialog template measures in units of
-// its font, "8.Helv": a horizontal unit is a quarter of the font's average
-// character width, a vertical unit an eighth of its height (ascent plus
-// descent). On the X11 desktop that font is dialog_font: Helvetica at
-// 8 points, which fontconfig resolves to the system's Helvetica-like sans
-// font (Nimbus Sans, Liberation Sans, ...) or else its default sans font.
-// The average character width is that of dialog_unit_sample, the 52
-// letters. The sizes come in Pango units (1/1024 pixel).
+// Dialog units under GTK. A dialog template measures in units of the
+// desktop's system font, as the presentation manager's do: a horizontal
+// unit is a quarter of the font's average character width, a vertical unit
+// an eighth of its height (ascent plus descent). Here that font is the
+// desktop's default font (GTK's gtk-font-name, "Sans 10" unless the desktop
+// sets another), so the layout keeps the room its author gave it: the
+// handouts pictures, 30 pixels high, stand 18 units apart. The controls'
+// texts are drawn in the template's own font, "8.Helv": dialog_font,
+// Helvetica at 8 points, which fontconfig resolves to the system's
+// Helvetica-like sans font (Nimbus Sans, Liberation Sans, ...) or else its
+// default sans font. The average character width is that of
+// dialog_unit_sample, the 52 letters. The sizes come in Pango units
+// (1/1024 pixel).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,8 @@
 namespace gathra {
 
 inline constexpr char dialog_font[] = "Helvetica, Sans 8";
+// The system font when the desktop names none.
+inline constexpr char default_system_font[] = "Sans 10";
 inline constexpr char dialog_unit_sample[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 struct DialogUnitScale {

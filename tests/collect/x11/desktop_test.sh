@@ -306,6 +306,9 @@ case "$case_name" in
   handouts)
     show 3 "Pictor - TALK.PRE"
     dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    # The pictures, 30 pixels high, stand 18 of the dialog's 136 units
+    # apart: they overlap unless a unit has 30/18 pixels at least.
+    [ $((CY * 18)) -ge $((30 * 136)) ] || fail "the dialog is $CY pixels high: its pictures overlap"
     screenshot gathra-handouts
     click_at 72 12 263 136    # the third radio button, "Two per page (landscape)"
     click_at 229 125 263 136  # "OK"
