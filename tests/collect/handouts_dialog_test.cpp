@@ -23,9 +23,17 @@ struct HandoutsCase {
 void PrintTo(const HandoutsCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 const HandoutsCase handouts_cases[] = {
-    {"OkUntouched", {1}, 1},         {"ThirdThenFirst", {110, 108, 1}, 1},  {"Second", {109, 1}, 2},
-    {"Third", {110, 1}, 3},          {"CancelAfterSelecting", {110, 2}, 0}, {"CancelUntouched", {2}, 0},
+    {"OkUntouched", {1}, 1},
+    {"ThirdThenFirst", {110, 108, 1}, 1},
+    {"Second", {109, 1}, 2},
+    {"Third", {110, 1}, 3},
+    {"CancelAfterSelecting", {110, 2}, 0},
+    {"CancelUntouched", {2}, 0},
     {"SameTwice", {109, 109, 1}, 2},
+    // A layout's words are its radio button's label.
+    {"SecondByItsLabel", {116, 1}, 2},
+    {"ThirdByItsLabelThenCancel", {117, 2}, 0},
+    {"ThirdByItsLabel", {117, 1}, 3},
 };
 
 class HandoutsTest : public test::DesktopTest, public ::testing::WithParamInterface<HandoutsCase> {};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "collect/platform/common/button_labels.h"
 #include "collect/platform/common/host_files.h"
 #include "collect/platform/common/system_code_page.h"
 
@@ -142,12 +143,41 @@ void GtkWindows::create_control(Own& dialog, const ControlTemplate& c, GSList*& 
     place(w);
 }
 
+// Every static text that labels a button takes the clicks on its text and
+// clicks the button.
+void GtkWindows::label_buttons(Own& dialog, const DialogTemplate& t) {
+    for (const ControlTemplate& c : t.controls) {
+        const std::uint16_t button = button_labelled_by(t, c.id);
+        Own* label = own(child_with_id(dialog, c.id));
+        if (button == 0 || label == nullptr) continue;
+        label->labelled = child_with_id(dialog, button);
+        label->clicker = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(label->clicker), FALSE);
+        gtk_widget_add_events(label->clicker, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        gtk_fixed_put(GTK_FIXED(dialog.fixed), label->clicker, 0, 0);
+        g_signal_connect(label->clicker, "button-release-event", callback(on_label_click), label);
+        place(*label);
+    }
+}
+
+gboolean GtkWindows::on_label_click(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* label = static_cast<Own*>(data);
+    Own* button = label->windows->own(label->labelled);
+    if (event->button != 1 || button == nullptr || !gtk_widget_is_sensitive(button->widget)) return FALSE;
+    gtk_button_clicked(GTK_BUTTON(button->widget));
+    return TRUE;
+}
+
 // Puts a control at its place in the dialog: its y counts from the bottom.
 void GtkWindows::place(Own& control) {
     Own* dialog = own(control.parent);
     if (dialog == nullptr || control.widget == nullptr) return;
     gtk_widget_set_size_request(control.widget, std::max(control.cx, 1), std::max(control.cy, 1));
     gtk_fixed_move(GTK_FIXED(dialog->fixed), control.widget, control.x, dialog->cy - control.y - control.cy);
+    if (control.clicker != nullptr) {
+        gtk_widget_set_size_request(control.clicker, std::max(control.cx, 1), std::max(control.cy, 1));
+        gtk_fixed_move(GTK_FIXED(dialog->fixed), control.clicker, control.x, dialog->cy - control.y - control.cy);
+    }
     if (control.image != nullptr) {
         GdkPixbuf* pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(control.image));
         const int height = pixbuf == nullptr ? 0 : gdk_pixbuf_get_height(pixbuf);
@@ -170,6 +200,7 @@ void GtkWindows::refresh_static(Own& control) {
     }
     const bool picture = (control.style & SS_PRIMARYSTYLES) == SS_BITMAP;
     gtk_widget_set_visible(control.widget, control.visible && !picture);
+    if (control.clicker != nullptr) gtk_widget_set_visible(control.clicker, control.visible && !picture);
     if (control.image != nullptr) gtk_widget_set_visible(control.image, control.visible && picture);
 }
 
@@ -245,6 +276,7 @@ std::uint32_t GtkWindows::WinDlgBox(HWND parent, HWND, PFNWP procedure, HMODULE 
     GtkWidget* group_none = nullptr;
     for (const ControlTemplate& c : t->controls) create_control(windows_[handle], c, group, group_none);
     Own& d = windows_[handle];
+    label_buttons(d, *t);
     lay_out(d);
     g_signal_connect(window, "delete-event", callback(on_delete), &d);
     g_signal_connect(window, "focus-in-event", callback(on_focus_in), &d);

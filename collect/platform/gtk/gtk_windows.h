@@ -8,7 +8,9 @@
 //     (dialog_units.h). Push buttons are GtkButtons, static texts GtkLabels,
 //     automatic radio buttons GtkRadioButtons grouped as the dialog's groups
 //     run (WS_GROUP starts one), a static in the bitmap style shows its
-//     bitmap as a GtkImage with its bottom-left corner on the control's. The
+//     bitmap as a GtkImage with its bottom-left corner on the control's. A
+//     button's label (common/button_labels.h) passes its clicks on to the
+//     button. The
 //     window manager's close button posts WM_CLOSE. There is no initial
 //     focus; Tab moves it through the controls with WS_TABSTOP and Space
 //     presses the focused button (GTK's own keys), and Escape goes to the
@@ -113,6 +115,8 @@ private:
         GtkWidget* image = nullptr;       // statics in the bitmap style
         GtkWidget* fixed = nullptr;       // dialogs
         GtkWidget* group_none = nullptr;  // radio buttons: the group's unseen member, checked when none is
+        GtkWidget* clicker = nullptr;     // a button's label: takes the clicks over the text
+        pm::HWND labelled = 0;            // a button's label: the button
         // Dialogs.
         GMainLoop* loop = nullptr;
         FrameExtents placed_with;        // the frame widths the last placement counted with
@@ -125,6 +129,7 @@ private:
     NativeWindow native_of(pm::HWND hwnd) const;
 
     void create_control(Own& dialog, const ControlTemplate& c, GSList*& group, GtkWidget*& group_none);
+    void label_buttons(Own& dialog, const DialogTemplate& t);
     void place(Own& control);
     void lay_out(Own& dialog);
     void show_dialog(Own& dialog);
@@ -145,6 +150,7 @@ private:
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data);
+    static gboolean on_label_click(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_timeout(gpointer data);
     // GATHRA_DIALOG_TIMEOUT in milliseconds; 0 for none.
     std::uint32_t dialog_timeout_ms();

@@ -75,8 +75,9 @@ public:
     void advance(std::uint64_t milliseconds) { signals_.advance(milliseconds); }
     // The user clicks control `id` of the open dialog: a push button posts its
     // command, an automatic radio button checks itself and notifies the
-    // dialog. A visible dialog is activated first. False when there is no
-    // such control or no open dialog.
+    // dialog, a button's label clicks the button (common/button_labels.h). A
+    // visible dialog is activated first. False when there is no such control
+    // or no open dialog.
     bool click(std::uint32_t id) { return windows_.click(id); }
     // The user presses a key (VK_ESC, VK_TAB, VK_SPACE, ...) in the open
     // dialog. False when no dialog is open.

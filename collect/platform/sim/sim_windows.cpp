@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "collect/platform/common/button_labels.h"
 #include "collect/platform/common/host_files.h"
 #include "collect/platform/sim/sim_desktop.h"
 #include "resources/gathra/dialog_templates.h"
@@ -160,8 +161,17 @@ void SimWindows::set_bitmap_missing(std::uint32_t id, bool missing) {
 
 bool SimWindows::click(std::uint32_t id) {
     const HWND dialog = running_dialog();
-    const HWND control = WinWindowFromID(dialog, id);
+    HWND control = WinWindowFromID(dialog, id);
     SimWindow* c = find(control);
+    // A click on a button's label is a click on the button.
+    if (c != nullptr && c->kind == SimWindowKind::static_control && id <= 0xFFFF) {
+        const DialogTemplate* t = dialog_template(library_module_handle, find(dialog)->id);
+        if (const std::uint16_t button = t == nullptr ? 0 : button_labelled_by(*t, static_cast<std::uint16_t>(id))) {
+            id = button;
+            control = WinWindowFromID(dialog, id);
+            c = find(control);
+        }
+    }
     if (c == nullptr || c->kind != SimWindowKind::button) return false;
     if (WinIsWindowVisible(dialog)) activate(dialog);
     const std::uint32_t primary = c->style & BS_PRIMARYSTYLES;

@@ -12,7 +12,7 @@
 # window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
 # written), keys (Tab, Space and Escape in both dialogs), display-lost and
 # display-lost-handouts (the X server ends while the dialog waits), timeout
-# (gathra-show --timeout). Exit status 0 passed, 1 failed, 77 skipped (no
+# (gathra-show --timeout), handouts-label (a layout chosen by its words). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -313,6 +313,14 @@ case "$case_name" in
     click_at 72 12 263 136    # the third radio button, "Two per page (landscape)"
     click_at 229 125 263 136  # "OK"
     result_is 3
+    ;;
+  handouts-label)
+    # Clicking a layout's words selects it, as its radio button does.
+    show 3 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    click_at 100 28 263 136   # "Three per page (portrait)"
+    click_at 229 125 263 136  # "OK"
+    result_is 2
     ;;
   close)
     # The window manager's close (openbox: Alt+F4) is the cancel command.
