@@ -54,8 +54,9 @@ expect Version 0 '^gathra-sim \(GATHRA\) [0-9]+\.[0-9]+\.[0-9]+$' -- --version <
 expect Help 0 '^Usage: gathra-sim ' -- --help </dev/null
 
 # By default the library file and TEMP01.MET lie in a directory of the
-# run's own, which goes at the end; no shared-memory object is made.
-shm_before=$(ls /dev/shm 2>/dev/null | sort)
+# run's own, which goes at the end; no shared-memory object is made (the
+# desktop keeps its flags to itself: not even the block its name would give).
+export GATHRA_SHM_NAME="/gathra-sim-test-$$"
 out=$("$sim" - <<<$'old-metafile "x"\ncall 0 "x"\nshow' 2>&1)
 place=$(sed -n 's/^  \(\/.*\)\/TEMP01.MET: .*/\1/p' <<<"$out")
 if [ -z "$place" ] || [ -e "$place" ] || [ -e TEMP01.MET ] || [ -e libgathra.so.1 ]; then
@@ -64,10 +65,10 @@ if [ -z "$place" ] || [ -e "$place" ] || [ -e TEMP01.MET ] || [ -e libgathra.so.
   ls
   failures=$((failures + 1))
 fi
-[ "$(ls /dev/shm 2>/dev/null | sort)" = "$shm_before" ] || {
-  echo "FAIL: a shared-memory object was left behind"
+if ls /dev/shm 2>/dev/null | grep -qE "^gathra-sim"; then
+  echo "FAIL: a shared-memory object was left behind: $(ls /dev/shm | grep -E '^gathra-sim')"
   failures=$((failures + 1))
-}
+fi
 
 [ "$failures" -eq 0 ] && echo "PASS" && exit 0
 exit 1
