@@ -97,11 +97,15 @@ TEST_P(NoDisplayTest, ReportsAndReturnsZeroTouchingNoFile) {
     std::optional<gathra::test::FakeServer> silent;
     std::string display = c.display == nullptr ? "" : c.display;
     std::string report = c.report;
+    if (!GATHRA_LIBRARY_HAS_X11 && std::string(c.name) != "UnknownPlatform")
+        report =
+            "gathra: this library was built without the X11 desktop; GATHRA_PLATFORM=sim chooses the simulated "
+            "one\n";
     if (display == "SILENT") {
         silent.emplace(silent_display, false);
         ASSERT_TRUE(silent->bound());
         display = ":" + std::to_string(silent_display);
-        report.replace(report.find(":SILENT"), 7, display);
+        if (GATHRA_LIBRARY_HAS_X11) report.replace(report.find(":SILENT"), 7, display);
     }
     if (c.platform != nullptr)
         setenv("GATHRA_PLATFORM", c.platform, 1);

@@ -10,7 +10,8 @@ namespace {
 constexpr std::int32_t label_gap = 2;
 
 bool is_text(const ControlTemplate& c) {
-    return c.window_class == WindowClass::static_control && (c.style & SS_PRIMARYSTYLES) == SS_TEXT && c.text[0] != '\0';
+    return c.window_class == WindowClass::static_control && (c.style & SS_PRIMARYSTYLES) == SS_TEXT &&
+           c.text[0] != '\0';
 }
 
 bool is_bare_radio_button(const ControlTemplate& c) {
