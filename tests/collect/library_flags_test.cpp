@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,12 +42,16 @@ std::string test_prefix() {
 
 std::string user_name(const std::string& prefix) { return prefix + "-" + std::to_string(geteuid()); }
 
+// The block as a file: POSIX shared-memory objects live in /dev/shm, where
+// the tests make and look at them as another program would.
+std::string block_file(const std::string& name) { return "/dev/shm" + name; }
+
 // Each test gets a block of its own, removed afterwards: the library never
 // removes one.
 class SharedFlagsTest : public ::testing::Test {
 protected:
     SharedFlagsTest() : prefix_(test_prefix()), flags_(prefix_) {}
-    ~SharedFlagsTest() override { shm_unlink(flags_.name().c_str()); }
+    ~SharedFlagsTest() override { unlink(block_file(flags_.name()).c_str()); }
 
     std::string prefix_;
     SharedFlags flags_;
@@ -58,7 +61,7 @@ TEST_F(SharedFlagsTest, NamedForTheUserAndShared) {
     EXPECT_EQ(flags_.name(), user_name(prefix_));
     EXPECT_TRUE(flags_.shared());
     // Made for the user alone, with the block's size.
-    const int fd = shm_open(flags_.name().c_str(), O_RDONLY, 0);
+    const int fd = open(block_file(flags_.name()).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     struct stat st {};
     ASSERT_EQ(fstat(fd, &st), 0);
@@ -124,7 +127,7 @@ TEST_F(SharedFlagsTest, SeenFromAProcessStartedAfresh) {
 // writes again: it never ends the process.
 TEST_F(SharedFlagsTest, TruncatedBlockReadsAsZeros) {
     flags_.write(LibraryFlag::layout_choice, 2);
-    const int fd = shm_open(flags_.name().c_str(), O_RDWR, 0);
+    const int fd = open(block_file(flags_.name()).c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 0), 0);
     close(fd);
@@ -197,7 +200,7 @@ TEST_P(ForeignBlockTest, UsedOnlyWhenItIsTheUsersOwn) {
     }
     const std::string prefix = test_prefix();
     const std::string name = user_name(prefix);
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = open(block_file(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(fchmod(fd, c.mode), 0);
     ASSERT_EQ(ftruncate(fd, c.size), 0);
@@ -235,7 +238,7 @@ TEST_P(ForeignBlockTest, UsedOnlyWhenItIsTheUsersOwn) {
         EXPECT_EQ(layout, 2u) << "the library wrote into a block that is not the user's";
     }
     close(fd);
-    shm_unlink(name.c_str());
+    unlink(block_file(name).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ForeignBlockTest, ::testing::ValuesIn(foreign_block_cases),
