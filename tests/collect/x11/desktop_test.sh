@@ -81,6 +81,9 @@ export GATHRA_SHM_NAME="/gathra-x11-test-$$"
 unset GATHRA_PLATFORM
 trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}-$(id -u)"' EXIT
 
+# Under LeakSanitizer, what GTK keeps to the end of the process is no leak.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # The library lies in the scratch directory: TEMP01.MET goes there.
 cp -L "$library" "$work/libgathra.so.1"
 export LD_LIBRARY_PATH="$work"
