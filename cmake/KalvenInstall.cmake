@@ -35,17 +35,3 @@ install(CODE "
   include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/KalvenPkgConfig.cmake\")")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/kalven.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# GATHRA: its library, header and the scenario runner.
-if(TARGET gathra)
-  install(TARGETS gathra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
-  install(FILES include/gathra/gathra.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gathra)
-endif()
-if(TARGET gathra_sim)
-  install(TARGETS gathra_sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-foreach(tool gathra_show gathra_demo_source)
-  if(TARGET ${tool})
-    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()

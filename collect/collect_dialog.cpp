@@ -5,7 +5,6 @@
 #include <string>
 
 #include "collect/floating_dialog.h"
-#include "collect/library_flags.h"
 #include "collect/library_texts.h"
 #include "collect/metafile_file.h"
 #include "collect/request_block.h"
@@ -34,10 +33,12 @@ void end_dialog(Platform& pm, HWND dialog, std::uint32_t result) {
     pm.WinDismissDlg(dialog, result);
 }
 
-enum class MetafileStep { not_written, written, module_missing };
+enum class MetafileStep { not_written, written, failed, module_missing };
 
 // Saves the clipboard's metafile, if it holds one, as the metafile file.
-MetafileStep save_clipboard_metafile(Platform& pm, std::string& path) {
+// When it cannot be saved, `path` names the file (empty when not even its
+// name can be had) and `reason` says why.
+MetafileStep save_clipboard_metafile(Platform& pm, std::string& path, std::string& reason) {
     if (!pm.WinOpenClipbrd()) return MetafileStep::not_written;
     const HMF metafile = static_cast<HMF>(pm.WinQueryClipbrdData(CF_METAFILE));
     if (metafile == 0) {
@@ -47,12 +48,32 @@ MetafileStep save_clipboard_metafile(Platform& pm, std::string& path) {
     const HMF copy = pm.GpiCopyMetaFile(metafile);
     pm.WinCloseClipbrd();
     const std::optional<std::string> place = locate_metafile(pm);
-    if (!place) return MetafileStep::module_missing;
-    if (place->empty() || copy == 0) return MetafileStep::not_written;
+    if (!place || place->empty()) {
+        // The copy goes with the file it was for.
+        if (copy != 0) pm.GpiDeleteMetaFile(copy);
+        if (!place) return MetafileStep::module_missing;
+        reason = pm.file_error_text();
+        return MetafileStep::failed;
+    }
     path = *place;
-    pm.DosDelete(path.c_str());
-    pm.GpiSaveMetaFile(copy, path.c_str());
-    return MetafileStep::written;
+    if (copy == 0) {
+        reason = "the clipboard's picture cannot be copied";
+        return MetafileStep::failed;
+    }
+    // A file that cannot be deleted tells best why it cannot be replaced.
+    const std::string kept = pm.DosDelete(path.c_str()) == ERROR_ACCESS_DENIED ? pm.file_error_text() : "";
+    if (pm.GpiSaveMetaFile(copy, path.c_str())) return MetafileStep::written;
+    reason = kept.empty() ? pm.file_error_text() : kept;
+    return MetafileStep::failed;
+}
+
+// The picture cannot be saved: the alarm, and a message naming the file
+// and the reason.
+void report_not_saved(Platform& pm, HWND dialog, const std::string& path, const std::string& reason) {
+    pm.WinAlarm(HWND_DESKTOP, WA_ERROR);
+    const std::string text = std::string(picture_not_saved_text) + (path.empty() ? metafile_name : path) + ": " +
+                             (reason.empty() ? "unknown error" : reason) + ".";
+    pm.WinMessageBox(HWND_DESKTOP, dialog, text.c_str(), picture_not_saved_caption, 0, MB_OK | MB_ERROR | MB_MOVEABLE);
 }
 
 // Walks the clipboard's formats for the registered name "Rich Text Format".
@@ -87,20 +108,26 @@ MRESULT copy_to_scrivo(Platform& pm, HWND dialog) {
     if (request->mode == mode_spreadsheet) {
         if (copy_item_disabled(pm, request->source_window)) {
             pm.WinAlarm(HWND_DESKTOP, WA_ERROR);
-            write_flag(LibraryFlag::copy_disabled, 1);
+            pm.write_flag(LibraryFlag::copy_disabled, 1);
             end_dialog(pm, dialog, collect_copied);
             return 0;
         }
         send_copy_command(pm, request->source_window, spreadsheet_copy_command);
     }
-    std::string path;
+    std::string path, reason;
     MetafileStep metafile = MetafileStep::not_written;
     if (request->mode != mode_no_copy) {
-        metafile = save_clipboard_metafile(pm, path);
+        metafile = save_clipboard_metafile(pm, path, reason);
         if (metafile == MetafileStep::module_missing) return 0;
+        // No caller may paste a picture that was not written: the result is 0.
+        if (metafile == MetafileStep::failed) {
+            report_not_saved(pm, dialog, path, reason);
+            end_dialog(pm, dialog, collect_done);
+            return 0;
+        }
     }
     if (request->mode == mode_spreadsheet && clipboard_offers_rich_text(pm)) {
-        write_flag(LibraryFlag::rich_text, 1);
+        pm.write_flag(LibraryFlag::rich_text, 1);
         if (metafile == MetafileStep::written) pm.DosDelete(path.c_str());
     }
     end_dialog(pm, dialog, collect_copied);

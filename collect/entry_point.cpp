@@ -5,9 +5,8 @@
 
 #include "collect/collect_dialog.h"
 #include "collect/handouts_dialog.h"
-#include "collect/library_flags.h"
 #include "collect/library_texts.h"
-#include "collect/platform/platform_selection.h"
+#include "collect/platform/common/platform_selection.h"
 #include "collect/request_block.h"
 #include "gathra/gathra.h"
 #include "resources/gathra/dialog_templates.h"
@@ -37,15 +36,15 @@ std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* t
     request.library_handle = module;
 
     if (mode == mode_handouts) {
-        write_flag(LibraryFlag::layout_choice, 0);
+        pm.write_flag(pm::LibraryFlag::layout_choice, 0);
         pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, handouts_dialog_procedure, module, handouts_dialog_id,
                      &request);
-        return read_flag(LibraryFlag::layout_choice);
+        return pm.read_flag(pm::LibraryFlag::layout_choice);
     }
     std::uint32_t result =
         pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, collect_dialog_procedure, module, collect_dialog_id, &request);
-    if (take_flag(LibraryFlag::rich_text) != 0) result = 0;
-    if (take_flag(LibraryFlag::copy_disabled) != 0) result = 2;
+    if (pm.take_flag(pm::LibraryFlag::rich_text) != 0) result = 0;
+    if (pm.take_flag(pm::LibraryFlag::copy_disabled) != 0) result = 2;
     return result;
 }
 
@@ -56,7 +55,9 @@ extern "C" GATHRA_API uint32_t SHOWCCDIALOG(uint32_t mode, const char* title, ui
     // Nothing may unwind into the caller: without memory the call ends as if
     // the library could not load itself.
     try {
-        return gathra::show_cc_dialog(gathra::entry_platform(), mode, title, caller_value);
+        // Without a platform (no display) nothing is shown and no file is touched.
+        gathra::pm::Platform* platform = gathra::entry_platform();
+        return platform == nullptr ? 0 : gathra::show_cc_dialog(*platform, mode, title, caller_value);
     } catch (...) {
         return 0;
     }

@@ -1,7 +1,6 @@
 #include "collect/handouts_dialog.h"
 
 #include "collect/floating_dialog.h"
-#include "collect/library_flags.h"
 #include "collect/request_block.h"
 
 namespace gathra {
@@ -28,22 +27,22 @@ void show_layout_pictures(Platform& pm, HWND dialog, HMODULE module) {
 MRESULT initialise(Platform& pm, HWND dialog, RequestBlock* request) {
     if (request == nullptr) return FALSE;
     pm.WinSendDlgItemMsg(dialog, handout_layouts[0].radio_button, BM_SETCHECK, MPFROMSHORT(1), 0);
-    write_flag(LibraryFlag::layout_choice, handout_layouts[0].layout);
+    pm.write_flag(LibraryFlag::layout_choice, handout_layouts[0].layout);
     start_hidden(pm, dialog, *request);
     show_layout_pictures(pm, dialog, request->library_handle);
     return TRUE;
 }
 
-void select_layout(MPARAM mp1) {
+void select_layout(Platform& pm, MPARAM mp1) {
     if (SHORT2FROMMP(mp1) != BN_CLICKED) return;
     for (const HandoutLayout& layout : handout_layouts) {
-        if (SHORT1FROMMP(mp1) == layout.radio_button) write_flag(LibraryFlag::layout_choice, layout.layout);
+        if (SHORT1FROMMP(mp1) == layout.radio_button) pm.write_flag(LibraryFlag::layout_choice, layout.layout);
     }
 }
 
 MRESULT end_with(Platform& pm, HWND dialog, std::uint32_t result) {
     if (request_of(pm, dialog) == nullptr) return 0;
-    if (result == 0) write_flag(LibraryFlag::layout_choice, 0);
+    if (result == 0) pm.write_flag(LibraryFlag::layout_choice, 0);
     pm.WinStopTimer(dialog, search_timer_id);
     pm.WinDismissDlg(dialog, result);
     return 0;
@@ -56,7 +55,7 @@ MRESULT handouts_dialog_procedure(Platform& pm, HWND dialog, std::uint32_t msg, 
         case WM_INITDLG:
             return initialise(pm, dialog, static_cast<RequestBlock*>(PVOIDFROMMP(mp2)));
         case WM_CONTROL:
-            select_layout(mp1);
+            select_layout(pm, mp1);
             break;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == ok_button_id) return end_with(pm, dialog, 1);

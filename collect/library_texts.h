@@ -11,5 +11,9 @@ inline constexpr char spreadsheet_instruction[] = "1. Select the range or chart"
 inline constexpr char metafile_name[] = "TEMP01.MET";
 // The registered clipboard format that tells rich text is on offer.
 inline constexpr char rich_text_format[] = "Rich Text Format";
+// The message box of a picture that cannot be saved: "The picture cannot be
+// saved as PATH: REASON."
+inline constexpr char picture_not_saved_caption[] = "Picture not saved";
+inline constexpr char picture_not_saved_text[] = "The picture cannot be saved as ";
 
 }  // namespace gathra

@@ -1,13 +1,14 @@
 // gathra-demo-source: a small window that plays a source application for
 // GATHRA on the X11 desktop. It speaks the protocol of
-// collect/platform/x11_protocol.h: it answers the copy commands 771 (a range
+// collect/platform/x11/x11_protocol.h: it answers the copy commands 771 (a range
 // or chart) and 832 (a slide) by putting a picture, and on request "Rich
 // Text Format", on the clipboard, keeps GATHRA_MENU_DISABLED current for its
 // menu item 771, and prints every message it receives.
-#include "collect/platform/x11_protocol.h"
+#include "collect/platform/x11/x11_protocol.h"
 
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
+#include <getopt.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -32,7 +33,8 @@ constexpr const char* usage =
     "                  (default: a drawing offered as image/svg+xml)\n"
     "  --rich-text     offer \"Rich Text Format\" with the picture\n"
     "  --disabled      start with the menu item Copy (771) disabled\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
     "\n"
     "Prints each message GATHRA sends or posts: \"command N\", \"terminate\",\n"
     "or \"message 0xNN\"; and \"copied\" when the clipboard was filled.\n";
@@ -153,6 +155,11 @@ GdkFilterReturn on_message(GdkXEvent* xevent, GdkEvent*, gpointer) {
     return GDK_FILTER_REMOVE;
 }
 
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "gathra-demo-source: %s\nTry 'gathra-demo-source --help'.\n", message.c_str());
+    return 2;
+}
+
 bool read_picture(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -181,31 +188,47 @@ GtkWidget* build_menu_bar() {
 
 int main(int argc, char** argv) {
     source.picture.assign(slide_svg, slide_svg + std::strlen(slide_svg));
-    const char* title = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
-            if (!read_picture(argv[++i])) {
-                std::fprintf(stderr, "gathra-demo-source: cannot read %s\n", argv[i]);
-                return 2;
+    enum : int { picture_option = 256, rich_text_option, disabled_option };
+    static const option long_options[] = {
+        {"picture", required_argument, nullptr, picture_option},
+        {"rich-text", no_argument, nullptr, rich_text_option},
+        {"disabled", no_argument, nullptr, disabled_option},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "+hV", long_options, nullptr)) != -1;) {
+        switch (c) {
+            case picture_option:
+                if (!read_picture(optarg)) {
+                    std::fprintf(stderr, "gathra-demo-source: cannot read %s\n", optarg);
+                    return 2;
+                }
+                break;
+            case rich_text_option:
+                source.offer_rich_text = true;
+                break;
+            case disabled_option:
+                source.copy_disabled = true;
+                break;
+            case 'h':
+                std::fputs(usage, stdout);
+                return 0;
+            case 'V':
+                std::printf("gathra-demo-source (GATHRA) %s\n", GATHRA_VERSION_TEXT);
+                return 0;
+            default: {
+                const std::string given = argv[optind - 1];
+                if (given.rfind("--picture", 0) == 0) return usage_error("--picture needs a file");
+                if (optopt != 0) return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
+                return usage_error("unknown option " + given.substr(0, given.find('=')));
             }
-        } else if (std::strcmp(argv[i], "--rich-text") == 0) {
-            source.offer_rich_text = true;
-        } else if (std::strcmp(argv[i], "--disabled") == 0) {
-            source.copy_disabled = true;
-        } else if (argv[i][0] == '-' || title != nullptr) {
-            std::fputs(usage, stderr);
-            return 2;
-        } else {
-            title = argv[i];
         }
     }
-    if (title == nullptr) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (optind >= argc) return usage_error("missing TITLE");
+    if (optind + 1 < argc) return usage_error("one TITLE only");
+    const char* title = argv[optind];
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs("gathra-demo-source: no X11 display\n", stderr);

@@ -1,96 +1,162 @@
 // The platform layer of GATHRA: the presentation-manager and base services
 // that the entry point and both dialogs call, and nothing else. The dialog
-// procedures reach the host system only through this class; each platform
-// (the simulated desktop today, real windows later) implements it once.
+// procedures reach the host system only through this facade.
 //
-// The calls carry the names and the meaning of the presentation manager's.
-// What every implementation must give:
-//   - WinDlgBox loads a dialog template from the module's resources, creates
-//     the dialog and its controls, sends WM_INITDLG with the creation
-//     parameter as the second parameter, then runs the modal loop (owned by
-//     the platform) until WinDismissDlg, and returns the dismiss value
-//     (DID_ERROR when the dialog cannot be made).
-//   - WinQueryWindowText gives the exact window text.
-//   - WinSendMsg is synchronous: it returns when the receiver has processed
-//     the message. WinPostMsg queues it and returns at once.
-//   - Window enumeration gives the desktop's children from the top of the
-//     window order down.
-//   - WinQueryClipbrdData(CF_METAFILE) gives a metafile handle or 0;
-//     WinEnumClipbrdFmts walks the formats; WinQueryAtomName gives the
-//     registered name of a format.
-//   - DosQueryModuleName gives the library file's full path.
+// Behind it lie five small parts, each an interface of its own that a
+// platform fills in (as a file system fills in SQLite's VFS):
+//   windows.h        windows and dialogs, messages, enumeration, bitmaps
+//   clipboard.h      the clipboard, the system atom table, metafiles
+//   files.h          the library's module, files, the environment
+//   signals.h        timers, the alarm, message boxes
+//   library_flags.h  the library-wide flags
+// A desktop derives from Platform, owns its parts and attaches them
+// (sim/sim_desktop.h, x11/x11_desktop.h); a test may attach a part of its
+// own beside a desktop's others.
+//
+// The calls carry the names and the meaning of the presentation manager's;
+// each part's header says what its implementations must give.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
+#include "collect/platform/clipboard.h"
+#include "collect/platform/files.h"
+#include "collect/platform/library_flags.h"
 #include "collect/platform/pm_types.h"
+#include "collect/platform/signals.h"
+#include "collect/platform/windows.h"
 
 namespace gathra::pm {
 
 class Platform {
 public:
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
     virtual ~Platform() = default;
 
-    // Dialogs.
-    virtual std::uint32_t WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
-                                    void* create_params) = 0;
-    virtual MRESULT WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) = 0;
-    virtual BOOL WinDismissDlg(HWND dialog, std::uint32_t result) = 0;
+    Windows& windows() const { return *windows_; }
+    Clipboard& clipboard() const { return *clipboard_; }
+    Files& files() const { return *files_; }
+    Signals& signals() const { return *signals_; }
+    LibraryFlags& flags() const { return *flags_; }
 
-    // Windows.
-    virtual HWND WinWindowFromID(HWND parent, std::uint32_t id) = 0;
-    virtual BOOL WinSetWindowText(HWND hwnd, const char* text) = 0;
-    // Copies at most size - 1 characters and a terminator; returns the count.
-    virtual std::int32_t WinQueryWindowText(HWND hwnd, std::int32_t size, char* buffer) = 0;
-    // The window's own rectangle: (0, 0) to its width and height.
-    virtual BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) = 0;
-    virtual BOOL WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::int32_t y, std::int32_t cx,
-                                 std::int32_t cy, std::uint32_t flags) = 0;
-    virtual BOOL WinIsWindowVisible(HWND hwnd) = 0;
-    virtual HWND WinQueryActiveWindow(HWND desktop) = 0;
-    virtual std::uint32_t WinQueryWindowULong(HWND hwnd, std::int32_t index) = 0;
-    virtual BOOL WinSetWindowULong(HWND hwnd, std::int32_t index, std::uint32_t value) = 0;
-    virtual void* WinQueryWindowPtr(HWND hwnd, std::int32_t index) = 0;
-    virtual BOOL WinSetWindowPtr(HWND hwnd, std::int32_t index, void* value) = 0;
+    // ---- Windows and dialogs ----
 
-    // Window enumeration.
-    virtual HENUM WinBeginEnumWindows(HWND parent) = 0;
-    virtual HWND WinGetNextWindow(HENUM henum) = 0;
-    virtual BOOL WinEndEnumWindows(HENUM henum) = 0;
-
-    // Messages.
-    virtual MRESULT WinSendMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) = 0;
-    virtual BOOL WinPostMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) = 0;
+    std::uint32_t WinDlgBox(HWND parent, HWND owner, PFNWP procedure, HMODULE module, std::uint32_t dialog_id,
+                            void* create_params) {
+        return windows_->WinDlgBox(parent, owner, procedure, module, dialog_id, create_params);
+    }
+    MRESULT WinDefDlgProc(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+        return windows_->WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+    BOOL WinDismissDlg(HWND dialog, std::uint32_t result) { return windows_->WinDismissDlg(dialog, result); }
+    HWND WinWindowFromID(HWND parent, std::uint32_t id) { return windows_->WinWindowFromID(parent, id); }
+    BOOL WinSetWindowText(HWND hwnd, const char* text) { return windows_->WinSetWindowText(hwnd, text); }
+    std::int32_t WinQueryWindowText(HWND hwnd, std::int32_t size, char* buffer) {
+        return windows_->WinQueryWindowText(hwnd, size, buffer);
+    }
+    BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) { return windows_->WinQueryWindowRect(hwnd, rect); }
+    BOOL WinSetWindowPos(HWND hwnd, HWND behind, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+                         std::uint32_t flags) {
+        return windows_->WinSetWindowPos(hwnd, behind, x, y, cx, cy, flags);
+    }
+    BOOL WinIsWindowVisible(HWND hwnd) { return windows_->WinIsWindowVisible(hwnd); }
+    HWND WinQueryActiveWindow(HWND desktop) { return windows_->WinQueryActiveWindow(desktop); }
+    std::uint32_t WinQueryWindowULong(HWND hwnd, std::int32_t index) {
+        return windows_->WinQueryWindowULong(hwnd, index);
+    }
+    BOOL WinSetWindowULong(HWND hwnd, std::int32_t index, std::uint32_t value) {
+        return windows_->WinSetWindowULong(hwnd, index, value);
+    }
+    void* WinQueryWindowPtr(HWND hwnd, std::int32_t index) { return windows_->WinQueryWindowPtr(hwnd, index); }
+    BOOL WinSetWindowPtr(HWND hwnd, std::int32_t index, void* value) {
+        return windows_->WinSetWindowPtr(hwnd, index, value);
+    }
+    HENUM WinBeginEnumWindows(HWND parent) { return windows_->WinBeginEnumWindows(parent); }
+    HWND WinGetNextWindow(HENUM henum) { return windows_->WinGetNextWindow(henum); }
+    BOOL WinEndEnumWindows(HENUM henum) { return windows_->WinEndEnumWindows(henum); }
+    MRESULT WinSendMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+        return windows_->WinSendMsg(hwnd, msg, mp1, mp2);
+    }
+    BOOL WinPostMsg(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
+        return windows_->WinPostMsg(hwnd, msg, mp1, mp2);
+    }
     MRESULT WinSendDlgItemMsg(HWND dialog, std::uint32_t id, std::uint32_t msg, MPARAM mp1, MPARAM mp2) {
         return WinSendMsg(WinWindowFromID(dialog, id), msg, mp1, mp2);
     }
+    HPS WinGetPS(HWND hwnd) { return windows_->WinGetPS(hwnd); }
+    BOOL WinReleasePS(HPS hps) { return windows_->WinReleasePS(hps); }
+    HBITMAP GpiLoadBitmap(HPS hps, HMODULE module, std::uint32_t id, std::int32_t width, std::int32_t height) {
+        return windows_->GpiLoadBitmap(hps, module, id, width, height);
+    }
 
-    // Timers.
-    virtual std::uint32_t WinStartTimer(HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) = 0;
-    virtual BOOL WinStopTimer(HWND hwnd, std::uint32_t id) = 0;
+    // ---- The clipboard, atoms and metafiles ----
 
-    // Clipboard and the system atom table.
-    virtual BOOL WinOpenClipbrd() = 0;
-    virtual BOOL WinCloseClipbrd() = 0;
-    virtual std::uintptr_t WinQueryClipbrdData(ATOM format) = 0;
-    virtual ATOM WinEnumClipbrdFmts(ATOM previous) = 0;
-    virtual HATOMTBL WinQuerySystemAtomTable() = 0;
-    virtual std::uint32_t WinQueryAtomName(HATOMTBL table, ATOM atom, char* buffer, std::uint32_t size) = 0;
+    BOOL WinOpenClipbrd() { return clipboard_->WinOpenClipbrd(); }
+    BOOL WinCloseClipbrd() { return clipboard_->WinCloseClipbrd(); }
+    std::uintptr_t WinQueryClipbrdData(ATOM format) { return clipboard_->WinQueryClipbrdData(format); }
+    ATOM WinEnumClipbrdFmts(ATOM previous) { return clipboard_->WinEnumClipbrdFmts(previous); }
+    HATOMTBL WinQuerySystemAtomTable() { return clipboard_->WinQuerySystemAtomTable(); }
+    std::uint32_t WinQueryAtomName(HATOMTBL table, ATOM atom, char* buffer, std::uint32_t size) {
+        return clipboard_->WinQueryAtomName(table, atom, buffer, size);
+    }
+    HMF GpiCopyMetaFile(HMF metafile) { return clipboard_->GpiCopyMetaFile(metafile); }
+    BOOL GpiSaveMetaFile(HMF metafile, const char* file_name) {
+        return clipboard_->GpiSaveMetaFile(metafile, file_name);
+    }
+    BOOL GpiDeleteMetaFile(HMF metafile) { return clipboard_->GpiDeleteMetaFile(metafile); }
 
-    // Metafiles and bitmaps. GpiSaveMetaFile consumes the metafile it saves.
-    virtual HMF GpiCopyMetaFile(HMF metafile) = 0;
-    virtual BOOL GpiSaveMetaFile(HMF metafile, const char* file_name) = 0;
-    virtual HPS WinGetPS(HWND hwnd) = 0;
-    virtual BOOL WinReleasePS(HPS hps) = 0;
-    // The bitmap resource `id` of `module`, stretched to width x height.
-    virtual HBITMAP GpiLoadBitmap(HPS hps, HMODULE module, std::uint32_t id, std::int32_t width,
-                                  std::int32_t height) = 0;
+    // ---- Modules, files and the environment ----
 
-    // Base services.
-    virtual APIRET DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name, HMODULE* module) = 0;
-    virtual APIRET DosQueryModuleName(HMODULE module, std::uint32_t size, char* buffer) = 0;
-    virtual APIRET DosDelete(const char* file_name) = 0;
-    virtual BOOL WinAlarm(HWND desktop, std::uint32_t type) = 0;
+    APIRET DosLoadModule(char* failing_name, std::uint32_t size, const char* module_name, HMODULE* module) {
+        return files_->DosLoadModule(failing_name, size, module_name, module);
+    }
+    APIRET DosQueryModuleName(HMODULE module, std::uint32_t size, char* buffer) {
+        return files_->DosQueryModuleName(module, size, buffer);
+    }
+    APIRET DosDelete(const char* file_name) { return files_->DosDelete(file_name); }
+    APIRET DosScanEnv(const char* name, const char** value) { return files_->DosScanEnv(name, value); }
+    // Why the last failed file call failed, in the host's words.
+    std::string file_error_text() const { return files_->last_error_text(); }
+
+    // ---- Timers, the alarm, message boxes ----
+
+    std::uint32_t WinStartTimer(HWND hwnd, std::uint32_t id, std::uint32_t milliseconds) {
+        return signals_->WinStartTimer(hwnd, id, milliseconds);
+    }
+    BOOL WinStopTimer(HWND hwnd, std::uint32_t id) { return signals_->WinStopTimer(hwnd, id); }
+    BOOL WinAlarm(HWND desktop, std::uint32_t type) { return signals_->WinAlarm(desktop, type); }
+    std::uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, std::uint32_t id,
+                                std::uint32_t style) {
+        return signals_->WinMessageBox(parent, owner, text, caption, id, style);
+    }
+
+    // ---- The library-wide flags ----
+
+    std::uint32_t read_flag(LibraryFlag flag) { return flags_->read(flag); }
+    void write_flag(LibraryFlag flag, std::uint32_t value) { flags_->write(flag, value); }
+    std::uint32_t take_flag(LibraryFlag flag) { return flags_->take(flag); }
+
+protected:
+    // Called by the desktop once its parts exist.
+    void attach(Windows& windows, Clipboard& clipboard, Files& files, Signals& signals, LibraryFlags& flags) {
+        windows_ = &windows;
+        clipboard_ = &clipboard;
+        files_ = &files;
+        signals_ = &signals;
+        flags_ = &flags;
+    }
+    void attach_flags(LibraryFlags& flags) { flags_ = &flags; }
+
+private:
+    Windows* windows_ = nullptr;
+    Clipboard* clipboard_ = nullptr;
+    Files* files_ = nullptr;
+    Signals* signals_ = nullptr;
+    LibraryFlags* flags_ = nullptr;
 };
 
 }  // namespace gathra::pm

@@ -72,6 +72,7 @@ inline constexpr std::uint32_t WM_TIMER = 0x0024;
 inline constexpr std::uint32_t WM_CLOSE = 0x0029;
 inline constexpr std::uint32_t WM_CONTROL = 0x0030;
 inline constexpr std::uint32_t WM_INITDLG = 0x003B;
+inline constexpr std::uint32_t WM_CHAR = 0x007A;
 inline constexpr std::uint32_t WM_DDE_TERMINATE = 0x00A8;
 inline constexpr std::uint32_t SM_SETHANDLE = 0x0100;
 inline constexpr std::uint32_t SM_QUERYHANDLE = 0x0101;
@@ -81,6 +82,14 @@ inline constexpr std::uint32_t BM_SETCHECK = 0x0125;
 inline constexpr std::uint32_t MM_QUERYITEMATTR = 0x0191;
 inline constexpr std::uint32_t MM_SETITEMATTR = 0x0192;
 inline constexpr std::uint32_t WM_USER = 0x1000;
+
+// WM_CHAR: the first parameter's low half holds the key flags, the second
+// parameter's high half the virtual key.
+inline constexpr std::uint16_t KC_VIRTUALKEY = 0x0002;
+inline constexpr std::uint16_t KC_KEYUP = 0x0040;
+inline constexpr std::uint16_t VK_TAB = 0x06;
+inline constexpr std::uint16_t VK_ESC = 0x0F;
+inline constexpr std::uint16_t VK_SPACE = 0x10;
 
 // Command sources (low half of the second parameter of WM_COMMAND).
 inline constexpr std::uint16_t CMDSRC_PUSHBUTTON = 1;
@@ -134,6 +143,13 @@ inline constexpr std::uint32_t WA_WARNING = 0;
 inline constexpr std::uint32_t WA_NOTE = 1;
 inline constexpr std::uint32_t WA_ERROR = 2;
 
+// Message box styles and results.
+inline constexpr std::uint32_t MB_OK = 0x0000;
+inline constexpr std::uint32_t MB_ERROR = 0x0040;
+inline constexpr std::uint32_t MB_MOVEABLE = 0x4000;
+inline constexpr std::uint32_t MBID_OK = 1;
+inline constexpr std::uint32_t MBID_ERROR = 0xFFFF;
+
 // Clipboard formats with fixed numbers; registered formats are atoms of the
 // system atom table.
 inline constexpr ATOM CF_TEXT = 1;
@@ -143,9 +159,11 @@ inline constexpr ATOM CF_METAFILE = 5;
 // Base-service results.
 inline constexpr APIRET NO_ERROR = 0;
 inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+inline constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
 inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
 inline constexpr APIRET ERROR_BAD_LENGTH = 24;
 inline constexpr APIRET ERROR_MOD_NOT_FOUND = 126;
+inline constexpr APIRET ERROR_ENVVAR_NOT_FOUND = 203;
 
 // Window classes a dialog template names.
 enum class WindowClass : std::uint8_t { frame, button, static_control };

@@ -1,4 +1,4 @@
-#include "collect/platform/bitmap_file.h"
+#include "collect/platform/common/bitmap_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "collect/platform/clipboard_targets.h"
+#include "collect/platform/x11/clipboard_targets.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
+
+#include "collect/metafile_file.h"
 
 #include "gathra/gathra.h"
 #include "gathra_test_support.h"
@@ -100,12 +105,122 @@ TEST_P(CopyTest, Runs) {
     EXPECT_EQ(desktop_.alarms(), c.alarm ? std::vector<std::uint32_t>{WA_ERROR} : std::vector<std::uint32_t>{});
     EXPECT_EQ(desktop_.open_dialog(), 0u);
     // The entry point took the flags back.
-    EXPECT_EQ(read_flag(LibraryFlag::rich_text), 0u);
-    EXPECT_EQ(read_flag(LibraryFlag::copy_disabled), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::rich_text), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::copy_disabled), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(copy_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A picture that cannot be saved ----
+
+// The copy that cannot write TEMP01.MET sounds the alarm, tells the user
+// which file and why in a message box owned by the dialog, and ends the
+// dialog with 0: no caller pastes a picture that was not written.
+struct NotSavedCase {
+    const char* name;
+    std::uint32_t mode;
+    void (*arrange)(test::DesktopTest& t, SimDesktop& d);
+    const char* file;    // the file named, from the scratch directory; "" for TEMP01.MET alone
+    const char* reason;  // part of the message after the file
+};
+
+void PrintTo(const NotSavedCase& c, std::ostream* os) { *os << c.name; }
+
+class NotSavedTest : public test::DesktopTest, public ::testing::WithParamInterface<NotSavedCase> {};
+
+const NotSavedCase not_saved_cases[] = {
+    {"MetafileIsADirectory", 2,
+     [](test::DesktopTest& t, SimDesktop&) { std::filesystem::create_directory(t.directory_ / "TEMP01.MET"); },
+     "TEMP01.MET", ": Is a directory."},
+    {"SpreadsheetMetafileIsADirectory", 1,
+     [](test::DesktopTest& t, SimDesktop&) { std::filesystem::create_directory(t.directory_ / "TEMP01.MET"); },
+     "TEMP01.MET", ": Is a directory."},
+    {"MetafileDirectoryMissing", 2,
+     [](test::DesktopTest& t, SimDesktop& d) {
+         d.set_environment("GATHRA_METAFILE_DIR", (t.directory_ / "missing").string());
+     },
+     "missing/TEMP01.MET", ": No such file or directory."},
+    {"LibraryPathBeyondTheLimit", 2,
+     [](test::DesktopTest&, SimDesktop& d) {
+         d.set_library_path("/" + std::string(module_path_size, 'x') + "/libgathra.so.1");
+     },
+     "", "TEMP01.MET: File name too long."},
+};
+
+TEST_P(NotSavedTest, AlarmMessageAndResultZero) {
+    const NotSavedCase& c = GetParam();
+    const HWND source = desktop_.create_window(spreadsheet_title);
+    desktop_.set_menu_item(source, 771, false);
+    desktop_.put_clipboard_metafile(bytes_of("NEW"));
+    c.arrange(*this, desktop_);
+    HWND dialog = 0;
+    desktop_.queue_action([&](SimDesktop& d) {
+        d.advance(1000);
+        dialog = d.open_dialog();
+        d.click(1);
+    });
+    EXPECT_EQ(SHOWCCDIALOG(c.mode, spreadsheet_title, 0), 0u);
+    EXPECT_EQ(desktop_.alarms(), std::vector<std::uint32_t>{WA_ERROR});
+    ASSERT_EQ(desktop_.message_boxes().size(), 1u);
+    const SimMessageBox& box = desktop_.message_boxes()[0];
+    const std::string file = *c.file == '\0' ? "" : (directory_ / c.file).string();
+    EXPECT_EQ(box.text, "The picture cannot be saved as " + file + c.reason);
+    EXPECT_EQ(box.caption, "Picture not saved");
+    EXPECT_EQ(box.owner, dialog);
+    EXPECT_EQ(box.style & MB_ERROR, MB_ERROR);
+    EXPECT_EQ(count_events(desktop_, SimFileEvent::Kind::saved), 0);
+    EXPECT_EQ(desktop_.open_dialog(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotSavedTest, ::testing::ValuesIn(not_saved_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using MetafileTest = test::DesktopTest;
+
+// A directory the user may not write, as a system-wide install's library
+// directory: the old picture can be neither replaced nor removed, and the
+// result is 0. (Run as root, the call runs as nobody.)
+TEST_F(MetafileTest, UnwritableDirectoryKeepsTheOldPictureAndReturnsZero) {
+    test::write_file(metafile(), "OLD");
+    const bool root = geteuid() == 0;
+    namespace fs = std::filesystem;
+    fs::permissions(directory_, root ? fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec
+                                     : fs::perms::owner_read | fs::perms::owner_exec);
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("NEW"));
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && setuid(65534) != 0) _exit(3);
+        const bool zero = SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0) == 0;
+        const bool told =
+            desktop_.message_boxes().size() == 1 &&
+            desktop_.message_boxes()[0].text.find(metafile().string() + ": Permission denied.") != std::string::npos;
+        _exit(zero ? (told ? 0 : 2) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(directory_, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the result was not 0; 2: no message named the file and the reason";
+    EXPECT_EQ(read_file(metafile()), std::optional<std::string>("OLD"));
+}
+
+// GATHRA_METAFILE_DIR puts TEMP01.MET into another directory.
+TEST_F(MetafileTest, DirectoryFromTheEnvironment) {
+    const std::filesystem::path elsewhere = directory_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    desktop_.set_environment("GATHRA_METAFILE_DIR", elsewhere.string());
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("SLIDE"));
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
+    EXPECT_EQ(read_file(elsewhere / "TEMP01.MET"), std::optional<std::string>("SLIDE"));
+    EXPECT_FALSE(read_file(metafile()));
+    EXPECT_TRUE(desktop_.message_boxes().empty());
+}
 
 // ---- The search by exact window text ----
 
@@ -309,6 +424,25 @@ TEST_F(FloatingTest, ModuleLostDuringTheDialogKeepsItOpen) {
     EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
     EXPECT_TRUE(still_open);
     EXPECT_FALSE(read_file(metafile()));
+}
+
+// The copy of the clipboard's picture made for a file that cannot be had
+// is destroyed again: only the clipboard's own picture is left.
+TEST_F(FloatingTest, CopyForNoFileIsDestroyed) {
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    std::size_t during = 0;
+    desktop_.queue_action([](SimDesktop& d) { d.set_module_loadable(false); });
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    desktop_.queue_action([&](SimDesktop& d) {
+        during = d.metafile_count();
+        d.set_module_loadable(true);
+        d.set_library_path("");  // the library's file is not known: no file to save to
+        d.click(1);
+    });
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 0u);
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(desktop_.metafile_count(), 1u);
 }
 
 TEST_F(FloatingTest, LongTitleIsCutTo255Characters) {

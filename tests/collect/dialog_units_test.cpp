@@ -1,4 +1,4 @@
-#include "collect/platform/dialog_units.h"
+#include "collect/platform/gtk/dialog_units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,11 @@
-// What GATHRA's tests share: a shared-flags block of their own process, a
-// scratch directory that plays the library's directory, and a simulated
-// desktop installed as the platform of SHOWCCDIALOG.
+// What GATHRA's tests share: a scratch directory that plays the library's
+// directory, and a simulated desktop (with library-wide flags of its own)
+// installed as the platform of SHOWCCDIALOG.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,31 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "collect/library_flags.h"
-#include "collect/platform/platform_selection.h"
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/sim/sim_desktop.h"
 
 namespace gathra::test {
-
-// Each test process gets its own flags block, so parallel runs never see
-// each other's flags; it is removed when the process ends.
-class SharedFlagsEnvironment : public ::testing::Environment {
-public:
-    // A process this one starts keeps the name it inherits, and leaves the
-    // removal to its parent.
-    void SetUp() override {
-        if (std::getenv("GATHRA_SHM_NAME") != nullptr) return;
-        const std::string name = "/gathra-test-" + std::to_string(getpid());
-        setenv("GATHRA_SHM_NAME", name.c_str(), 1);
-        owner_ = true;
-    }
-    void TearDown() override {
-        if (owner_) shm_unlink(shared_flags_name().c_str());
-    }
-
-private:
-    bool owner_ = false;
-};
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -72,6 +49,7 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
+public:
     std::string directory_name() const { return directory_.string(); }
     std::filesystem::path metafile() const { return directory_ / "TEMP01.MET"; }
 

@@ -23,9 +23,17 @@ struct HandoutsCase {
 void PrintTo(const HandoutsCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 const HandoutsCase handouts_cases[] = {
-    {"OkUntouched", {1}, 1},         {"ThirdThenFirst", {110, 108, 1}, 1},  {"Second", {109, 1}, 2},
-    {"Third", {110, 1}, 3},          {"CancelAfterSelecting", {110, 2}, 0}, {"CancelUntouched", {2}, 0},
+    {"OkUntouched", {1}, 1},
+    {"ThirdThenFirst", {110, 108, 1}, 1},
+    {"Second", {109, 1}, 2},
+    {"Third", {110, 1}, 3},
+    {"CancelAfterSelecting", {110, 2}, 0},
+    {"CancelUntouched", {2}, 0},
     {"SameTwice", {109, 109, 1}, 2},
+    // A layout's words are its radio button's label.
+    {"SecondByItsLabel", {116, 1}, 2},
+    {"ThirdByItsLabelThenCancel", {117, 2}, 0},
+    {"ThirdByItsLabel", {117, 1}, 3},
 };
 
 class HandoutsTest : public test::DesktopTest, public ::testing::WithParamInterface<HandoutsCase> {};
@@ -57,7 +65,7 @@ TEST_F(HandoutsDialogTest, PicturesShowTheirBitmapsAtTheirSizes) {
         for (const Picture& p : pictures) {
             const SimWindow& c = control(p.control);
             EXPECT_EQ(c.style & SS_PRIMARYSTYLES, SS_BITMAP) << p.control;
-            const SimBitmap* b = d.bitmap(c.bitmap);
+            const LoadedBitmap* b = d.bitmap(c.bitmap);
             ASSERT_NE(b, nullptr) << p.control;
             EXPECT_EQ(b->resource_id, p.bitmap);
             EXPECT_EQ(b->image.width, p.width);
@@ -84,11 +92,11 @@ TEST_F(HandoutsDialogTest, MissingBitmapLeavesItsPictureEmpty) {
 TEST_F(HandoutsDialogTest, FirstLayoutStartsCheckedAndRadioButtonsExcludeEachOther) {
     desktop_.queue_action([&](SimDesktop& d) {
         EXPECT_EQ(control(108).check, 1);
-        EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 1u);
+        EXPECT_EQ(d.read_flag(LibraryFlag::layout_choice), 1u);
         d.click(110);
         EXPECT_EQ(control(108).check, 0);
         EXPECT_EQ(control(110).check, 1);
-        EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 3u);
+        EXPECT_EQ(d.read_flag(LibraryFlag::layout_choice), 3u);
         d.click(2);
     });
     EXPECT_EQ(SHOWCCDIALOG(3, presentation_title, 0), 0u);
@@ -130,11 +138,11 @@ TEST_F(HandoutsDialogTest, WithoutARequestBlockNothingHappens) {
     char failing[256];
     HMODULE module = 0;
     ASSERT_EQ(desktop_.DosLoadModule(failing, sizeof failing, "GATHRA", &module), NO_ERROR);
-    write_flag(LibraryFlag::layout_choice, 0);
+    desktop_.write_flag(LibraryFlag::layout_choice, 0);
     desktop_.queue_action([](SimDesktop& d) { d.click(1); });
     EXPECT_EQ(desktop_.WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, handouts_dialog_procedure, module, 101, nullptr),
               DID_ERROR);
-    EXPECT_EQ(read_flag(LibraryFlag::layout_choice), 0u);
+    EXPECT_EQ(desktop_.read_flag(LibraryFlag::layout_choice), 0u);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <array>
 #include <filesystem>
 
-#include "collect/platform/module_identity.h"
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/common/module_identity.h"
+#include "collect/platform/sim/sim_desktop.h"
 
 namespace gathra {
 namespace {
@@ -41,6 +41,26 @@ TEST(MetafileFile, LocatedThroughTheModule) {
     EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>("/data/TEMP01.MET"));
     desktop.set_module_loadable(false);
     EXPECT_EQ(locate_metafile(desktop), std::nullopt);
+}
+
+// GATHRA_METAFILE_DIR, when set and not empty, names the directory.
+TEST(MetafileFile, DirectoryFromTheEnvironment) {
+    struct Case {
+        const char* directory;
+        const char* metafile;
+    };
+    constexpr Case cases[] = {
+        {"/var/tmp", "/var/tmp/TEMP01.MET"},
+        {"/var/tmp/", "/var/tmp/TEMP01.MET"},
+        {"relative/dir", "relative/dir/TEMP01.MET"},
+        {"", "/data/TEMP01.MET"},
+    };
+    for (const Case& c : cases) {
+        SimDesktop desktop;
+        desktop.set_library_path("/data/GATHRA.DLL");
+        desktop.set_environment("GATHRA_METAFILE_DIR", c.directory);
+        EXPECT_EQ(locate_metafile(desktop), std::optional<std::string>(c.metafile)) << c.directory;
+    }
 }
 
 TEST(MetafileFile, PathBeyondTheLimitTouchesNoFile) {

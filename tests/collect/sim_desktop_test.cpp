@@ -1,4 +1,4 @@
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/sim/sim_desktop.h"
 
 #include <gtest/gtest.h>
 

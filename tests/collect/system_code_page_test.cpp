@@ -1,4 +1,4 @@
-#include "collect/platform/system_code_page.h"
+#include "collect/platform/common/system_code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,120 +1,220 @@
 #include "scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <initializer_list>
 #include <map>
 #include <ostream>
 #include <sstream>
 
 #include "collect/metafile_file.h"
-#include "collect/platform/platform_selection.h"
-#include "collect/platform/sim_desktop.h"
+#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/common/shared_flags.h"
+#include "collect/platform/sim/sim_desktop.h"
 #include "gathra/gathra.h"
+#include "scenario_syntax.h"
 
 namespace gathra::scenario {
 
 using namespace pm;
 
-// ---- Parsing ----
-
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// ---- Checking a step's words ----
+
+constexpr std::int64_t max_uint32 = 0xFFFFFFFF;
+constexpr std::int64_t max_id = 0xFFFF;
+constexpr std::int64_t max_pixels = 32767;
+constexpr std::int64_t max_advance_ms = 24 * 60 * 60 * 1000;  // a day
+
+// Each check returns an error text, empty when the words are good.
+std::string need_number(const Step& s, std::size_t at, std::int64_t min, std::int64_t max, const char* what) {
+    if (number_in(s.words[at], min, max)) return {};
+    std::ostringstream out;
+    out << what << " must be a number from " << min << " to " << max << ", not " << quoted(s.words[at].text);
+    return out.str();
 }
 
-// Splits one line into words. Returns an error text, empty when the line is good.
-std::string split_line(const std::string& line, std::vector<Token>& words, std::string& source) {
-    std::size_t i = 0;
-    std::size_t end_of_source = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-            continue;
-        }
-        if (c == '#') break;
-        Token t;
-        if (c == '"') {
-            t.quoted = true;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char d = line[i++];
-                if (d == '"') {
-                    closed = true;
-                    break;
-                }
-                if (d == '\\') {
-                    if (i >= line.size()) return "a backslash ends the line";
-                    const char e = line[i++];
-                    switch (e) {
-                        case 'n':
-                            d = '\n';
-                            break;
-                        case 't':
-                            d = '\t';
-                            break;
-                        case '0':
-                            d = '\0';
-                            break;
-                        case '\\':
-                        case '"':
-                            d = e;
-                            break;
-                        case 'x': {
-                            const int hi = i < line.size() ? hex_digit(line[i]) : -1;
-                            const int lo = i + 1 < line.size() ? hex_digit(line[i + 1]) : -1;
-                            if (hi < 0 || lo < 0) return "\\x needs two hexadecimal digits";
-                            d = static_cast<char>(hi * 16 + lo);
-                            i += 2;
-                            break;
-                        }
-                        default:
-                            return std::string("unknown escape \\") + e;
-                    }
-                }
-                t.text.push_back(d);
-            }
-            if (!closed) return "a quoted text is not closed";
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
-                if (line[i] == '"') return "a quote inside a word";
-                t.text.push_back(line[i++]);
-            }
-        }
-        words.push_back(std::move(t));
-        end_of_source = i;
-    }
-    source = line.substr(0, end_of_source);
-    const std::size_t first = source.find_first_not_of(" \t");
-    source = first == std::string::npos ? std::string{} : source.substr(first);
+std::string need_word(const Step& s, std::size_t at, std::initializer_list<const char*> words, const char* what) {
+    const Token& t = s.words[at];
+    if (!t.quoted)
+        for (const char* w : words)
+            if (t.text == w) return {};
+    std::string list;
+    for (const char* w : words) list += (list.empty() ? "" : ", ") + std::string(w);
+    return std::string(what) + " is one of " + list + ", not " + quoted(t.text);
+}
+
+std::string need_name(const Step& s, std::size_t at) {
+    if (s.words[at].quoted || s.words[at].text.empty())
+        return "a window is named by a word, not " + quoted(s.words[at].text);
     return {};
 }
 
-}  // namespace
+bool is_word(const Token& t, const char* word) { return !t.quoted && t.text == word; }
 
-// ---- Running ----
+// The first error of several checks.
+std::string first(std::initializer_list<std::string> errors) {
+    for (const std::string& e : errors)
+        if (!e.empty()) return e;
+    return {};
+}
 
-namespace {
+std::string menu_item_words(const Step& s, std::size_t at) {
+    return first({need_number(s, at, 0, max_id, "a menu item"),
+                  need_word(s, at + 1, {"enabled", "disabled"}, "a menu item's state")});
+}
+
+std::string check_desktop(const Step& s) {
+    return first({need_number(s, 1, 1, max_pixels, "the width"), need_number(s, 2, 1, max_pixels, "the height")});
+}
+
+std::string check_library(const Step& s) {
+    if (is_word(s.words[1], "unloadable") || is_word(s.words[1], "loadable")) return {};
+    return s.words[1].text.empty() ? "the library path is empty" : "";
+}
+
+std::string check_window(const Step& s) {
+    if (std::string e = need_name(s, 1); !e.empty()) return e;
+    if (is_word(s.words[1], "dialog")) return "\"dialog\" names the open dialog";
+    if ((s.words.size() - 3) % 3 != 0) return "menu items go as: menu ITEM enabled|disabled";
+    for (std::size_t i = 3; i < s.words.size(); i += 3) {
+        if (!is_word(s.words[i], "menu")) return "expected \"menu\", found " + quoted(s.words[i].text);
+        if (std::string e = menu_item_words(s, i + 1); !e.empty()) return e;
+    }
+    return {};
+}
+
+std::string check_menu(const Step& s) { return first({need_name(s, 1), menu_item_words(s, 2)}); }
+
+std::string check_copies(const Step& s) {
+    if (std::string e = first({need_name(s, 1), need_number(s, 2, 0, max_id, "the command")}); !e.empty()) return e;
+    for (std::size_t i = 3; i < s.words.size(); i += 2) {
+        if (!is_word(s.words[i], "metafile") && !is_word(s.words[i], "format"))
+            return "expected metafile or format, found " + quoted(s.words[i].text);
+        if (i + 1 >= s.words.size()) return "\"" + s.words[i].text + "\" needs a text";
+    }
+    return {};
+}
+
+std::string check_name(const Step& s) { return need_name(s, 1); }
+
+std::string check_clipboard(const Step& s) {
+    const bool has_text = s.words.size() == 3;
+    for (const char* what : {"clear", "busy", "free"})
+        if (is_word(s.words[1], what) && !has_text) return {};
+    for (const char* what : {"metafile", "format"})
+        if (is_word(s.words[1], what) && has_text) return {};
+    return "clipboard takes clear, busy, free, metafile \"BYTES\" or format \"NAME\"";
+}
+
+std::string check_bitmap(const Step& s) {
+    return first(
+        {need_number(s, 1, 0, max_id, "a bitmap id"), need_word(s, 2, {"missing", "present"}, "a bitmap's state")});
+}
+
+std::string check_metafile_dir(const Step& s) {
+    if (is_word(s.words[1], "default")) return {};
+    return s.words[1].text.empty() ? "the metafile directory is empty (default: beside the library)" : "";
+}
+
+std::string check_call(const Step& s) {
+    return first({need_number(s, 1, 0, max_uint32, "the mode"),
+                  s.words.size() > 3 ? need_number(s, 3, 0, max_uint32, "the caller value") : ""});
+}
+
+std::string check_advance(const Step& s) { return need_number(s, 1, 0, max_advance_ms, "the milliseconds"); }
+
+std::string check_click(const Step& s) { return s.words[1].quoted ? "" : need_number(s, 1, 0, max_id, "a control id"); }
+
+std::string check_key(const Step& s) { return need_word(s, 1, {"Escape", "Tab", "Space"}, "a key"); }
+
+std::string check_nothing(const Step&) { return {}; }
+
+std::string check_result(const Step& s) { return need_number(s, 2, 0, max_uint32, "the result"); }
+
+std::string check_position(const Step& s) {
+    return first(
+        {need_number(s, 2, -max_pixels - 1, max_pixels, "x"), need_number(s, 3, -max_pixels - 1, max_pixels, "y")});
+}
+
+std::string check_size(const Step& s) {
+    return first({need_number(s, 2, 0, max_pixels, "the width"), need_number(s, 3, 0, max_pixels, "the height")});
+}
+
+std::string check_names(const Step& s) {
+    for (std::size_t i = 2; i < s.words.size(); ++i)
+        if (std::string e = need_name(s, i); !e.empty()) return e;
+    return {};
+}
+
+std::string check_active(const Step& s) { return need_name(s, 2); }
+
+std::string check_control(const Step& s) { return need_number(s, 2, 0, max_id, "a control id"); }
+
+std::string check_focus(const Step& s) {
+    return is_word(s.words[2], "none") ? "" : need_number(s, 2, 0, max_id, "a control id");
+}
+
+std::string check_expect_bitmap(const Step& s) {
+    if (std::string e = need_number(s, 2, 0, max_id, "a control id"); !e.empty()) return e;
+    if (s.words.size() == 4)
+        return is_word(s.words[3], "none") ? "" : "expect bitmap ID RESOURCE WIDTH HEIGHT, or ID none";
+    if (s.words.size() != 6) return "expect bitmap ID RESOURCE WIDTH HEIGHT, or ID none";
+    return first({need_number(s, 3, 0, max_id, "a bitmap id"), need_number(s, 4, 0, max_id, "the width"),
+                  need_number(s, 5, 0, max_id, "the height")});
+}
+
+std::string check_received(const Step& s) {
+    if (std::string e = need_name(s, 2); !e.empty()) return e;
+    if (s.words.size() == 4 && is_word(s.words[3], "nothing")) return {};
+    for (std::size_t i = 3; i < s.words.size(); ++i) {
+        if (is_word(s.words[i], "terminate")) continue;
+        const bool command = is_word(s.words[i], "command");
+        if ((command || is_word(s.words[i], "message")) && i + 1 < s.words.size()) {
+            if (std::string e =
+                    need_number(s, ++i, 0, command ? max_id : max_uint32, command ? "a command" : "a message");
+                !e.empty())
+                return e;
+            continue;
+        }
+        return "expected nothing, terminate, command N or message N, found " + quoted(s.words[i].text);
+    }
+    return {};
+}
+
+std::string check_alarms(const Step& s) { return need_number(s, 2, 0, max_uint32, "the number of alarms"); }
+
+std::string check_file_log(const Step& s) {
+    if (s.words.size() == 3 && is_word(s.words[2], "nothing")) return {};
+    for (std::size_t i = 2; i < s.words.size(); ++i)
+        if (std::string e = need_word(s, i, {"saved", "deleted", "delete-failed", "save-failed"}, "a file event");
+            !e.empty())
+            return e;
+    return {};
+}
+
+// ---- The steps ----
 
 enum class Where : std::uint8_t { anywhere, outside_dialog, inside_dialog };
 
 class Runner;
 using Handler = void (Runner::*)(const Step&);
+using Check = std::string (*)(const Step&);
 
 struct Verb {
     const char* name;
     std::size_t min_words;  // the verb included
     std::size_t max_words;  // 0: no limit
     Where where;
+    Check check;
     Handler run;
 };
 
@@ -136,9 +236,11 @@ public:
     void clipboard(const Step& s);
     void bitmap(const Step& s);
     void old_metafile(const Step& s);
+    void metafile_dir(const Step& s);
     void call(const Step& s);
     void advance(const Step& s);
     void click(const Step& s);
+    void key(const Step& s);
     void close(const Step& s);
     void show(const Step& s);
     void expect(const Step& s);
@@ -153,21 +255,23 @@ public:
     void expect_active(const Step& s);
     void expect_text(const Step& s);
     void expect_checked(const Step& s);
+    void expect_focus(const Step& s);
     void expect_bitmap(const Step& s);
     void expect_metafile(const Step& s);
     void expect_received(const Step& s);
     void expect_alarms(const Step& s);
+    void expect_message(const Step& s);
     void expect_file_log(const Step& s);
 
 private:
     void run_step(const Step& s);
     bool run_next_step();
-    void fail(const Step& s, const std::string& message);
+    void error(const Step& s, const std::string& message);
     void check(const Step& s, bool ok, const std::string& expected, const std::string& got);
-    bool number(const Step& s, std::size_t word, std::uint32_t& value);
     bool window_named(const Step& s, std::size_t word, HWND& hwnd);
     std::string name_of(HWND hwnd) const;
     std::filesystem::path metafile_path() const;
+    std::string describe_metafile() const;
     std::string describe_received(HWND hwnd) const;
     const SimWindow* dialog_control(const Step& s, std::size_t word);
 
@@ -178,48 +282,53 @@ private:
     std::map<std::string, HWND> windows_;
     std::size_t next_ = 0;
     std::optional<std::uint32_t> last_result_;
-    HWND last_dialog_ = 0;
     std::size_t file_log_start_ = 0;
     std::size_t alarms_start_ = 0;
+    std::size_t messages_start_ = 0;
+    std::optional<std::string> metafile_dir_;
     RunResult result_;
 };
 
 constexpr Verb verbs[] = {
-    {"desktop", 3, 3, Where::outside_dialog, &Runner::desktop},
-    {"library", 2, 2, Where::anywhere, &Runner::library},
-    {"window", 3, 0, Where::anywhere, &Runner::window},
-    {"menu", 4, 4, Where::anywhere, &Runner::menu},
-    {"copies", 3, 0, Where::anywhere, &Runner::copies},
-    {"close-window", 2, 2, Where::anywhere, &Runner::close_window},
-    {"activate", 2, 2, Where::anywhere, &Runner::activate},
-    {"clipboard", 2, 3, Where::anywhere, &Runner::clipboard},
-    {"bitmap", 3, 3, Where::anywhere, &Runner::bitmap},
-    {"old-metafile", 2, 2, Where::anywhere, &Runner::old_metafile},
-    {"call", 3, 4, Where::outside_dialog, &Runner::call},
-    {"advance", 2, 2, Where::anywhere, &Runner::advance},
-    {"click", 2, 2, Where::inside_dialog, &Runner::click},
-    {"close", 1, 1, Where::inside_dialog, &Runner::close},
-    {"show", 1, 1, Where::anywhere, &Runner::show},
-    {"expect", 2, 0, Where::anywhere, &Runner::expect},
+    {"desktop", 3, 3, Where::outside_dialog, check_desktop, &Runner::desktop},
+    {"library", 2, 2, Where::anywhere, check_library, &Runner::library},
+    {"window", 3, 0, Where::anywhere, check_window, &Runner::window},
+    {"menu", 4, 4, Where::anywhere, check_menu, &Runner::menu},
+    {"copies", 3, 0, Where::anywhere, check_copies, &Runner::copies},
+    {"close-window", 2, 2, Where::anywhere, check_name, &Runner::close_window},
+    {"activate", 2, 2, Where::anywhere, check_name, &Runner::activate},
+    {"clipboard", 2, 3, Where::anywhere, check_clipboard, &Runner::clipboard},
+    {"bitmap", 3, 3, Where::anywhere, check_bitmap, &Runner::bitmap},
+    {"old-metafile", 2, 2, Where::anywhere, check_nothing, &Runner::old_metafile},
+    {"metafile-dir", 2, 2, Where::anywhere, check_metafile_dir, &Runner::metafile_dir},
+    {"call", 3, 4, Where::outside_dialog, check_call, &Runner::call},
+    {"advance", 2, 2, Where::anywhere, check_advance, &Runner::advance},
+    {"click", 2, 2, Where::inside_dialog, check_click, &Runner::click},
+    {"key", 2, 2, Where::inside_dialog, check_key, &Runner::key},
+    {"close", 1, 1, Where::inside_dialog, check_nothing, &Runner::close},
+    {"show", 1, 1, Where::anywhere, check_nothing, &Runner::show},
+    {"expect", 2, 0, Where::anywhere, check_nothing, &Runner::expect},
 };
 
 constexpr Verb expectations[] = {
-    {"result", 3, 3, Where::outside_dialog, &Runner::expect_result},
-    {"visible", 2, 2, Where::inside_dialog, &Runner::expect_visible},
-    {"hidden", 2, 2, Where::inside_dialog, &Runner::expect_visible},
-    {"position", 4, 4, Where::inside_dialog, &Runner::expect_position},
-    {"size", 4, 4, Where::inside_dialog, &Runner::expect_size},
-    {"top", 2, 2, Where::inside_dialog, &Runner::expect_top},
-    {"order", 4, 0, Where::anywhere, &Runner::expect_order},
-    {"active", 3, 3, Where::anywhere, &Runner::expect_active},
-    {"text", 4, 4, Where::inside_dialog, &Runner::expect_text},
-    {"checked", 3, 3, Where::inside_dialog, &Runner::expect_checked},
-    {"unchecked", 3, 3, Where::inside_dialog, &Runner::expect_checked},
-    {"bitmap", 4, 6, Where::inside_dialog, &Runner::expect_bitmap},
-    {"metafile", 3, 3, Where::anywhere, &Runner::expect_metafile},
-    {"received", 4, 0, Where::anywhere, &Runner::expect_received},
-    {"alarms", 3, 3, Where::anywhere, &Runner::expect_alarms},
-    {"file-log", 3, 0, Where::anywhere, &Runner::expect_file_log},
+    {"result", 3, 3, Where::outside_dialog, check_result, &Runner::expect_result},
+    {"visible", 2, 2, Where::inside_dialog, check_nothing, &Runner::expect_visible},
+    {"hidden", 2, 2, Where::inside_dialog, check_nothing, &Runner::expect_visible},
+    {"position", 4, 4, Where::inside_dialog, check_position, &Runner::expect_position},
+    {"size", 4, 4, Where::inside_dialog, check_size, &Runner::expect_size},
+    {"top", 2, 2, Where::inside_dialog, check_nothing, &Runner::expect_top},
+    {"order", 4, 0, Where::anywhere, check_names, &Runner::expect_order},
+    {"active", 3, 3, Where::anywhere, check_active, &Runner::expect_active},
+    {"text", 4, 4, Where::inside_dialog, check_control, &Runner::expect_text},
+    {"checked", 3, 3, Where::inside_dialog, check_control, &Runner::expect_checked},
+    {"unchecked", 3, 3, Where::inside_dialog, check_control, &Runner::expect_checked},
+    {"focus", 3, 3, Where::inside_dialog, check_focus, &Runner::expect_focus},
+    {"bitmap", 4, 6, Where::inside_dialog, check_expect_bitmap, &Runner::expect_bitmap},
+    {"metafile", 3, 3, Where::anywhere, check_nothing, &Runner::expect_metafile},
+    {"received", 4, 0, Where::anywhere, check_received, &Runner::expect_received},
+    {"alarms", 3, 3, Where::anywhere, check_alarms, &Runner::expect_alarms},
+    {"message", 3, 3, Where::anywhere, check_nothing, &Runner::expect_message},
+    {"file-log", 3, 0, Where::anywhere, check_file_log, &Runner::expect_file_log},
 };
 
 template <std::size_t N>
@@ -229,11 +338,11 @@ const Verb* find_verb(const Verb (&table)[N], const std::string& name) {
     return nullptr;
 }
 
-// The verb (or, for expect, the expectation) of a step.
+// The verb (or, for expect, the expectation) of a step, its words checked.
 const Verb* verb_of(const Step& s, std::string& error) {
     const Verb* v = find_verb(verbs, s.words[0].text);
-    if (v == nullptr) {
-        error = "unknown step \"" + s.words[0].text + "\"";
+    if (v == nullptr || s.words[0].quoted) {
+        error = "unknown step " + quoted(s.words[0].text);
         return nullptr;
     }
     if (v->run == &Runner::expect) {
@@ -243,7 +352,7 @@ const Verb* verb_of(const Step& s, std::string& error) {
         }
         v = find_verb(expectations, s.words[1].text);
         if (v == nullptr) {
-            error = "unknown expectation \"" + s.words[1].text + "\"";
+            error = "unknown expectation " + quoted(s.words[1].text);
             return nullptr;
         }
     }
@@ -251,34 +360,11 @@ const Verb* verb_of(const Step& s, std::string& error) {
         error = "wrong number of words for \"" + s.source + "\"";
         return nullptr;
     }
-    return v;
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    error = v->check(s);
+    return error.empty() ? v : nullptr;
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const char* event_name(SimFileEvent::Kind kind) {
     switch (kind) {
@@ -294,6 +380,42 @@ const char* event_name(SimFileEvent::Kind kind) {
     return "?";
 }
 
+// A number the step's check has let through.
+std::int64_t value(const Step& s, std::size_t at) { return number_in(s.words[at], INT64_MIN, INT64_MAX).value_or(0); }
+std::uint32_t u32(const Step& s, std::size_t at) { return static_cast<std::uint32_t>(value(s, at)); }
+std::uint16_t u16(const Step& s, std::size_t at) { return static_cast<std::uint16_t>(value(s, at)); }
+
+// What a file holds: its bytes, or why it holds none.
+struct FileContent {
+    std::optional<std::string> bytes;  // a regular file's
+    std::string other;                 // "absent", "a directory", ...
+};
+
+FileContent read_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {std::nullopt, "absent"};
+        if (errno == ELOOP) return {std::nullopt, "a symbolic link"};
+        return {std::nullopt, std::string("unreadable (") + std::strerror(errno) + ")"};
+    }
+    struct stat st {};
+    FileContent content;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        content.other = S_ISDIR(st.st_mode) ? "a directory" : "no regular file";
+    } else {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0)
+            content.other = std::string("unreadable (") + std::strerror(errno) + ")";
+        else
+            content.bytes = std::move(bytes);
+    }
+    ::close(fd);
+    return content;
+}
+
 }  // namespace
 
 std::optional<Script> parse_script(const std::string& name, const std::string& text, std::ostream& errors) {
@@ -307,32 +429,27 @@ std::optional<Script> parse_script(const std::string& name, const std::string& t
         ++number;
         Step step;
         step.line = number;
-        const std::string error = split_line(line, step.words, step.source);
+        std::string error = split_line(line, step.words, step.source);
+        if (error.empty() && !step.words.empty()) verb_of(step, error);
         if (!error.empty()) {
             errors << name << ':' << number << ": " << error << '\n';
             ok = false;
             continue;
         }
-        if (step.words.empty()) continue;
-        std::string verb_error;
-        if (verb_of(step, verb_error) == nullptr) {
-            errors << name << ':' << number << ": " << verb_error << '\n';
-            ok = false;
-            continue;
-        }
-        script.steps.push_back(std::move(step));
+        if (!step.words.empty()) script.steps.push_back(std::move(step));
     }
     if (!ok) return std::nullopt;
     return script;
 }
 
+// ---- Running ----
+
 RunResult Runner::run() {
-    const std::filesystem::path library = options_.library_path.empty()
-                                              ? std::filesystem::current_path() / "libgathra.so.1"
-                                              : std::filesystem::path(options_.library_path);
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::absolute(library).parent_path(), ignored);
-    desktop_.set_library_path(std::filesystem::absolute(library).string());
+    const std::filesystem::path library = std::filesystem::absolute(options_.library_path, ignored);
+    std::filesystem::create_directories(library.parent_path(), ignored);
+    desktop_.set_library_path(library.string());
+    if (options_.shared_flags) desktop_.use_flags(SharedFlags::of_this_process());
     // Every scenario starts without a metafile file left from an earlier run.
     std::filesystem::remove(metafile_path(), ignored);
     pm::Platform* previous = install_platform(&desktop_);
@@ -343,11 +460,17 @@ RunResult Runner::run() {
 
 void Runner::run_step(const Step& s) {
     if (options_.verbose) out_ << script_.name << ':' << s.line << ": " << s.source << '\n';
-    std::string error;
-    const Verb* v = verb_of(s, error);
+    std::string ignored;
+    const Verb* v = verb_of(s, ignored);
     const bool open = desktop_.open_dialog() != 0;
-    if (v->where == Where::inside_dialog && !open) return fail(s, "no dialog is open");
-    if (v->where == Where::outside_dialog && open) return fail(s, "the dialog is still open");
+    const std::string step = s.words[0].text == "expect" ? "expect " + s.words[1].text : s.words[0].text;
+    if (v->where == Where::inside_dialog && !open)
+        return error(s, "no dialog is open: \"" + step + "\" runs between \"call\" and the step that ends the dialog");
+    if (v->where == Where::outside_dialog && open)
+        return error(s,
+                     "the dialog is still open: the steps after \"call\" run inside the dialog until one ends it "
+                     "(click \"Done\", key Escape, close), and \"" +
+                         step + "\" comes after that");
     (this->*v->run)(s);
 }
 
@@ -357,9 +480,9 @@ bool Runner::run_next_step() {
     return true;
 }
 
-void Runner::fail(const Step& s, const std::string& message) {
+void Runner::error(const Step& s, const std::string& message) {
     out_ << script_.name << ':' << s.line << ": " << message << '\n';
-    ++result_.failures;
+    ++result_.errors;
 }
 
 void Runner::check(const Step& s, bool ok, const std::string& expected, const std::string& got) {
@@ -367,32 +490,21 @@ void Runner::check(const Step& s, bool ok, const std::string& expected, const st
         ++result_.checks;
         if (options_.verbose) out_ << "  ok: " << expected << '\n';
     } else {
-        fail(s, "expected " + expected + ", got " + got);
+        out_ << script_.name << ':' << s.line << ": expected " << expected << ", got " << got << '\n';
+        ++result_.failures;
     }
-}
-
-bool Runner::number(const Step& s, std::size_t word, std::uint32_t& value) {
-    const std::string& text = s.words[word].text;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || s.words[word].quoted || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') {
-        fail(s, "\"" + text + "\" is not a number");
-        return false;
-    }
-    value = static_cast<std::uint32_t>(v);
-    return true;
 }
 
 bool Runner::window_named(const Step& s, std::size_t word, HWND& hwnd) {
     const std::string& name = s.words[word].text;
     if (name == "dialog") {
         hwnd = desktop_.open_dialog();
-        if (hwnd == 0) fail(s, "no dialog is open");
+        if (hwnd == 0) error(s, "no dialog is open");
         return hwnd != 0;
     }
     auto it = windows_.find(name);
     if (it == windows_.end() || desktop_.window(it->second) == nullptr) {
-        fail(s, "no window named \"" + name + "\"");
+        error(s, "no window named " + quoted(name));
         return false;
     }
     hwnd = it->second;
@@ -407,7 +519,14 @@ std::string Runner::name_of(HWND hwnd) const {
     return "window " + std::to_string(hwnd);
 }
 
-std::filesystem::path Runner::metafile_path() const { return metafile_path_for(desktop_.library_path()); }
+std::filesystem::path Runner::metafile_path() const {
+    return metafile_dir_ ? metafile_path_in(*metafile_dir_) : metafile_path_for(desktop_.library_path());
+}
+
+std::string Runner::describe_metafile() const {
+    const FileContent file = read_file(metafile_path());
+    return file.bytes ? quoted(*file.bytes) : file.other;
+}
 
 std::string Runner::describe_received(HWND hwnd) const {
     std::string out;
@@ -425,76 +544,58 @@ std::string Runner::describe_received(HWND hwnd) const {
 }
 
 const SimWindow* Runner::dialog_control(const Step& s, std::size_t word) {
-    std::uint32_t id = 0;
-    if (!number(s, word, id)) return nullptr;
+    const std::uint32_t id = u32(s, word);
     const SimWindow* c = desktop_.window(desktop_.WinWindowFromID(desktop_.open_dialog(), id));
-    if (c == nullptr) fail(s, "the dialog has no control " + std::to_string(id));
+    if (c == nullptr) error(s, "the dialog has no control " + std::to_string(id));
     return c;
 }
 
 // ---- Steps ----
 
 void Runner::desktop(const Step& s) {
-    std::uint32_t w = 0, h = 0;
-    if (number(s, 1, w) && number(s, 2, h)) desktop_.resize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    desktop_.resize(static_cast<std::int32_t>(value(s, 1)), static_cast<std::int32_t>(value(s, 2)));
 }
 
 void Runner::library(const Step& s) {
     const Token& t = s.words[1];
-    if (!t.quoted && t.text == "unloadable") return desktop_.set_module_loadable(false);
-    if (!t.quoted && t.text == "loadable") return desktop_.set_module_loadable(true);
-    const std::filesystem::path path = std::filesystem::absolute(t.text);
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (is_word(t, "unloadable")) return desktop_.set_module_loadable(false);
+    if (is_word(t, "loadable")) return desktop_.set_module_loadable(true);
+    std::error_code failed;
+    const std::filesystem::path path = std::filesystem::absolute(t.text, failed);
+    if (failed) return error(s, "the library path " + quoted(t.text) + " cannot be used: " + failed.message());
+    std::filesystem::create_directories(path.parent_path(), failed);
     desktop_.set_library_path(path.string());
 }
 
 void Runner::window(const Step& s) {
-    const std::string& name = s.words[1].text;
-    if (name == "dialog") return fail(s, "\"dialog\" names the open dialog");
-    if ((s.words.size() - 3) % 3 != 0) return fail(s, "menu items go as: menu ITEM enabled|disabled");
     const HWND hwnd = desktop_.create_window(s.words[2].text);
-    windows_[name] = hwnd;
-    for (std::size_t i = 3; i < s.words.size(); i += 3) {
-        std::uint32_t item = 0;
-        if (s.words[i].text != "menu") return fail(s, "expected \"menu\", found \"" + s.words[i].text + "\"");
-        if (!number(s, i + 1, item)) return;
-        const std::string& state = s.words[i + 2].text;
-        if (state != "enabled" && state != "disabled") return fail(s, "a menu item is enabled or disabled");
-        desktop_.set_menu_item(hwnd, static_cast<std::uint16_t>(item), state == "disabled");
-    }
+    windows_[s.words[1].text] = hwnd;
+    for (std::size_t i = 3; i < s.words.size(); i += 3)
+        desktop_.set_menu_item(hwnd, u16(s, i + 1), s.words[i + 2].text == "disabled");
 }
 
 void Runner::menu(const Step& s) {
     HWND hwnd = 0;
-    std::uint32_t item = 0;
-    if (!window_named(s, 1, hwnd) || !number(s, 2, item)) return;
-    const std::string& state = s.words[3].text;
-    if (state != "enabled" && state != "disabled") return fail(s, "a menu item is enabled or disabled");
-    desktop_.set_menu_item(hwnd, static_cast<std::uint16_t>(item), state == "disabled");
+    if (window_named(s, 1, hwnd)) desktop_.set_menu_item(hwnd, u16(s, 2), s.words[3].text == "disabled");
 }
 
 void Runner::copies(const Step& s) {
     HWND hwnd = 0;
-    std::uint32_t command = 0;
-    if (!window_named(s, 1, hwnd) || !number(s, 2, command)) return;
+    if (!window_named(s, 1, hwnd)) return;
     SimClipboardContent content;
     for (std::size_t i = 3; i < s.words.size(); i += 2) {
-        if (i + 1 >= s.words.size()) return fail(s, "\"" + s.words[i].text + "\" needs a text");
         if (s.words[i].text == "metafile")
             content.metafile = bytes_of(s.words[i + 1].text);
-        else if (s.words[i].text == "format")
-            content.formats.push_back(s.words[i + 1].text);
         else
-            return fail(s, "expected metafile or format, found \"" + s.words[i].text + "\"");
+            content.formats.push_back(s.words[i + 1].text);
     }
-    desktop_.on_command(hwnd, static_cast<std::uint16_t>(command), std::move(content));
+    desktop_.on_command(hwnd, u16(s, 2), std::move(content));
 }
 
 void Runner::close_window(const Step& s) {
     HWND hwnd = 0;
     if (!window_named(s, 1, hwnd)) return;
-    if (hwnd == desktop_.open_dialog()) return fail(s, "the dialog closes with close");
+    if (hwnd == desktop_.open_dialog()) return error(s, "the dialog closes with close");
     desktop_.destroy_window(hwnd);
     windows_.erase(s.words[1].text);
 }
@@ -506,50 +607,53 @@ void Runner::activate(const Step& s) {
 
 void Runner::clipboard(const Step& s) {
     const std::string& what = s.words[1].text;
-    const bool has_text = s.words.size() == 3;
-    if (what == "clear" && !has_text) return desktop_.clear_clipboard();
-    if (what == "busy" && !has_text) return desktop_.set_clipboard_busy(true);
-    if (what == "free" && !has_text) return desktop_.set_clipboard_busy(false);
-    if (what == "metafile" && has_text) return desktop_.put_clipboard_metafile(bytes_of(s.words[2].text));
-    if (what == "format" && has_text) return desktop_.put_clipboard_format(s.words[2].text);
-    fail(s, "clipboard takes clear, busy, free, metafile \"BYTES\" or format \"NAME\"");
+    if (what == "clear") return desktop_.clear_clipboard();
+    if (what == "busy") return desktop_.set_clipboard_busy(true);
+    if (what == "free") return desktop_.set_clipboard_busy(false);
+    if (what == "metafile") return desktop_.put_clipboard_metafile(bytes_of(s.words[2].text));
+    desktop_.put_clipboard_format(s.words[2].text);
 }
 
-void Runner::bitmap(const Step& s) {
-    std::uint32_t id = 0;
-    if (!number(s, 1, id)) return;
-    const std::string& state = s.words[2].text;
-    if (state != "missing" && state != "present") return fail(s, "a bitmap is missing or present");
-    desktop_.set_bitmap_missing(id, state == "missing");
-}
+void Runner::bitmap(const Step& s) { desktop_.set_bitmap_missing(u32(s, 1), s.words[2].text == "missing"); }
 
+// Writes a regular file, never through a symbolic link.
 void Runner::old_metafile(const Step& s) {
-    std::ofstream out(metafile_path(), std::ios::binary | std::ios::trunc);
-    out << s.words[1].text;
-    if (!out) fail(s, "cannot write " + metafile_path().string());
+    const std::filesystem::path path = metafile_path();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int why = errno;
+        return error(s, "cannot write " + path.string() + ": " +
+                            (why == ELOOP ? std::string("it is a symbolic link") : std::strerror(why)));
+    }
+    const std::string& bytes = s.words[1].text;
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!written) error(s, "cannot write " + path.string());
+}
+
+void Runner::metafile_dir(const Step& s) {
+    if (is_word(s.words[1], "default"))
+        metafile_dir_.reset();
+    else
+        metafile_dir_ = s.words[1].text;
+    desktop_.set_environment(metafile_directory_variable, metafile_dir_);
 }
 
 void Runner::call(const Step& s) {
-    std::uint32_t mode = 0, value = 0;
-    if (!number(s, 1, mode) || (s.words.size() > 3 && !number(s, 3, value))) return;
+    const std::uint32_t mode = u32(s, 1);
+    const std::uint32_t caller_value = s.words.size() > 3 ? u32(s, 3) : 0;
     file_log_start_ = desktop_.file_events().size();
     alarms_start_ = desktop_.alarms().size();
-    last_dialog_ = 0;
+    messages_start_ = desktop_.message_boxes().size();
     // While the dialog is open, the modal loop runs the following steps, one
     // per turn, until the dialog ends or the script does.
-    desktop_.set_driver([this](SimDesktop& d) {
-        last_dialog_ = d.open_dialog();
-        return run_next_step();
-    });
-    last_result_ = SHOWCCDIALOG(mode, s.words[2].text.c_str(), value);
+    desktop_.set_driver([this](SimDesktop&) { return run_next_step(); });
+    last_result_ = SHOWCCDIALOG(mode, s.words[2].text.c_str(), caller_value);
     desktop_.set_driver(nullptr);
     if (options_.verbose) out_ << "  SHOWCCDIALOG returned " << *last_result_ << '\n';
 }
 
-void Runner::advance(const Step& s) {
-    std::uint32_t ms = 0;
-    if (number(s, 1, ms)) desktop_.advance(ms);
-}
+void Runner::advance(const Step& s) { desktop_.advance(static_cast<std::uint64_t>(value(s, 1))); }
 
 void Runner::click(const Step& s) {
     const Token& t = s.words[1];
@@ -560,12 +664,17 @@ void Runner::click(const Step& s) {
             const SimWindow* w = desktop_.window(c);
             return w->kind == SimWindowKind::button && w->text == t.text;
         });
-        if (it == dialog->children.end()) return fail(s, "the dialog has no button " + quoted(t.text));
+        if (it == dialog->children.end()) return error(s, "the dialog has no button " + quoted(t.text));
         id = desktop_.window(*it)->id;
-    } else if (!number(s, 1, id)) {
-        return;
+    } else {
+        id = u32(s, 1);
     }
-    if (!desktop_.click(id)) fail(s, "the dialog has no button " + std::to_string(id));
+    if (!desktop_.click(id)) error(s, "the dialog has no control " + std::to_string(id) + " to click");
+}
+
+void Runner::key(const Step& s) {
+    const std::string& name = s.words[1].text;
+    desktop_.press_key(name == "Escape" ? VK_ESC : name == "Tab" ? VK_TAB : VK_SPACE);
 }
 
 void Runner::close(const Step&) { desktop_.close_dialog(); }
@@ -579,22 +688,20 @@ void Runner::show(const Step& s) {
              << ' ' << w.y << " size " << w.cx << ' ' << w.cy
              << (desktop_.WinQueryActiveWindow(HWND_DESKTOP) == hwnd ? " active" : "") << '\n';
     }
-    const std::optional<std::string> file = read_whole_file(metafile_path());
-    out_ << "  " << metafile_path().string() << ": " << (file ? quoted(*file) : std::string("absent")) << '\n';
+    out_ << "  " << metafile_path().string() << ": " << describe_metafile() << '\n';
 }
 
 void Runner::expect(const Step& s) {
-    std::string error;
-    const Verb* v = verb_of(s, error);
+    std::string ignored;
+    const Verb* v = verb_of(s, ignored);
     (this->*v->run)(s);
 }
 
 // ---- Expectations ----
 
 void Runner::expect_result(const Step& s) {
-    std::uint32_t want = 0;
-    if (!number(s, 2, want)) return;
-    if (!last_result_) return fail(s, "no call has returned yet");
+    const std::uint32_t want = u32(s, 2);
+    if (!last_result_) return error(s, "no call has returned yet");
     check(s, *last_result_ == want, "result " + std::to_string(want), std::to_string(*last_result_));
 }
 
@@ -605,19 +712,17 @@ void Runner::expect_visible(const Step& s) {
 }
 
 void Runner::expect_position(const Step& s) {
-    std::uint32_t x = 0, y = 0;
-    if (!number(s, 2, x) || !number(s, 3, y)) return;
+    const std::int64_t x = value(s, 2), y = value(s, 3);
     const SimWindow& d = *desktop_.window(desktop_.open_dialog());
-    check(s, d.x == static_cast<std::int32_t>(x) && d.y == static_cast<std::int32_t>(y),
-          "position " + std::to_string(x) + " " + std::to_string(y), std::to_string(d.x) + " " + std::to_string(d.y));
+    check(s, d.x == x && d.y == y, "position " + std::to_string(x) + " " + std::to_string(y),
+          std::to_string(d.x) + " " + std::to_string(d.y));
 }
 
 void Runner::expect_size(const Step& s) {
-    std::uint32_t cx = 0, cy = 0;
-    if (!number(s, 2, cx) || !number(s, 3, cy)) return;
+    const std::int64_t cx = value(s, 2), cy = value(s, 3);
     const SimWindow& d = *desktop_.window(desktop_.open_dialog());
-    check(s, d.cx == static_cast<std::int32_t>(cx) && d.cy == static_cast<std::int32_t>(cy),
-          "size " + std::to_string(cx) + " " + std::to_string(cy), std::to_string(d.cx) + " " + std::to_string(d.cy));
+    check(s, d.cx == cx && d.cy == cy, "size " + std::to_string(cx) + " " + std::to_string(cy),
+          std::to_string(d.cx) + " " + std::to_string(d.cy));
 }
 
 void Runner::expect_top(const Step& s) {
@@ -627,7 +732,6 @@ void Runner::expect_top(const Step& s) {
 
 void Runner::expect_order(const Step& s) {
     const std::vector<HWND> order = desktop_.window_order();
-    std::string got;
     std::ptrdiff_t last = -1;
     bool ok = true;
     for (std::size_t i = 2; i < s.words.size(); ++i) {
@@ -637,8 +741,8 @@ void Runner::expect_order(const Step& s) {
         ok = ok && at > last;
         last = at;
     }
+    std::string got, want;
     for (HWND hwnd : order) got += (got.empty() ? "" : " ") + name_of(hwnd);
-    std::string want;
     for (std::size_t i = 2; i < s.words.size(); ++i) want += (want.empty() ? "" : " ") + s.words[i].text;
     check(s, ok, "the order " + want, got);
 }
@@ -662,29 +766,31 @@ void Runner::expect_checked(const Step& s) {
               c->check != 0 ? "checked" : "unchecked");
 }
 
+void Runner::expect_focus(const Step& s) {
+    const SimWindow* focused = desktop_.window(desktop_.focus());
+    const std::string got = focused == nullptr ? "none" : std::to_string(focused->id);
+    if (is_word(s.words[2], "none")) return check(s, focused == nullptr, "no focus", got);
+    check(s, got == std::to_string(u32(s, 2)), "the focus on " + std::to_string(u32(s, 2)), got);
+}
+
 void Runner::expect_bitmap(const Step& s) {
     const SimWindow* c = dialog_control(s, 2);
     if (c == nullptr) return;
-    const SimBitmap* b = desktop_.bitmap(c->bitmap);
+    const LoadedBitmap* b = desktop_.bitmap(c->bitmap);
     const std::string got = b == nullptr ? "none"
                                          : std::to_string(b->resource_id) + " " + std::to_string(b->image.width) + " " +
                                                std::to_string(b->image.height);
-    if (s.words.size() == 4) {
-        if (s.words[3].text != "none") return fail(s, "expect bitmap ID RESOURCE WIDTH HEIGHT, or ID none");
-        return check(s, b == nullptr, "no bitmap", got);
-    }
-    std::uint32_t id = 0, w = 0, h = 0;
-    if (s.words.size() != 6 || !number(s, 3, id) || !number(s, 4, w) || !number(s, 5, h)) return;
-    const std::string want = std::to_string(id) + " " + std::to_string(w) + " " + std::to_string(h);
+    if (s.words.size() == 4) return check(s, b == nullptr, "no bitmap", got);
+    const std::string want =
+        std::to_string(u32(s, 3)) + " " + std::to_string(u32(s, 4)) + " " + std::to_string(u32(s, 5));
     check(s, got == want, "bitmap " + want, got);
 }
 
 void Runner::expect_metafile(const Step& s) {
-    const std::optional<std::string> file = read_whole_file(metafile_path());
-    const std::string got = file ? quoted(*file) : "absent";
-    if (!s.words[2].quoted && s.words[2].text == "absent")
-        return check(s, !file, "no " + metafile_path().string(), got);
-    check(s, file == s.words[2].text, metafile_path().string() + " holding " + quoted(s.words[2].text), got);
+    const FileContent file = read_file(metafile_path());
+    const std::string got = file.bytes ? quoted(*file.bytes) : file.other;
+    if (is_word(s.words[2], "absent")) return check(s, file.other == "absent", "no " + metafile_path().string(), got);
+    check(s, file.bytes == s.words[2].text, metafile_path().string() + " holding " + quoted(s.words[2].text), got);
 }
 
 void Runner::expect_received(const Step& s) {
@@ -694,16 +800,11 @@ void Runner::expect_received(const Step& s) {
     std::vector<std::string> want;
     for (std::size_t i = 3; i < s.words.size(); ++i) {
         const std::string& w = s.words[i].text;
-        if (w == "nothing" && s.words.size() == 4) break;
-        if (w == "terminate") {
-            want.push_back("terminate");
-        } else if ((w == "command" || w == "message") && i + 1 < s.words.size()) {
-            std::uint32_t n = 0;
-            if (!number(s, ++i, n)) return;
-            want.push_back(w + " " + std::to_string(n));
-        } else {
-            return fail(s, "expected nothing, terminate, command N or message N, found \"" + w + "\"");
-        }
+        if (w == "nothing") break;
+        if (w == "terminate")
+            want.push_back(w);
+        else
+            want.push_back(w + " " + std::to_string(u32(s, ++i)));
     }
     std::vector<std::string> got;
     for (const SimMessage& m : desktop_.received(hwnd)) {
@@ -721,16 +822,29 @@ void Runner::expect_received(const Step& s) {
 }
 
 void Runner::expect_alarms(const Step& s) {
-    std::uint32_t want = 0;
-    if (!number(s, 2, want)) return;
+    const std::uint32_t want = u32(s, 2);
     const std::size_t got = desktop_.alarms().size() - alarms_start_;
     check(s, got == want, std::to_string(want) + " alarm(s) since the call", std::to_string(got));
+}
+
+void Runner::expect_message(const Step& s) {
+    const Token& want = s.words[2];
+    const auto& boxes = desktop_.message_boxes();
+    std::string got;
+    bool found = false;
+    for (std::size_t i = messages_start_; i < boxes.size(); ++i) {
+        got += (got.empty() ? "" : ", ") + quoted(boxes[i].text);
+        found = found || boxes[i].text.find(want.text) != std::string::npos;
+    }
+    if (got.empty()) got = "none";
+    if (is_word(want, "none")) return check(s, boxes.size() == messages_start_, "no message", got);
+    check(s, found, "a message with " + quoted(want.text), got);
 }
 
 void Runner::expect_file_log(const Step& s) {
     std::string want, got;
     for (std::size_t i = 2; i < s.words.size(); ++i) {
-        if (s.words[i].text == "nothing" && s.words.size() == 3) break;
+        if (is_word(s.words[i], "nothing")) break;
         want += (want.empty() ? "" : " ") + s.words[i].text;
     }
     const auto& events = desktop_.file_events();

@@ -9,7 +9,10 @@
 # disabled), range-rich-text (mode 1, rich text on offer), handouts (mode 3,
 # third layout), done (mode 2, Done), keep-on-top (mode 2, the source's
 # window raised over the dialog), close (mode 3 closed from the
-# window manager's frame). Exit status 0 passed, 1 failed, 77 skipped (no
+# window manager's frame), not-saved (mode 2, TEMP01.MET cannot be
+# written), keys (Tab, Space and Escape in both dialogs), display-lost and
+# display-lost-handouts (the X server ends while the dialog waits), timeout
+# (gathra-show --timeout), handouts-label (a layout chosen by its words). Exit status 0 passed, 1 failed, 77 skipped (no
 # Xvfb, xdotool or xwininfo; close: no window manager).
 set -u
 
@@ -46,12 +49,24 @@ wait_for() {
   return 1
 }
 
-# The server picks a free display and tells its number. A window manager
+# The server tells its display's number once it listens. Each case asks
+# for a number of its own (GATHRA_TEST_DISPLAY), so that no case starts its
+# server on a number another case's server is just leaving (Xvfb would then
+# take the stale lock and lose its sockets to the leaving server); when
+# that number is taken, the server picks a free one. A window manager
 # (openbox) frames the windows when it is installed; without one the
 # dialogs run on the bare server.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+start_server() {  # [DISPLAY]
+  : >"$work/display"
+  Xvfb ${1:+"$1"} -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 30 sh -c "test -s '$work/display' || ! kill -0 $xvfb_pid 2>/dev/null"
+  [ -s "$work/display" ]
+}
+if ! start_server ${GATHRA_TEST_DISPLAY:+":$GATHRA_TEST_DISPLAY"}; then
+  start_server || fail "Xvfb did not start"
+fi
+pids+=("$xvfb_pid")
 export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
   openbox --sm-disable >"$work/wm.log" 2>&1 &
@@ -60,16 +75,21 @@ if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; th
   wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
 fi
+# A flags block of this case's own (the library adds the user id), so
+# cases running side by side never see each other's flags.
 export GATHRA_SHM_NAME="/gathra-x11-test-$$"
 unset GATHRA_PLATFORM
-trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}"' EXIT
+trap 'cleanup; rm -f "/dev/shm${GATHRA_SHM_NAME}-$(id -u)"' EXIT
+
+# Under LeakSanitizer, what GTK keeps to the end of the process is no leak.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The library lies in the scratch directory: TEMP01.MET goes there.
 cp -L "$library" "$work/libgathra.so.1"
 export LD_LIBRARY_PATH="$work"
 
-show() {  # MODE TITLE
-  "$tools/gathra-show" "$1" "$2" >"$work/show.out" 2>"$work/show.err" &
+show() {  # [OPTION]... MODE TITLE
+  "$tools/gathra-show" "$@" >"$work/show.out" 2>"$work/show.err" &
   show_pid=$!
   pids+=("$show_pid")
 }
@@ -141,6 +161,16 @@ click_at() {  # UNITS_X UNITS_Y CX CY
   xdotool mousemove --window "$window" "$px" "$py" click 1
 }
 
+# Gives the dialog the keyboard: the pointer rests on a blank spot of it
+# (on a bare server the focus follows the pointer) and clicks there (a
+# window manager then activates it).
+focus_dialog() {  # BLANK_UNITS_X BLANK_UNITS_Y CX CY
+  click_at "$@"
+  if [ -n "${wm:-}" ]; then
+    wait_for 30 active "$window" || fail "the dialog did not become the active window"
+  fi
+}
+
 screenshot() {  # NAME
   command -v import >/dev/null || { echo "no screenshot: ImageMagick's import is missing"; return 0; }
   mkdir -p "$artefacts"
@@ -198,6 +228,74 @@ case "$case_name" in
     grep -q "command" "$work/source.out" && fail "the source received a command"
     [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
     ;;
+  not-saved)
+    # TEMP01.MET cannot be written (here: it is a directory): a message box
+    # names the file and the reason, and the result is 0.
+    printf 'OS2-MF slide' >"$work/picture.met"
+    mkdir "$work/TEMP01.MET"
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" --picture "$work/picture.met" "Pictor - TALK.PRE"
+    click_at 160 33 196 48  # "Copy to Scrivo"
+    wait_for 30 shown "Picture not saved" || fail "no message box told that the picture was not saved"
+    box=$(visible_window "Picture not saved")
+    finished && fail "SHOWCCDIALOG returned before the message box was answered"
+    xdotool mousemove --window "$box" 10 10 key Return
+    result_is 0
+    [ -d "$work/TEMP01.MET" ] || fail "TEMP01.MET is no longer the directory it was"
+    ;;
+  keys)
+    # Tab moves between the controls, Space presses the focused button,
+    # Escape is the cancel command (control 2), with or without a window
+    # manager.
+    show 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    focus_dialog 120 5 196 48
+    xdotool key Tab Tab space  # "Copy to Scrivo", "Done", pressed
+    result_is 0
+    grep -qx "terminate" "$work/source.out" || fail "Space on Done did not end the exchange"
+    grep -q "command" "$work/source.out" && fail "the keys pressed Copy to Scrivo"
+    show 3 "Pictor - TALK.PRE"
+    wait_for 30 shown "Prepare Meeting Handouts" || fail "the handouts dialog did not show"
+    window=$(visible_window "Prepare Meeting Handouts")
+    wait_for 15 frame_geometry || fail "the dialog's geometry cannot be read"
+    click_at 72 12 263 136  # the third radio button
+    focus_dialog 240 20 263 136
+    xdotool key Escape
+    result_is 0
+    ;;
+  display-lost | display-lost-handouts)
+    # The X server goes away while the dialog waits: the host survives, the
+    # dialog ends with 0 (the handouts too, whatever layout was chosen) and
+    # the loss is told on standard error.
+    if [ "$case_name" = display-lost ]; then
+      show 2 "Pictor - TALK.PRE"
+      dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    else
+      show 3 "Pictor - TALK.PRE"
+      dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+      click_at 72 12 263 136  # the third radio button
+    fi
+    kill "$xvfb_pid"
+    result_is 0
+    wait "$show_pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "gathra-show ended with status $status"
+    grep -q '^gathra: lost the display ":' "$work/show.err" || fail "the loss of the display was not told"
+    ;;
+  timeout)
+    # gathra-show says what it waits for, and --timeout ends the dialog as
+    # Done: with no source window at all, and with the dialog shown.
+    show --timeout 1.5 2 "No Such Window"
+    wait_for 10 grep -q 'waiting for a window titled "No Such Window"' "$work/show.err" ||
+      fail "gathra-show did not say what it waits for"
+    result_is 0
+    printf 'last week' >"$work/TEMP01.MET"
+    show --timeout 3 2 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
+    result_is 0
+    grep -qx "terminate" "$work/source.out" || fail "the timeout did not end the dialog as Done"
+    [ -e "$work/TEMP01.MET" ] && fail "TEMP01.MET was left"
+    ;;
   keep-on-top)
     # The source's window, raised over the dialog, goes under it again.
     show 2 "Pictor - TALK.PRE"
@@ -211,10 +309,21 @@ case "$case_name" in
   handouts)
     show 3 "Pictor - TALK.PRE"
     dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    # The pictures, 30 pixels high, stand 18 of the dialog's 136 units
+    # apart: they overlap unless a unit has 30/18 pixels at least.
+    [ $((CY * 18)) -ge $((30 * 136)) ] || fail "the dialog is $CY pixels high: its pictures overlap"
     screenshot gathra-handouts
     click_at 72 12 263 136    # the third radio button, "Two per page (landscape)"
     click_at 229 125 263 136  # "OK"
     result_is 3
+    ;;
+  handouts-label)
+    # Clicking a layout's words selects it, as its radio button does.
+    show 3 "Pictor - TALK.PRE"
+    dialog_appears_with_source "Prepare Meeting Handouts" "Pictor - TALK.PRE"
+    click_at 100 28 263 136   # "Three per page (portrait)"
+    click_at 229 125 263 136  # "OK"
+    result_is 2
     ;;
   close)
     # The window manager's close (openbox: Alt+F4) is the cancel command.
