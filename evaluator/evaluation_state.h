@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "evaluator/stack_value.h"
+#include "numeric/value.h"
 
 namespace kalven {
 

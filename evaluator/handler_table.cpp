@@ -11,11 +11,11 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/list_functions.h"
 #include "evaluator/logic.h"
+#include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_handlers.h"
 #include "evaluator/placeholder_functions.h"
 #include "evaluator/random_numbers.h"
 #include "evaluator/stack.h"
-#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 namespace {

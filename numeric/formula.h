@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/value.h"
 
 namespace kalven::soft {
 

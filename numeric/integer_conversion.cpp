@@ -1,12 +1,9 @@
 // Conversions between stack values and 16-bit and 32-bit integers.
 #include <bit>
 
-#include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // The magnitude (-32768 taken as 32768) in the top word, shifted left until
 // its top bit is set, with the exponent 1038 less the shifts; the shifts are
@@ -63,22 +60,4 @@ bool to_small_integer(StackValue a, std::int16_t& n) {
     return true;
 }
 
-}  // namespace soft
-
-void push_integer16(Instance& in, std::int16_t n) { push(in, soft::from_integer16(n)); }
-
-void push_integer32(Instance& in, std::int32_t n) { push(in, soft::from_integer32(n)); }
-
-bool pop_integer16(Instance& in, std::int16_t& n) {
-    const bool whole = soft::to_integer16(top(in), n);
-    pop(in);
-    return whole;
-}
-
-bool take_small_integer(Instance& in, std::int16_t& n) {
-    if (!soft::to_small_integer(top(in), n)) return false;
-    pop(in);
-    return true;
-}
-
-}  // namespace kalven
+}  // namespace kalven::soft

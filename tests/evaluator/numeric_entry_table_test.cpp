@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "numeric/numeric_entry_table.h"
-#include "numeric_support.h"
+#include "evaluator/numeric_entry_table.h"
+#include "support.h"
 
 namespace kalven {
 namespace {
