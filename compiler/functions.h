@@ -395,8 +395,7 @@ constexpr std::size_t count_of(std::string_view text, std::string_view part) {
 // begins with "@", fits a name slot with its terminator, and is not "@TODAY".
 constexpr bool well_named(const FunctionDefinition& f) {
     return f.name.size() >= 2 && f.name.size() < function_name_slot && f.name.front() == '@' &&
-           (f.name.back() == '(') == (f.argument_count() != 0) && count_of(f.name, "(") <= 1 &&
-           f.name != today_name;
+           (f.name.back() == '(') == (f.argument_count() != 0) && count_of(f.name, "(") <= 1 && f.name != today_name;
 }
 
 // The signature is the name alone without arguments; with arguments, the

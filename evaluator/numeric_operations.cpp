@@ -4,6 +4,7 @@
 #include "numeric/arithmetic.h"
 #include "numeric/elementary.h"
 #include "numeric/financial.h"
+#include "numeric/integer_conversion.h"
 
 namespace kalven {
 namespace {

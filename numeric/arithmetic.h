@@ -151,13 +151,6 @@ inline int sign(const StackValue& a) {
 
 StackValue integer_part(StackValue a);
 StackValue halve(StackValue a);
-StackValue from_integer16(std::int16_t n);
-StackValue from_integer32(std::int32_t n);
-// The value as a 16-bit integer after the truncation nudge, truncated toward
-// zero; false for NA, ERR and magnitudes of 32768 or more. A string gives 0.
-bool to_integer16(StackValue a, std::int16_t& n);
-// An exact integer from -32767 to 32767, without the nudge; false otherwise.
-bool to_small_integer(StackValue a, std::int16_t& n);
 }  // namespace soft
 
 }  // namespace kalven

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "numeric/arithmetic.h"
+#include "numeric/integer_conversion.h"
 #include "numeric/value.h"
 
 namespace kalven::soft {
