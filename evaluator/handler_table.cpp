@@ -38,13 +38,17 @@ constexpr auto placeholders = []<std::size_t... N>(std::index_sequence<N...>) {
 // of a fixed count; a function with a count byte checks its count itself.
 constexpr HandlerEntry function_entry(const FunctionDefinition& f) {
     const auto operands = static_cast<std::uint8_t>(f.takes_count_byte() ? 0 : f.argument_count());
-    if (f.handler != nullptr) return {f.handler, operands};
+    if (f.handler.computed) return {f.handler.function, operands};
     if (f.takes_count_byte()) return {counted_placeholder_function, operands};
     return {placeholders[static_cast<std::size_t>(f.argument_count())], operands};
 }
 
+// What the table holds until a code's entry is written; no entry may keep it.
+void unassigned(Instance&) {}
+
 constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
     std::array<HandlerEntry, handler_count> t{};
+    t.fill({unassigned, 0});
     t[opcode::number_constant] = {push_number_operand, 0};  // the 8-byte packed value
     t[opcode::cell_reference] = {push_cell_operand, 0};     // NA; 4 operand bytes
     t[opcode::range_reference] = {push_range_operand, 0};   // NA; 8 operand bytes
@@ -77,7 +81,7 @@ constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
 }();
 
 static_assert(std::all_of(handler_table.begin(), handler_table.end(),
-                          [](const HandlerEntry& e) { return e.handler != nullptr; }),
+                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
               "every code below handler_count has a handler");
 
 }  // namespace

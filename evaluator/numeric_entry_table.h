@@ -160,9 +160,10 @@ constexpr StackOperation stack_operation(NumericSlot slot) { return numeric_oper
 // The operation of a slot as a handler, for a table built at compile time: a
 // slot without a stack operation does not compile.
 consteval StackOperation numeric_handler(NumericSlot slot) {
-    const StackOperation operation = stack_operation(slot);
-    if (operation == nullptr) throw "the slot holds no operation on the stack alone";
-    return operation;
+    if (!std::holds_alternative<StackOperation>(numeric_entry(slot).operation)) {
+        throw "the slot holds no operation on the stack alone";
+    }
+    return std::get<StackOperation>(numeric_entry(slot).operation);
 }
 
 // Every slot in its place.

@@ -210,7 +210,7 @@ TEST(FunctionList, ReadmeTableNamesEveryFunctionAndTheOnesThatYieldNa) {
     for (const FunctionDefinition& f : functions) {
         if (!f.has_name_slot) continue;
         named.insert(bare(f.name));
-        if (f.handler == nullptr) not_computed.insert(bare(f.name));
+        if (!f.handler.computed) not_computed.insert(bare(f.name));
     }
     EXPECT_EQ(difference(named, in_table), "") << "functions missing from README.md's table";
     EXPECT_EQ(difference(in_table, named), "") << "names in README.md's table that are no function";
