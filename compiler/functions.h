@@ -79,6 +79,7 @@ inline constexpr NotComputed not_computed{};
 struct FunctionHandler {
     constexpr FunctionHandler(Handler h) : function(h), computed(true) {}
     constexpr FunctionHandler(NotComputed) : function(nullptr), computed(false) {}
+    FunctionHandler(std::nullptr_t) = delete;  // say not_computed
     Handler function;
     bool computed;
 };
