@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "numeric/numeric_scratch.h"
+#include "numeric/square_root.h"
 #include "numeric/value.h"
 
 // Numbers in; an ERR operand gives ERR, and so does every domain error. The
@@ -14,7 +15,7 @@
 // they are given.
 namespace kalven::soft {
 
-StackValue square_root(StackValue x);
+// square_root(x) is inline, in square_root.h.
 StackValue exponential(NumericScratch& scratch, StackValue x);
 StackValue natural_logarithm(NumericScratch& scratch, StackValue x);
 StackValue common_logarithm(NumericScratch& scratch, StackValue x);

@@ -1,14 +1,17 @@
-// Square root (@SQRT).
-#include "numeric/elementary.h"
+// Square root (@SQRT), inline, so that its form on the stack and the arc
+// sine and cosine, which take a root first, keep it inlined.
+#pragma once
+
 #include "numeric/elementary_constants.h"
 #include "numeric/formula.h"
+#include "numeric/value.h"
 
 namespace kalven::soft {
 
 // x = f * 2^n with f in [0.5, 1); a linear start for sqrt(f) and four Newton
 // steps y = (y + f / y) / 2; an odd n is made even with a factor sqrt(0.5),
 // and n / 2 goes into the exponent.
-StackValue square_root(StackValue x) {
+inline StackValue square_root(StackValue x) {
     if (x.is_special()) return constants::err;
     const int sign_of_x = sign(x);
     if (sign_of_x == 0) return constants::zero;
