@@ -8,6 +8,7 @@
 
 #include "convert/format.h"
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 #include "numeric/arithmetic.h"

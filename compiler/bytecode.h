@@ -50,6 +50,34 @@ enum : std::uint8_t {
 // clang-format on
 }  // namespace opcode
 
+// The @functions by code, each named after its name in formulas ("@PMT(" is
+// pmt; a name that is a C++ word takes a trailing "_"; "@@(" is at). 0x72 is
+// app: its name, "@APP(", is never loaded, so no formula calls it.
+// compiler/functions.h holds the row of each.
+namespace fn {
+// clang-format off
+enum : std::uint8_t {
+    na = 0x1F,           err = 0x20,          abs = 0x21,          int_ = 0x22,         sqrt = 0x23,         log = 0x24,
+    ln = 0x25,           pi = 0x26,           sin = 0x27,          cos = 0x28,          tan = 0x29,          atan2 = 0x2A,
+    atan = 0x2B,         asin = 0x2C,         acos = 0x2D,         exp = 0x2E,          mod = 0x2F,          choose = 0x30,
+    isna = 0x31,         iserr = 0x32,        false_ = 0x33,       true_ = 0x34,        rand = 0x35,         date = 0x36,
+    now = 0x37,          pmt = 0x38,          pv = 0x39,           fv = 0x3A,           if_ = 0x3B,          day = 0x3C,
+    month = 0x3D,        year = 0x3E,         round = 0x3F,        time = 0x40,         hour = 0x41,         minute = 0x42,
+    second = 0x43,       isnumber = 0x44,     isstring = 0x45,     length = 0x46,       value = 0x47,        string = 0x48,
+    mid = 0x49,          char_ = 0x4A,        code = 0x4B,         find = 0x4C,         datevalue = 0x4D,    timevalue = 0x4E,
+    cellpointer = 0x4F,  sum = 0x50,          avg = 0x51,          count = 0x52,        min = 0x53,          max = 0x54,
+    vlookup = 0x55,      npv = 0x56,          var = 0x57,          std_ = 0x58,         irr = 0x59,          hlookup = 0x5A,
+    dsum = 0x5B,         davg = 0x5C,         dcount = 0x5D,       dmin = 0x5E,         dmax = 0x5F,         dvar = 0x60,
+    dstd = 0x61,         index = 0x62,        cols = 0x63,         rows = 0x64,         repeat = 0x65,       upper = 0x66,
+    lower = 0x67,        left = 0x68,         right = 0x69,        replace = 0x6A,      proper = 0x6B,       cell = 0x6C,
+    trim = 0x6D,         clean = 0x6E,        s = 0x6F,            n = 0x70,            exact = 0x71,        app = 0x72,
+    at = 0x73,           rate = 0x74,         term = 0x75,         cterm = 0x76,        sln = 0x77,          syd = 0x78,
+    ddb = 0x79,
+};
+// clang-format on
+static_assert(int{na} == opcode::first_function && int{ddb} == opcode::last_function);
+}  // namespace fn
+
 // Fixed-size operands of the operand instructions, in bytes after the opcode.
 inline constexpr int number_operand_size = 8;
 inline constexpr int cell_operand_size = 4;
@@ -62,11 +90,6 @@ inline constexpr int link_reference_length = 1 + link_operand_size;
 // Kinds of a link reference (the byte after its linked-file handle).
 inline constexpr std::uint8_t link_kind_cell = 1;
 inline constexpr std::uint8_t link_kind_range = 2;
-
-// "@TODAY" has no entry of its own: the current date and time, then its
-// integer part.
-inline constexpr char today_name[] = "@TODAY";
-inline constexpr std::uint8_t today_code[2] = {0x37, 0x22};
 
 // --- reference encoding ---------------------------------------------------
 //

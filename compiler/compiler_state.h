@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "compiler/bytecode.h"
 #include "compiler/compile_failure.h"
 
 namespace kalven {
 
 inline constexpr int operator_word_count = 3;
 inline constexpr int operator_word_slot = 16;
-inline constexpr int function_count = 91;
+// One name slot per function code 0x1F..0x79.
+inline constexpr int function_count = opcode::last_function - opcode::first_function + 1;
 inline constexpr int function_name_slot = 40;
 inline constexpr int operator_stack_capacity = 124;
 inline constexpr int linked_file_entry_size = 184;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/bytecode.h"
 #include "engine/instance.h"
 
 namespace kalven {
@@ -31,7 +32,9 @@ constexpr std::uint16_t function_call_entry(std::uint8_t code, std::uint8_t comp
 constexpr bool is_operator(std::uint16_t e) { return e < entry::operator_count; }
 constexpr bool is_operand(std::uint16_t e) { return e == entry::value || e == entry::range; }
 // Low byte 0x1F..0xFD: a built-in or add-in function.
-constexpr bool is_function_call(std::uint16_t e) { return entry_code(e) >= 0x1F && entry_code(e) < entry::value; }
+constexpr bool is_function_call(std::uint16_t e) {
+    return entry_code(e) >= opcode::first_function && entry_code(e) < entry::value;
+}
 
 // Pushes one entry, at the position of the token being read; the 125th
 // raises internal error 4.

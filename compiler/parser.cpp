@@ -12,14 +12,22 @@
 namespace kalven {
 namespace {
 
-// (function, complete arguments) pairs whose next argument must be a range.
-constexpr std::array<std::uint16_t, 5> range_positions{
-    function_call_entry(0x6C, 1),  // "@CELL(" second argument
-    function_call_entry(0x63, 0),  // "@COLS("
-    function_call_entry(0x64, 0),  // "@ROWS("
-    function_call_entry(0x6F, 0),  // "@S("
-    function_call_entry(0x70, 0),  // "@N("
-};
+// (function, complete arguments) pairs whose next argument must be a range:
+// the demanded ranges of the function list.
+constexpr std::size_t range_position_count = [] {
+    std::size_t count = 0;
+    for (const FunctionDefinition& f : functions) count += f.arguments.demanded_range != no_demanded_range;
+    return count;
+}();
+constexpr std::array<std::uint16_t, range_position_count> range_positions = [] {
+    std::array<std::uint16_t, range_position_count> positions{};
+    std::size_t count = 0;
+    for (const FunctionDefinition& f : functions) {
+        if (f.arguments.demanded_range == no_demanded_range) continue;
+        positions[count++] = function_call_entry(f.code, static_cast<std::uint8_t>(f.arguments.demanded_range));
+    }
+    return positions;
+}();
 
 // A built-in function whose descriptor refuses ranges gets no range argument.
 bool argument_allowed(std::uint16_t call, std::uint16_t operand) {

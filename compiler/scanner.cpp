@@ -14,8 +14,8 @@
 #include "compiler/parser.h"
 #include "compiler/reference_reader.h"
 #include "convert/number_parser.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
 
 namespace kalven {
 namespace {

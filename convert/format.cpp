@@ -5,6 +5,7 @@
 #include "convert/general_style.h"
 #include "convert/number_text.h"
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 #include "numeric/arithmetic.h"

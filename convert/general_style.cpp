@@ -4,8 +4,8 @@
 
 #include "convert/number_text.h"
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
-#include "numeric/arithmetic.h"
 
 namespace kalven {
 namespace {

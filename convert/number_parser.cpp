@@ -6,9 +6,9 @@
 
 #include "convert/integer_parser.h"
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
-#include "numeric/elementary.h"
 #include "numeric/powers_of_ten.h"
 
 namespace kalven {

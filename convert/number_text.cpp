@@ -1,6 +1,7 @@
 #include "convert/number_text.h"
 
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
 #include "numeric/powers_of_ten.h"

@@ -26,7 +26,9 @@ inline constexpr std::uint16_t no_string_memory = 68;
 inline constexpr std::uint16_t unexpected_exception = 99;
 }  // namespace error
 
-// What fail_request throws; only the entry points catch it.
+// What fail_request throws. The entry points catch it and return its number;
+// instance creation catches it to release the new block and throws it on;
+// library initialisation catches it and refuses to load.
 struct FatalError {
     std::uint16_t number;
 };

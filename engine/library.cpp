@@ -30,7 +30,6 @@ LibraryState prepare(Instance& in) {
     }
     // The arithmetic is done in software; no coprocessor state is kept.
     in.coprocessor = 0;
-    bind_handler_table();
     seed_random(in);
     initialise_instance(in);
     return LibraryState::ready;

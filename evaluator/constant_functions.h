@@ -5,7 +5,7 @@ namespace kalven {
 
 struct Instance;
 
-void push_na_value(Instance& in);   // @NA, @NOW, and every cell or range reference
+void push_na_value(Instance& in);   // @NA
 void push_err_value(Instance& in);  // @ERR, and the codes that mean no operation
 void push_pi_value(Instance& in);   // @PI
 void push_false(Instance& in);      // @FALSE: 0

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
-#include "evaluator/stack_value.h"
+#include "compiler/bytecode.h"
+#include "numeric/value.h"
 
 namespace kalven {
 
 inline constexpr int stack_capacity = 61;
 inline constexpr int concatenation_area_size = 240;
-inline constexpr std::uint8_t first_addin_code = 0x9C;
 inline constexpr std::uint8_t default_highest_addin_code = 0xCD;
-inline constexpr int addin_entry_count = default_highest_addin_code - first_addin_code + 1;
+inline constexpr int addin_entry_count = default_highest_addin_code - opcode::first_addin + 1;
 
 // count of characters written, buffer (offset in the data block), capacity.
 struct TextSink {

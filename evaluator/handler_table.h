@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "compiler/bytecode.h"
+
 namespace kalven {
 
 struct Instance;
@@ -18,7 +20,7 @@ struct HandlerEntry {
     std::uint8_t operands;
 };
 
-inline constexpr int handler_count = 0x7A;
+inline constexpr int handler_count = opcode::last_function + 1;
 
 // The entry of a code below handler_count.
 const HandlerEntry& handler_entry(std::uint8_t code);

@@ -11,10 +11,6 @@ struct Instance;
 // the evaluation stack. The caller resets the stack first.
 void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row);
 
-// Binds the arithmetic entries of the handler table to the numeric entry
-// table; runs once, at library initialisation.
-void bind_handler_table();
-
 // Seeds the random generator of the data block from the time of day.
 void seed_random(Instance& in);
 

@@ -1,8 +1,8 @@
 #include "evaluator/list_functions.h"
 
+#include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
-#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 namespace {

@@ -1,9 +1,9 @@
 #include "evaluator/operand_handlers.h"
 
 #include "compiler/bytecode.h"
+#include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
-#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 

@@ -3,10 +3,6 @@
 // pushes NA.
 #pragma once
 
-#include <cstdint>
-
-#include "compiler/function_table.h"
-
 namespace kalven {
 
 struct Instance;
@@ -14,15 +10,14 @@ struct Instance;
 // Removes n entries and pushes NA.
 void remove_and_push_na(Instance& in, int n);
 
-// A function of fixed count: the count of its function-table entry.
-template <std::uint8_t Code>
+// A function of a fixed count of N arguments.
+template <int N>
 void placeholder_function(Instance& in) {
-    static_assert(expected_arguments(Code) != any_arguments, "a fixed-count function");
-    remove_and_push_na(in, expected_arguments(Code));
+    remove_and_push_na(in, N);
 }
 
-// @CHOOSE and the nameless code 0x72: the count byte after the code tells
-// how many entries to remove (none for 0).
+// A function with a count byte (@CHOOSE and code 0x72): the count byte after
+// the code tells how many entries to remove (none for 0).
 void counted_placeholder_function(Instance& in);
 
 }  // namespace kalven

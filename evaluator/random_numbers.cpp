@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "evaluator/interpreter.h"
+#include "evaluator/numeric_entry_table.h"
 #include "evaluator/stack.h"
-#include "numeric/numeric_entry_table.h"
 
 namespace kalven {
 

@@ -96,20 +96,7 @@ bool prepare_four(Instance& in) {
 
 // --- tests ----------------------------------------------------------------
 
-int compare(const Instance& in) {
-    const StackValue s = in.evaluation.stack[in.evaluation.stack_top - 1];
-    const StackValue t = top(in);
-    if (s.kind != t.kind) {
-        return static_cast<std::int8_t>(s.kind) > static_cast<std::int8_t>(t.kind) ? 1 : -1;
-    }
-    int order = 0;
-    if (s.exponent != t.exponent) {
-        order = s.exponent > t.exponent ? 1 : -1;
-    } else if (s.mantissa != t.mantissa) {
-        order = s.mantissa > t.mantissa ? 1 : -1;
-    }
-    return s.kind == kind_positive ? order : -order;
-}
+int compare(const Instance& in) { return soft::compare(in.evaluation.stack[in.evaluation.stack_top - 1], top(in)); }
 
 int compare_and_pop(Instance& in) {
     const int order = compare(in);

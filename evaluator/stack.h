@@ -7,7 +7,7 @@
 
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
-#include "evaluator/stack_value.h"
+#include "numeric/value.h"
 
 namespace kalven {
 
@@ -55,43 +55,6 @@ inline void replace_top(Instance& in, int n, const StackValue& v) {
 void reset_stack(Instance& in);
 
 // --- packed values --------------------------------------------------------
-
-// Unpacks an IEEE double bit pattern (or a packed string reference).
-inline StackValue unpack(std::uint64_t packed) {
-    const auto w3 = static_cast<std::uint16_t>(packed >> 48);
-    const std::uint64_t low48 = packed & 0x0000'FFFF'FFFF'FFFFULL;
-    if (w3 == 0x7FF0 && low48 != 0) {
-        // A string reference: the text stays where it is.
-        return string_value(FarReference{static_cast<std::uint16_t>(packed), static_cast<std::uint16_t>(packed >> 16)});
-    }
-    const std::uint8_t kind = (w3 & 0x8000) ? kind_negative : kind_positive;
-    const auto exponent = static_cast<std::uint16_t>((w3 >> 4) & 0x7FF);
-    if (exponent == exponent_special) return StackValue{kind, exponent_special, 0};  // ERR or NA
-    std::uint64_t mantissa = (packed & 0x000F'FFFF'FFFF'FFFFULL) << 11;
-    if (exponent != 0) {
-        mantissa |= mantissa_leading_one;
-    } else {
-        // The most significant word is cleared: the leading bits of a
-        // subnormal are not kept, and a packed zero gives a zero.
-        mantissa &= 0x0000'FFFF'FFFF'FFFFULL;
-    }
-    return StackValue{kind, exponent, mantissa};
-}
-
-// Rounds (half away from zero on the 53rd bit) and packs.
-inline std::uint64_t pack(StackValue v) {
-    if (v.is_string()) return 0x7FF0'0000'0000'0000ULL;  // the reference is not kept
-    // Round half away from zero on the 53rd bit: half a unit of the lowest
-    // bit that remains after packing, carried through the whole mantissa.
-    std::uint64_t mantissa = v.mantissa + 0x400;
-    std::uint16_t exponent = v.exponent;
-    if (mantissa < v.mantissa) {
-        mantissa = (mantissa >> 1) | mantissa_leading_one;
-        ++exponent;
-    }
-    const std::uint64_t sign = v.kind != kind_positive ? 0x8000'0000'0000'0000ULL : 0;
-    return sign | (std::uint64_t{exponent & 0x7FFu} << 52) | ((mantissa >> 11) & 0x000F'FFFF'FFFF'FFFFULL);
-}
 
 inline void push_packed(Instance& in, std::uint64_t packed) { push(in, unpack(packed)); }
 // Reads the 8 little-endian bytes at `bytes`.

@@ -14,7 +14,6 @@ inline constexpr std::uint16_t no_limit = 0xFFFF;
 void attach_work_buffer(Instance& in);
 void detach_sink(Instance& in);
 void put_character(Instance& in, char c);
-void put_text(Instance& in, const char* text);
 void put_at_most(Instance& in, const char* text, std::uint16_t n);
 void put_blanks(Instance& in, std::uint16_t n);
 // Characters written so far.

@@ -1,22 +1,22 @@
 // Software floating-point arithmetic on stack values: 64-bit mantissas, no
-// guard bits, truncating multiplication and division. Every stack operation
-// first prepares its operands (strings become 0, NA and ERR decide).
+// guard bits, truncating multiplication and division. The operations take
+// numbers; their forms on the evaluation stack, which prepare the operands
+// first (strings become 0, NA and ERR decide), are the evaluator's
+// (evaluator/numeric_operations.h).
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "evaluator/stack_value.h"
+#include "numeric/value.h"
 
 namespace kalven {
-
-struct Instance;
 
 // --- operations on stack values (operands are numbers) ---------------------
 // Each takes numbers (never NA, ERR or a string) and yields a number or ERR.
 // The operations every formula of the library is built from are defined
-// here, inline, so that a formula keeps its values in registers; the stack
-// forms and the rest live in the files named after them.
+// here, inline, so that a formula keeps its values in registers; the rest
+// live in the files named after them.
 namespace soft {
 
 // A zero mantissa is the zero value; otherwise the mantissa moves left until
@@ -136,42 +136,10 @@ inline StackValue divide(StackValue a, StackValue b) {
     return normalise_and_check(StackValue{kind, exponent, truncated_quotient(dividend, b.mantissa)});
 }
 
-// Half a unit of the 53rd significant bit (2^10) is added to the mantissa; a
-// carry out of bit 63 comes back in as the new leading one and raises the
-// exponent. The low 11 bits stay: packing drops them, so a packed value is
-// rounded to nearest with ties away from zero.
-inline StackValue round_step(StackValue a) {
-    const std::uint64_t mantissa = a.mantissa + 0x400;
-    if (mantissa < a.mantissa) {
-        a.mantissa = (mantissa >> 1) | mantissa_leading_one;
-        a.exponent = static_cast<std::uint16_t>(a.exponent + 1);
-    } else {
-        a.mantissa = mantissa;
-    }
-    return a;
-}
-
 // The rounding step twice: for a value that came from a double, one unit in
 // the last place of the double is added to its magnitude, so a value just
 // below an integer truncates to that integer.
 inline StackValue truncation_nudge(StackValue a) { return round_step(round_step(a)); }
-
-// Different kinds: the kind that is larger as a signed byte is the larger
-// value (positive above negative). Equal kinds: the exponents, then the
-// mantissas, as unsigned numbers; for any kind but positive the outcome is
-// reversed.
-inline int compare(const StackValue& a, const StackValue& b) {
-    const StackValue s = a;
-    const StackValue t = b;
-    if (s.kind != t.kind) return static_cast<std::int8_t>(s.kind) > static_cast<std::int8_t>(t.kind) ? 1 : -1;
-    int order = 0;
-    if (s.exponent != t.exponent) {
-        order = s.exponent > t.exponent ? 1 : -1;
-    } else if (s.mantissa != t.mantissa) {
-        order = s.mantissa > t.mantissa ? 1 : -1;
-    }
-    return s.kind == kind_positive ? order : -order;
-}
 
 // -1, 0 or +1. NA, ERR and strings count as positive; zero is recognised by
 // its most significant mantissa word.
@@ -183,34 +151,6 @@ inline int sign(const StackValue& a) {
 
 StackValue integer_part(StackValue a);
 StackValue halve(StackValue a);
-StackValue from_integer16(std::int16_t n);
-StackValue from_integer32(std::int32_t n);
-// The value as a 16-bit integer after the truncation nudge, truncated toward
-// zero; false for NA, ERR and magnitudes of 32768 or more. A string gives 0.
-bool to_integer16(StackValue a, std::int16_t& n);
-// An exact integer from -32767 to 32767, without the nudge; false otherwise.
-bool to_small_integer(StackValue a, std::int16_t& n);
 }  // namespace soft
-
-// --- operations on the evaluation stack ------------------------------------
-void add(Instance& in);
-void subtract(Instance& in);
-void negate(Instance& in);
-void multiply(Instance& in);
-void divide(Instance& in);
-void absolute_value(Instance& in);
-void integer_part(Instance& in);
-void halve(Instance& in);
-void normalise_and_check(Instance& in);
-void round_step(Instance& in);  // the top, in place
-void push_integer16(Instance& in, std::int16_t n);
-void push_integer32(Instance& in, std::int32_t n);
-// Removes the top in every case; false when it is not a 16-bit integer.
-bool pop_integer16(Instance& in, std::int16_t& n);
-// Removes the top and yields it when it is an exact integer in
-// -32767..32767; otherwise leaves the stack unchanged and returns false.
-bool take_small_integer(Instance& in, std::int16_t& n);
-// -1, 0 or +1; NA, ERR and strings give +1.
-int sign_test(const Instance& in);
 
 }  // namespace kalven

@@ -2,16 +2,13 @@
 #include "numeric/elementary.h"
 #include "numeric/elementary_constants.h"
 #include "numeric/formula.h"
-#include "numeric/stack_forms.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // e^x = 2^N * e^g with N = x / ln 2 rounded to an integer and g = x - N ln 2;
 // e^g = 2 * (0.5 + gP(z) / (Q(z) - gP(z))), z = g^2, and the factor 2^(N+1)
 // goes straight into the exponent.
-StackValue exponential(Instance& in, StackValue x) {
+StackValue exponential(NumericScratch& scratch, StackValue x) {
     if (x.is_special()) return constants::err;
     if (x.is_zero()) return constants::one;
     const StackValue bound = stored(stored::exponential_bound);
@@ -26,7 +23,7 @@ StackValue exponential(Instance& in, StackValue x) {
     const StackValue g = x - from_integer16(n) * stored(stored::ln2);
     const StackValue z = g * g;
     const StackValue q =
-        set_aside(in.numeric.elementary,
+        set_aside(scratch.elementary,
                   (stored(stored::exponential_q2) * z + stored(stored::exponential_q1)) * z + constants::half);
     const StackValue gp = g * ((stored(stored::exponential_p2) * z + stored(stored::exponential_p1)) * z +
                                stored(stored::exponential_p0));
@@ -36,8 +33,4 @@ StackValue exponential(Instance& in, StackValue x) {
     return r;
 }
 
-}  // namespace soft
-
-void exponential(Instance& in) { apply_to_top(in, soft::exponential); }
-
-}  // namespace kalven
+}  // namespace kalven::soft

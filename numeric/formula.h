@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-#include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/integer_conversion.h"
+#include "numeric/value.h"
 
 namespace kalven::soft {
 

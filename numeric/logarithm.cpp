@@ -2,16 +2,13 @@
 #include "numeric/elementary.h"
 #include "numeric/elementary_constants.h"
 #include "numeric/formula.h"
-#include "numeric/stack_forms.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // x = f * 2^n with f in [sqrt(0.5), sqrt(2)) after adjusting n;
 // z = (f - 1) / ((f + 1) / 2), w = z^2, ln f = z + z * (w / B(w) * A(w)), and
 // n ln 2 is added in two parts, the small correction first.
-StackValue natural_logarithm(Instance& in, StackValue x) {
+StackValue natural_logarithm(NumericScratch& scratch, StackValue x) {
     if (x.is_special() || sign(x) <= 0) return constants::err;
     int n = x.exponent - 0x3FE;
     StackValue f = x;
@@ -29,7 +26,7 @@ StackValue natural_logarithm(Instance& in, StackValue x) {
     const StackValue z = numerator / denominator;
     const StackValue w = z * z;
     const StackValue a =
-        set_aside(in.numeric.elementary,
+        set_aside(scratch.elementary,
                   (stored(stored::logarithm_a2) * w + stored(stored::logarithm_a1)) * w + stored(stored::logarithm_a0));
     const StackValue b =
         ((w + stored(stored::logarithm_b2)) * w + stored(stored::logarithm_b1)) * w + stored(stored::logarithm_b0);
@@ -38,11 +35,8 @@ StackValue natural_logarithm(Instance& in, StackValue x) {
     return (r + scale * stored(stored::ln2_low)) + scale * stored(stored::ln2_high);
 }
 
-StackValue common_logarithm(Instance& in, StackValue x) { return natural_logarithm(in, x) * stored(stored::log10_e); }
+StackValue common_logarithm(NumericScratch& scratch, StackValue x) {
+    return natural_logarithm(scratch, x) * stored(stored::log10_e);
+}
 
-}  // namespace soft
-
-void natural_logarithm(Instance& in) { apply_to_top(in, soft::natural_logarithm); }
-void common_logarithm(Instance& in) { apply_to_top(in, soft::common_logarithm); }
-
-}  // namespace kalven
+}  // namespace kalven::soft

@@ -1,20 +1,17 @@
 // The integer power and the operator ^.
 #include "numeric/elementary.h"
 #include "numeric/formula.h"
-#include "numeric/stack_forms.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // Binary powering of the base, the base squared in 64 bits, the accumulator
 // held as a packed double and so rounded to 53 bits after each product; a
 // negative n gives the reciprocal. b^0 is 1, and ERR for a zero base. An
 // overflow or underflow in any product is ERR.
-StackValue integer_power(Instance& in, StackValue base, std::int16_t n) {
+StackValue integer_power(NumericScratch& scratch, StackValue base, std::int16_t n) {
     if (base.is_special()) return constants::err;
     if (n == 0) return base.is_zero() ? constants::err : constants::one;
-    std::uint64_t& accumulator = in.numeric.elementary;
+    std::uint64_t& accumulator = scratch.elementary;
     accumulator = pack(constants::one);
     unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
     for (;;) {
@@ -29,23 +26,14 @@ StackValue integer_power(Instance& in, StackValue base, std::int16_t n) {
 
 // An exact integer exponent from -32767 to 32767 takes the integer power;
 // otherwise 0 ^ y is 0, a negative base is ERR, and x ^ y = e^(y ln x).
-StackValue power(Instance& in, StackValue x, StackValue y) {
+StackValue power(NumericScratch& scratch, StackValue x, StackValue y) {
     if (either_special(x, y)) return constants::err;
     std::int16_t n = 0;
-    if (to_small_integer(y, n)) return integer_power(in, x, n);
+    if (to_small_integer(y, n)) return integer_power(scratch, x, n);
     const int sign_of_x = sign(x);
     if (sign_of_x == 0) return constants::zero;
     if (sign_of_x < 0) return constants::err;
-    return exponential(in, y * natural_logarithm(in, x));
+    return exponential(scratch, y * natural_logarithm(scratch, x));
 }
 
-}  // namespace soft
-
-void integer_power(Instance& in, std::int16_t n) {
-    if (!prepare_one(in)) return;
-    top(in) = soft::integer_power(in, top(in), n);
-}
-
-void power(Instance& in) { apply_to_two(in, soft::power); }
-
-}  // namespace kalven
+}  // namespace kalven::soft

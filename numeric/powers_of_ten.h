@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "evaluator/stack_value.h"
+#include "numeric/value.h"
 
 namespace kalven {
 

@@ -1,12 +1,9 @@
-// Sine, cosine and tangent (@SIN, @COS, @TAN), and @PI.
+// Sine, cosine and tangent (@SIN, @COS, @TAN).
 #include "numeric/elementary.h"
 #include "numeric/elementary_constants.h"
 #include "numeric/formula.h"
-#include "numeric/stack_forms.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 namespace {
 
@@ -29,7 +26,7 @@ StackValue quarter_cosine(StackValue v) { return polynomial(stored::cosine_coeff
 // (with 4 more for a negative x) chooses the sine or the cosine of u or of
 // 1 - u, and the sign. From |x| = 8192 pi on, k no longer fits and the
 // result is ERR.
-StackValue sine(Instance&, StackValue x) {
+StackValue sine(StackValue x) {
     if (x.is_special()) return constants::err;
     const int offset = x.kind == kind_negative ? 4 : 0;
     StackValue t = absolute_value(x) / constants::pi;
@@ -60,16 +57,9 @@ StackValue sine(Instance&, StackValue x) {
 }
 
 // The sine of x + pi / 2, with pi / 2 the stack constant pi halved.
-StackValue cosine(Instance& in, StackValue x) { return sine(in, x + halved(constants::pi)); }
+StackValue cosine(StackValue x) { return sine(x + halved(constants::pi)); }
 
 // A zero cosine gives ERR through the division.
-StackValue tangent(Instance& in, StackValue x) { return sine(in, x) / cosine(in, x); }
+StackValue tangent(StackValue x) { return sine(x) / cosine(x); }
 
-}  // namespace soft
-
-void sine(Instance& in) { apply_to_top(in, soft::sine); }
-void cosine(Instance& in) { apply_to_top(in, soft::cosine); }
-void tangent(Instance& in) { apply_to_top(in, soft::tangent); }
-void push_pi(Instance& in) { push(in, constants::pi); }
-
-}  // namespace kalven
+}  // namespace kalven::soft

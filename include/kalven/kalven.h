@@ -246,10 +246,10 @@ typedef struct {
     /* The name as a formula writes it, with its "(" when the function takes
      * arguments: "@PMT(", "@PI". */
     const char* name;
-    /* How it is called, such as "@PMT(principal, rate, term)"; "" when the
-     * library holds none. */
+    /* How it is called, such as "@PMT(principal, rate, term)". */
     const char* signature;
-    /* One line on what it gives; "" when the library holds none. */
+    /* One line on what it gives; the functions this engine only accepts say
+     * "Not computed by this engine: yields NA". */
     const char* description;
 } kalven_function;
 

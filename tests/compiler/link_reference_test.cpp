@@ -26,13 +26,15 @@ std::uint16_t raised(Instance& in, const std::string& text, std::string* result 
 std::string link_to(const std::string& name) { return "+<<" + name + ">>A1"; }
 
 struct NameCase {
+    const char* label;  // short, for the test's name
     std::string name;
     std::uint16_t error;
     std::string stored;  // the name in the linked-file entry when no error
     std::uint8_t absolute;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+// The label names the test: the names themselves run to 127 characters.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class LinkFileName : public ::testing::TestWithParam<NameCase> {};
 
@@ -51,20 +53,22 @@ TEST_P(LinkFileName, ErrorOrStoredName) {
 }
 
 const NameCase name_cases[] = {
-    {"BUDGET", 0, "BUDGET.PLQ", 0},
-    {"budget.wk1", 0, "BUDGET.WK1", 0},
-    {"A.B.LONGER", 0, "A.B.LONGER.PLQ", 0},
-    {"FILE.", 0, "FILE.", 0},
-    {"C:\\DATA\\X", 0, "C:\\DATA\\X.PLQ", 0xFF},
-    {"c:/data/x", 0, "C:/DATA/X.PLQ", 0xFF},
-    {"C:X", 0, "C:X.PLQ", 0},
-    {"1:X", error::link_drive, "", 0},
-    {":X", 0, ":X.PLQ", 0},
-    {std::string(122, 'N'), 0, std::string(122, 'N') + ".PLQ", 0},  // 126 with the extension
-    {std::string(123, 'N'), error::link_name_too_long, "", 0},
-    {std::string(126, 'N'), error::link_name_too_long, "", 0},
-    {std::string(122, 'N') + ".ABC", 0, std::string(122, 'N') + ".ABC", 0},  // 126 with its own
-    {std::string(123, 'N') + ".ABC", error::link_name_too_long, "", 0},
+    {"plain", "BUDGET", 0, "BUDGET.PLQ", 0},
+    {"own_extension", "budget.wk1", 0, "BUDGET.WK1", 0},
+    {"full_stops_inside", "A.B.LONGER", 0, "A.B.LONGER.PLQ", 0},
+    {"empty_extension", "FILE.", 0, "FILE.", 0},
+    {"root_backslash", "C:\\DATA\\X", 0, "C:\\DATA\\X.PLQ", 0xFF},
+    {"root_slash", "c:/data/x", 0, "C:/DATA/X.PLQ", 0xFF},
+    {"drive_relative", "C:X", 0, "C:X.PLQ", 0},
+    {"digit_drive", "1:X", error::link_drive, "", 0},
+    {"colon_first", ":X", 0, ":X.PLQ", 0},
+    {"longest_without_extension", std::string(122, 'N'), 0, std::string(122, 'N') + ".PLQ",
+     0},  // 126 with the extension
+    {"too_long_with_extension", std::string(123, 'N'), error::link_name_too_long, "", 0},
+    {"too_long", std::string(126, 'N'), error::link_name_too_long, "", 0},
+    {"longest_with_own_extension", std::string(122, 'N') + ".ABC", 0, std::string(122, 'N') + ".ABC",
+     0},  // 126 with its own
+    {"too_long_with_own_extension", std::string(123, 'N') + ".ABC", error::link_name_too_long, "", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, LinkFileName, ::testing::ValuesIn(name_cases));

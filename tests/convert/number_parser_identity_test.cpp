@@ -15,6 +15,7 @@
 #include "convert/number_parser.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "number_parser_support.h"
 #include "numeric/arithmetic.h"

@@ -182,6 +182,9 @@ TEST(Interface, FunctionList) {
         EXPECT_TRUE(names.insert(f->name).second) << f->name;
         ASSERT_NE(f->signature, nullptr);
         ASSERT_NE(f->description, nullptr);
+        // The signature names the function as it is written, arguments and all.
+        EXPECT_EQ(std::string(f->signature).rfind(std::string(f->name), 0), 0u) << f->signature;
+        EXPECT_STRNE(f->description, "") << f->name;
         // Every name is the scanner's: one without "(" is a whole formula,
         // one with it an unknown name without its "(".
         const std::string name = f->name;

@@ -277,7 +277,8 @@ TEST(FormulaResults, SortOrderFromTheProfile) {
     }
 }
 
-// The arithmetic and numeric @functions are bound to the numeric library.
+// The arithmetic and numeric @functions reach the numeric library through the
+// numeric entry table.
 TEST(FormulaResults, NumericFunctionsAreBound) {
     Engine engine;
     expect_results(engine, {

@@ -267,6 +267,11 @@ TEST(StringArea, ErrorWhenItCannotHoldTheText) {
     reset_stack(in);
 }
 
+// Every character of a text through the sink.
+void put_text(Instance& in, const char* text) {
+    while (*text) put_character(in, *text++);
+}
+
 TEST(TextSink, DropsBeyondCapacityAndWithoutSink) {
     Instance& in = fresh_instance();
     put_text(in, "lost");  // no sink attached

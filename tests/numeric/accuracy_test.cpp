@@ -2,7 +2,8 @@
 // error of each packed result in units in the last place of
 // max(|exact|, 1), over a few hundred arguments per domain drawn from a
 // fixed seed. The primary domains fail above 4 units; the wider domains and
-// the financial functions only report their maxima.
+// the financial functions each fail above a ceiling of their own: the error
+// they reach, rounded up, so that a change for the worse shows.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -62,6 +63,7 @@ struct Domain {
     Generator arguments[4];
     Reference exact;
     bool primary;
+    double ceiling;  // in units
 };
 
 // The error of a packed result in units in the last place of
@@ -259,49 +261,51 @@ double presents(std::mt19937_64& r) { return uniform(r, 100, 1000); }
 
 const Domain domains[] = {
     // primary domains: at most 4 units
-    {"square root", square_root, 1, {magnitudes}, one_argument<mpfr_sqrt>, true},
-    {"exponential", exponential, 1, {unit_interval}, one_argument<mpfr_exp>, true},
-    {"natural logarithm", natural_logarithm, 1, {magnitudes}, one_argument<mpfr_log>, true},
-    {"common logarithm", common_logarithm, 1, {magnitudes}, one_argument<mpfr_log10>, true},
-    {"sine", sine, 1, {quarter_turns}, one_argument<mpfr_sin>, true},
-    {"cosine", cosine, 1, {quarter_turns}, one_argument<mpfr_cos>, true},
-    {"tangent", tangent, 1, {quarter_turns}, one_argument<mpfr_tan>, true},
-    {"arc tangent", arc_tangent, 1, {three}, one_argument<mpfr_atan>, true},
-    {"two-argument arc tangent", two_argument_arc_tangent, 2, {ten, ten}, exact_atan2, true},
-    {"arc sine", arc_sine, 1, {inner_sines}, one_argument<mpfr_asin>, true},
-    {"arc cosine", arc_cosine, 1, {inner_sines}, one_argument<mpfr_acos>, true},
-    {"power", power, 2, {bases, exponents}, exact_power, true},
-    // wider domains: reported
-    {"square root, every exponent", square_root, 1, {all_magnitudes}, one_argument<mpfr_sqrt>, false},
-    {"exponential, -700..700", exponential, 1, {wide_exponent}, one_argument<mpfr_exp>, false},
-    {"sine, -1000..1000", sine, 1, {wide_angles}, one_argument<mpfr_sin>, false},
-    {"cosine, -1000..1000", cosine, 1, {wide_angles}, one_argument<mpfr_cos>, false},
-    {"tangent, -1000..1000", tangent, 1, {wide_angles}, one_argument<mpfr_tan>, false},
-    {"arc tangent, -1e6..1e6", arc_tangent, 1, {wide_tangents}, one_argument<mpfr_atan>, false},
-    {"arc sine, -1..1", arc_sine, 1, {unit_interval}, one_argument<mpfr_asin>, false},
-    {"arc cosine, -1..1", arc_cosine, 1, {unit_interval}, one_argument<mpfr_acos>, false},
-    {"power, base 0.01..100, exponent -50..50", power, 2, {wide_bases, wide_exponents}, exact_power, false},
-    // financial functions: reported
-    {"@PMT, whole terms", payment, 3, {amounts, rates, terms}, exact_payment, false},
-    {"@PMT, fractional terms", payment, 3, {amounts, rates, fractional_terms}, exact_payment, false},
-    {"@PV", present_value, 3, {amounts, rates, terms}, exact_present_value, false},
-    {"@FV", future_value, 3, {amounts, rates, terms}, exact_future_value, false},
-    {"@RATE", rate, 3, {present_times_growth, presents, fractional_terms}, exact_rate, false},
-    {"@TERM", term, 3, {amounts, rates, amounts}, exact_term, false},
-    {"@CTERM", compounding_term, 3, {rates, present_times_growth, presents}, exact_compounding_term, false},
-    {"@SLN", straight_line_depreciation, 3, {amounts, salvages, lives}, exact_straight_line, false},
+    {"square root", square_root, 1, {magnitudes}, one_argument<mpfr_sqrt>, true, primary_limit},
+    {"exponential", exponential, 1, {unit_interval}, one_argument<mpfr_exp>, true, primary_limit},
+    {"natural logarithm", natural_logarithm, 1, {magnitudes}, one_argument<mpfr_log>, true, primary_limit},
+    {"common logarithm", common_logarithm, 1, {magnitudes}, one_argument<mpfr_log10>, true, primary_limit},
+    {"sine", sine, 1, {quarter_turns}, one_argument<mpfr_sin>, true, primary_limit},
+    {"cosine", cosine, 1, {quarter_turns}, one_argument<mpfr_cos>, true, primary_limit},
+    {"tangent", tangent, 1, {quarter_turns}, one_argument<mpfr_tan>, true, primary_limit},
+    {"arc tangent", arc_tangent, 1, {three}, one_argument<mpfr_atan>, true, primary_limit},
+    {"two-argument arc tangent", two_argument_arc_tangent, 2, {ten, ten}, exact_atan2, true, primary_limit},
+    {"arc sine", arc_sine, 1, {inner_sines}, one_argument<mpfr_asin>, true, primary_limit},
+    {"arc cosine", arc_cosine, 1, {inner_sines}, one_argument<mpfr_acos>, true, primary_limit},
+    {"power", power, 2, {bases, exponents}, exact_power, true, primary_limit},
+    // wider domains: each within its ceiling
+    {"square root, every exponent", square_root, 1, {all_magnitudes}, one_argument<mpfr_sqrt>, false, 4},
+    {"exponential, -700..700", exponential, 1, {wide_exponent}, one_argument<mpfr_exp>, false, 256},
+    {"sine, -1000..1000", sine, 1, {wide_angles}, one_argument<mpfr_sin>, false, 4},
+    {"cosine, -1000..1000", cosine, 1, {wide_angles}, one_argument<mpfr_cos>, false, 4},
+    {"tangent, -1000..1000", tangent, 1, {wide_angles}, one_argument<mpfr_tan>, false, 400},
+    {"arc tangent, -1e6..1e6", arc_tangent, 1, {wide_tangents}, one_argument<mpfr_atan>, false, 4},
+    {"arc sine, -1..1", arc_sine, 1, {unit_interval}, one_argument<mpfr_asin>, false, 4},
+    {"arc cosine, -1..1", arc_cosine, 1, {unit_interval}, one_argument<mpfr_acos>, false, 4},
+    {"power, base 0.01..100, exponent -50..50", power, 2, {wide_bases, wide_exponents}, exact_power, false, 64},
+    // financial functions: each within its ceiling
+    {"@PMT, whole terms", payment, 3, {amounts, rates, terms}, exact_payment, false, 10},
+    {"@PMT, fractional terms", payment, 3, {amounts, rates, fractional_terms}, exact_payment, false, 4},
+    {"@PV", present_value, 3, {amounts, rates, terms}, exact_present_value, false, 10},
+    {"@FV", future_value, 3, {amounts, rates, terms}, exact_future_value, false, 10},
+    {"@RATE", rate, 3, {present_times_growth, presents, fractional_terms}, exact_rate, false, 4},
+    {"@TERM", term, 3, {amounts, rates, amounts}, exact_term, false, 4},
+    {"@CTERM", compounding_term, 3, {rates, present_times_growth, presents}, exact_compounding_term, false, 4},
+    {"@SLN", straight_line_depreciation, 3, {amounts, salvages, lives}, exact_straight_line, false, 4},
     {"@SYD, first periods",
      sum_of_years_digits_depreciation,
      4,
      {amounts, salvages, lives, first_periods},
      exact_sum_of_years_digits,
-     false},
+     false,
+     4},
     {"@DDB, first periods",
      double_declining_balance_depreciation,
      4,
      {amounts, salvages, lives, first_periods},
      exact_double_declining_balance,
-     false},
+     false,
+     10},
 };
 
 TEST(Accuracy, PrimaryDomainsWithinFourUnits) {
@@ -314,12 +318,13 @@ TEST(Accuracy, PrimaryDomainsWithinFourUnits) {
     }
 }
 
-TEST(Accuracy, WiderDomainsAndFinancialFunctionsReported) {
+TEST(Accuracy, WiderDomainsAndFinancialFunctionsWithinTheirCeilings) {
     for (const Domain& d : domains) {
         if (d.primary) continue;
         const Worst w = measure(d);
         std::cout << "  " << describe(d, w) << "\n";
         ::testing::Test::RecordProperty(d.name, std::to_string(w.error));
+        EXPECT_LE(w.error, d.ceiling) << describe(d, w);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "evaluator/constant_functions.h"
 #include "numeric/arithmetic.h"
 #include "numeric/elementary.h"
 #include "numeric_support.h"
@@ -215,7 +216,7 @@ TEST(IntegerPower, TheAccumulatorIsRoundedAfterEachProduct) {
 
 TEST(Pi, PushesTheConstant) {
     Instance& in = testing::fresh_instance();
-    push_pi(in);
+    push_pi_value(in);
     EXPECT_EQ(top(in), constants::pi);
 }
 

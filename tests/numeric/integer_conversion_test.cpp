@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "numeric/arithmetic.h"
+#include "numeric/integer_conversion.h"
 #include "numeric_support.h"
 
 namespace kalven {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "support.h"
 

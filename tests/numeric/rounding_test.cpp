@@ -30,6 +30,12 @@ TEST(RoundingStep, Cases) {
     }
 }
 
+// The rounding step on the top, in place; NA, ERR and strings are left as
+// they are.
+void round_step(Instance& in) {
+    if (!top(in).is_special()) top(in) = soft::round_step(top(in));
+}
+
 TEST(RoundingStep, OnTheStackLeavesNotNumbersAlone) {
     Instance& in = testing::fresh_instance();
     push(in, constants::na);

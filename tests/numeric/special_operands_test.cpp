@@ -131,6 +131,9 @@ TEST(SpecialOperands, UnaryOperationsOfAStringNaAndErr) {
     }
 }
 
+// -1, 0 or +1 for the top; NA, ERR and strings give +1.
+int sign_test(const Instance& in) { return soft::sign(top(in)); }
+
 struct SignCase {
     const char* name;
     std::uint64_t packed;

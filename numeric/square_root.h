@@ -1,17 +1,17 @@
-// Square root (@SQRT).
-#include "numeric/elementary.h"
+// Square root (@SQRT), inline, so that its form on the stack and the arc
+// sine and cosine, which take a root first, keep it inlined.
+#pragma once
+
 #include "numeric/elementary_constants.h"
 #include "numeric/formula.h"
-#include "numeric/stack_forms.h"
+#include "numeric/value.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // x = f * 2^n with f in [0.5, 1); a linear start for sqrt(f) and four Newton
 // steps y = (y + f / y) / 2; an odd n is made even with a factor sqrt(0.5),
 // and n / 2 goes into the exponent.
-StackValue square_root(Instance&, StackValue x) {
+inline StackValue square_root(StackValue x) {
     if (x.is_special()) return constants::err;
     const int sign_of_x = sign(x);
     if (sign_of_x == 0) return constants::zero;
@@ -29,8 +29,4 @@ StackValue square_root(Instance&, StackValue x) {
     return y;
 }
 
-}  // namespace soft
-
-void square_root(Instance& in) { apply_to_top(in, soft::square_root); }
-
-}  // namespace kalven
+}  // namespace kalven::soft

@@ -1,10 +1,7 @@
-// The rounding step, the truncation nudge and the integer part (@INT).
-#include "evaluator/stack.h"
+// The integer part (@INT), truncated toward zero after the truncation nudge.
 #include "numeric/arithmetic.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // From 2^52 on a double has no bits below the binary point and one unit in
 // its last place is 1 or more: the nudge would move a whole number to the
@@ -24,17 +21,4 @@ StackValue integer_part(StackValue a) {
     return normalise_and_check(a);
 }
 
-}  // namespace soft
-
-void integer_part(Instance& in) {
-    if (!prepare_one(in)) return;
-    top(in) = soft::integer_part(top(in));
-}
-
-// NA, ERR and strings are left as they are.
-void round_step(Instance& in) {
-    if (top(in).is_special()) return;
-    top(in) = soft::round_step(top(in));
-}
-
-}  // namespace kalven
+}  // namespace kalven::soft

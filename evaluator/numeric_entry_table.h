@@ -1,10 +1,11 @@
 // The numeric entry table: the 47 entry points through which the interpreter
-// and the other subsystems reach the numeric library. Inside the library the
-// operations call one another directly.
+// and the evaluator's functions reach the numeric library's operations on the
+// stack. (The compiler and the number conversions call the library
+// directly.)
 //
 // Each entry holds its operation's name and a typed reference to it. Most
-// operations work on the stack alone (StackOperation); the interpreter binds
-// its handlers with stack_operation(slot). Held entries, and entries whose
+// operations work on the stack alone (StackOperation); the handler table
+// takes them with numeric_handler(slot). Held entries, and entries whose
 // operation lives in the number text conversions, are empty (nullptr).
 #pragma once
 
@@ -14,9 +15,7 @@
 #include <string_view>
 #include <variant>
 
-#include "numeric/arithmetic.h"
-#include "numeric/elementary.h"
-#include "numeric/financial.h"
+#include "evaluator/numeric_operations.h"
 
 namespace kalven {
 
@@ -71,6 +70,8 @@ enum class NumericSlot : std::uint8_t {
 };
 
 inline constexpr std::size_t numeric_slot_count = 47;
+
+struct Instance;
 
 // The shapes of the operations in the table.
 using StackOperation = void (*)(Instance&);                          // operands and result on the stack
@@ -155,6 +156,15 @@ constexpr Operation numeric_operation(NumericSlot slot) {
 
 // The operation of a slot that works on the stack alone, or nullptr.
 constexpr StackOperation stack_operation(NumericSlot slot) { return numeric_operation<StackOperation>(slot); }
+
+// The operation of a slot as a handler, for a table built at compile time: a
+// slot without a stack operation does not compile.
+consteval StackOperation numeric_handler(NumericSlot slot) {
+    if (!std::holds_alternative<StackOperation>(numeric_entry(slot).operation)) {
+        throw "the slot holds no operation on the stack alone";
+    }
+    return std::get<StackOperation>(numeric_entry(slot).operation);
+}
 
 // Every slot in its place.
 constexpr bool numeric_entry_table_in_order() {

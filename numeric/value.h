@@ -1,5 +1,7 @@
-// The stack value: the 11-byte unpacked form in which every value lives on
-// the evaluation stack, and the constants the engine pushes directly.
+// The value the numeric library computes with: the 11-byte unpacked form in
+// which every value also lives on the evaluation stack (the stack value), the
+// 8-byte stored form it is packed to (the packed value, an IEEE double bit
+// pattern), the rounding between the two and the order of two values.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,8 @@ inline constexpr StackValue err{kind_err, exponent_special, 0};
 inline constexpr StackValue na{kind_na, exponent_special, 0};
 }  // namespace constants
 
+// --- string values ----------------------------------------------------------
+
 // A far reference to a byte of a memory block: (block handle, offset).
 struct FarReference {
     std::uint16_t handle;
@@ -73,6 +77,80 @@ constexpr StackValue string_value(FarReference text) {
 
 constexpr FarReference string_reference(const StackValue& v) {
     return FarReference{static_cast<std::uint16_t>(v.mantissa >> 48), static_cast<std::uint16_t>(v.mantissa >> 32)};
+}
+
+// --- rounding and order -------------------------------------------------------
+
+namespace soft {
+
+// Half a unit of the 53rd significant bit (2^10) is added to the mantissa; a
+// carry out of bit 63 comes back in as the new leading one and raises the
+// exponent. The low 11 bits stay: packing drops them, so a packed value is
+// rounded to nearest with ties away from zero.
+constexpr StackValue round_step(StackValue a) {
+    const std::uint64_t mantissa = a.mantissa + 0x400;
+    if (mantissa < a.mantissa) {
+        a.mantissa = (mantissa >> 1) | mantissa_leading_one;
+        a.exponent = static_cast<std::uint16_t>(a.exponent + 1);
+    } else {
+        a.mantissa = mantissa;
+    }
+    return a;
+}
+
+// Different kinds: the kind that is larger as a signed byte is the larger
+// value (positive above negative). Equal kinds: the exponents, then the
+// mantissas, as unsigned numbers; for any kind but positive the outcome is
+// reversed.
+constexpr int compare(const StackValue& a, const StackValue& b) {
+    if (a.kind != b.kind) return static_cast<std::int8_t>(a.kind) > static_cast<std::int8_t>(b.kind) ? 1 : -1;
+    int order = 0;
+    if (a.exponent != b.exponent) {
+        order = a.exponent > b.exponent ? 1 : -1;
+    } else if (a.mantissa != b.mantissa) {
+        order = a.mantissa > b.mantissa ? 1 : -1;
+    }
+    return a.kind == kind_positive ? order : -order;
+}
+
+}  // namespace soft
+
+// --- packed values ------------------------------------------------------------
+
+inline constexpr std::uint64_t packed_sign_bit = 0x8000'0000'0000'0000ULL;
+inline constexpr std::uint64_t packed_fraction_mask = 0x000F'FFFF'FFFF'FFFFULL;
+// What a string packs to: its reference is not kept.
+inline constexpr std::uint64_t packed_string = 0x7FF0'0000'0000'0000ULL;
+
+// Unpacks an IEEE double bit pattern (or a packed string reference).
+constexpr StackValue unpack(std::uint64_t packed) {
+    const auto w3 = static_cast<std::uint16_t>(packed >> 48);
+    const std::uint64_t low48 = packed & 0x0000'FFFF'FFFF'FFFFULL;
+    if (w3 == 0x7FF0 && low48 != 0) {
+        // A string reference: the text stays where it is.
+        return string_value(FarReference{static_cast<std::uint16_t>(packed), static_cast<std::uint16_t>(packed >> 16)});
+    }
+    const std::uint8_t kind = (w3 & 0x8000) ? kind_negative : kind_positive;
+    const auto exponent = static_cast<std::uint16_t>((w3 >> 4) & 0x7FF);
+    if (exponent == exponent_special) return StackValue{kind, exponent_special, 0};  // ERR or NA
+    std::uint64_t mantissa = (packed & packed_fraction_mask) << 11;
+    if (exponent != 0) {
+        mantissa |= mantissa_leading_one;
+    } else {
+        // The most significant word is cleared: the leading bits of a
+        // subnormal are not kept, and a packed zero gives a zero.
+        mantissa &= 0x0000'FFFF'FFFF'FFFFULL;
+    }
+    return StackValue{kind, exponent, mantissa};
+}
+
+// The rounding step, then the sign, the low 11 exponent bits and the 52
+// fraction bits below the leading one.
+constexpr std::uint64_t pack(StackValue v) {
+    if (v.is_string()) return packed_string;
+    const StackValue r = soft::round_step(v);
+    const std::uint64_t sign = r.kind != kind_positive ? packed_sign_bit : 0;
+    return sign | (std::uint64_t{r.exponent & 0x7FFu} << 52) | ((r.mantissa >> 11) & packed_fraction_mask);
 }
 
 }  // namespace kalven

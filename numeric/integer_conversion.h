@@ -1,17 +1,19 @@
-// Conversions between stack values and 16-bit and 32-bit integers.
+// Conversions between stack values and 16-bit and 32-bit integers, inline:
+// every number literal and every integer argument goes through them.
+#pragma once
+
 #include <bit>
+#include <cstdint>
 
-#include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/value.h"
 
-namespace kalven {
-
-namespace soft {
+namespace kalven::soft {
 
 // The magnitude (-32768 taken as 32768) in the top word, shifted left until
 // its top bit is set, with the exponent 1038 less the shifts; the shifts are
 // the magnitude's leading zero bits.
-StackValue from_integer16(std::int16_t n) {
+inline StackValue from_integer16(std::int16_t n) {
     if (n == 0) return constants::zero;
     const std::uint8_t kind = n < 0 ? kind_negative : kind_positive;
     const auto magnitude = static_cast<std::uint16_t>(n < 0 ? -n : n);
@@ -20,16 +22,17 @@ StackValue from_integer16(std::int16_t n) {
 }
 
 // The magnitude in the top two words with the exponent 1054, normalised.
-StackValue from_integer32(std::int32_t n) {
+inline StackValue from_integer32(std::int32_t n) {
     const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
     const std::uint8_t kind = n < 0 ? kind_negative : kind_positive;
     return normalise_and_check(StackValue{kind, 0x41E, std::uint64_t{magnitude} << 32});
 }
 
-// After the truncation nudge: below 1 is 0; 32768 and above (NA and ERR
-// too) fail; otherwise the mantissa moves right by 1038 - exponent bits and
-// its top word is the magnitude.
-bool to_integer16(StackValue a, std::int16_t& n) {
+// The value as a 16-bit integer, truncated toward zero after the truncation
+// nudge; a string gives 0. Below 1 is 0; 32768 and above (NA and ERR too)
+// fail; otherwise the mantissa moves right by 1038 - exponent bits and its
+// top word is the magnitude.
+inline bool to_integer16(StackValue a, std::int16_t& n) {
     if (a.is_string()) {
         n = 0;
         return true;
@@ -45,9 +48,10 @@ bool to_integer16(StackValue a, std::int16_t& n) {
     return true;
 }
 
-// No nudge: zero, or an exponent from 1023 to 1037 with the lower three
-// mantissa words zero and no one bit of the top word below the binary point.
-bool to_small_integer(StackValue a, std::int16_t& n) {
+// An exact integer from -32767 to 32767, false otherwise. No nudge: zero,
+// or an exponent from 1023 to 1037 with the lower three mantissa words zero
+// and no one bit of the top word below the binary point.
+inline bool to_small_integer(StackValue a, std::int16_t& n) {
     if (a.is_special()) return false;
     if (a.is_zero()) {
         n = 0;
@@ -63,22 +67,4 @@ bool to_small_integer(StackValue a, std::int16_t& n) {
     return true;
 }
 
-}  // namespace soft
-
-void push_integer16(Instance& in, std::int16_t n) { push(in, soft::from_integer16(n)); }
-
-void push_integer32(Instance& in, std::int32_t n) { push(in, soft::from_integer32(n)); }
-
-bool pop_integer16(Instance& in, std::int16_t& n) {
-    const bool whole = soft::to_integer16(top(in), n);
-    pop(in);
-    return whole;
-}
-
-bool take_small_integer(Instance& in, std::int16_t& n) {
-    if (!soft::to_small_integer(top(in), n)) return false;
-    pop(in);
-    return true;
-}
-
-}  // namespace kalven
+}  // namespace kalven::soft

@@ -1,0 +1,484 @@
+// The @functions: one row per function code 0x1F..0x79, in code order, the
+// one list every other table of functions is built from at compile time
+// (the compiler's function table, the handler table's function entries, the
+// function names of the string table, the argument positions that demand a
+// range). A row holds:
+//   - the code (fn::),
+//   - the name as the string table holds it and a formula begins it, with
+//     "(" when the function takes arguments,
+//   - the argument pattern,
+//   - the handler, or not_computed for a function this engine does not
+//     compute (it removes its arguments, unexamined, and pushes NA),
+//   - the signature and a one-line description, for help texts.
+// Adding a function: its fn:: name and the end of the function codes in
+// bytecode.h, its row here, its handler.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "compiler/bytecode.h"
+#include "compiler/compiler_state.h"
+#include "evaluator/constant_functions.h"
+#include "evaluator/handler_table.h"
+#include "evaluator/list_functions.h"
+#include "evaluator/logic.h"
+#include "evaluator/numeric_entry_table.h"
+#include "evaluator/random_numbers.h"
+#include "resources/string_table.h"
+
+namespace kalven {
+
+// Argument descriptor, as the function table holds it: bits 0..6 the number
+// of arguments (any_arguments: any number, at least one, written as a count
+// byte after the opcode); bit 7 set when an argument may be a range.
+inline constexpr std::uint8_t argument_count_mask = 0x7F;
+inline constexpr std::uint8_t any_arguments = 0x7F;
+inline constexpr std::uint8_t ranges_allowed_flag = 0x80;
+
+inline constexpr std::int8_t no_demanded_range = -1;
+
+struct ArgumentPattern {
+    std::uint8_t descriptor;
+    // The argument (from 0) that becomes a range reference even when it
+    // names a single cell, or no_demanded_range.
+    std::int8_t demanded_range;
+};
+
+// The patterns the rows are written with.
+namespace argument_patterns {
+inline constexpr ArgumentPattern no_arguments{0, no_demanded_range};
+constexpr ArgumentPattern fixed(int count) { return {static_cast<std::uint8_t>(count), no_demanded_range}; }
+constexpr ArgumentPattern fixed_with_ranges(int count) {
+    return {static_cast<std::uint8_t>(count | ranges_allowed_flag), no_demanded_range};
+}
+// Argument `position` is always a range.
+constexpr ArgumentPattern fixed_with_range_at(int count, int position) {
+    return {static_cast<std::uint8_t>(count | ranges_allowed_flag), static_cast<std::int8_t>(position)};
+}
+// Any number of arguments, with a count byte.
+inline constexpr ArgumentPattern counted{any_arguments, no_demanded_range};
+inline constexpr ArgumentPattern counted_with_ranges{any_arguments | ranges_allowed_flag, no_demanded_range};
+// Code 0x72 alone: its name is in the string table but is never loaded into
+// a name slot, so no formula text compiles to it.
+inline constexpr bool no_name_slot = false;
+}  // namespace argument_patterns
+
+// The description of every function marked not_computed begins so.
+inline constexpr std::string_view not_computed_text = "Not computed by this engine: yields NA";
+
+// The mark of a function this engine does not compute.
+struct NotComputed {};
+inline constexpr NotComputed not_computed{};
+
+// A row's handler, or the mark. (A mark of its own, not a null handler: the
+// rows are checked at compile time, where a function's address is not
+// compared with null in every build.)
+struct FunctionHandler {
+    constexpr FunctionHandler(Handler h) : function(h), computed(true) {}
+    constexpr FunctionHandler(NotComputed) : function(nullptr), computed(false) {}
+    FunctionHandler(std::nullptr_t) = delete;  // say not_computed
+    Handler function;
+    bool computed;
+};
+
+struct FunctionDefinition {
+    std::uint8_t code;
+    std::string_view name;
+    ArgumentPattern arguments;
+    FunctionHandler handler;
+    std::string_view signature;  // empty for the row without a name slot
+    std::string_view description;
+    bool has_name_slot = true;
+
+    constexpr int argument_count() const { return arguments.descriptor & argument_count_mask; }
+    constexpr bool takes_count_byte() const { return argument_count() == any_arguments; }
+};
+
+// clang-format off
+inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
+    using namespace argument_patterns;
+    return std::array<FunctionDefinition, function_count>{{
+        {fn::na, "@NA", no_arguments, push_na_value,
+         "@NA",
+         "The value NA, not available."},
+        {fn::err, "@ERR", no_arguments, push_err_value,
+         "@ERR",
+         "The value ERR, an error."},
+        {fn::abs, "@ABS(", fixed(1), numeric_handler(NumericSlot::absolute_value),
+         "@ABS(x)",
+         "The magnitude of x."},
+        {fn::int_, "@INT(", fixed(1), numeric_handler(NumericSlot::integer_part),
+         "@INT(x)",
+         "x without its fraction, truncated toward zero."},
+        {fn::sqrt, "@SQRT(", fixed(1), numeric_handler(NumericSlot::square_root),
+         "@SQRT(x)",
+         "The square root of x; ERR for a negative x."},
+        {fn::log, "@LOG(", fixed(1), numeric_handler(NumericSlot::common_logarithm),
+         "@LOG(x)",
+         "The base-10 logarithm of x; ERR unless x is positive."},
+        {fn::ln, "@LN(", fixed(1), numeric_handler(NumericSlot::natural_logarithm),
+         "@LN(x)",
+         "The natural logarithm of x; ERR unless x is positive."},
+        {fn::pi, "@PI", no_arguments, push_pi_value,
+         "@PI",
+         "The number pi."},
+        {fn::sin, "@SIN(", fixed(1), numeric_handler(NumericSlot::sine),
+         "@SIN(angle)",
+         "The sine of an angle in radians."},
+        {fn::cos, "@COS(", fixed(1), numeric_handler(NumericSlot::cosine),
+         "@COS(angle)",
+         "The cosine of an angle in radians."},
+        {fn::tan, "@TAN(", fixed(1), numeric_handler(NumericSlot::tangent),
+         "@TAN(angle)",
+         "The tangent of an angle in radians."},
+        {fn::atan2, "@ATAN2(", fixed(2), numeric_handler(NumericSlot::two_argument_arc_tangent),
+         "@ATAN2(x, y)",
+         "The angle in radians from the x axis to the point (x, y), from -pi to pi."},
+        {fn::atan, "@ATAN(", fixed(1), numeric_handler(NumericSlot::arc_tangent),
+         "@ATAN(x)",
+         "The angle in radians, from -pi/2 to pi/2, whose tangent is x."},
+        {fn::asin, "@ASIN(", fixed(1), numeric_handler(NumericSlot::arc_sine),
+         "@ASIN(x)",
+         "The angle in radians whose sine is x; ERR outside -1..1."},
+        {fn::acos, "@ACOS(", fixed(1), numeric_handler(NumericSlot::arc_cosine),
+         "@ACOS(x)",
+         "The angle in radians whose cosine is x; ERR outside -1..1."},
+        {fn::exp, "@EXP(", fixed(1), numeric_handler(NumericSlot::exponential),
+         "@EXP(x)",
+         "e to the power x."},
+        {fn::mod, "@MOD(", fixed(2), numeric_handler(NumericSlot::remainder),
+         "@MOD(x, y)",
+         "What is left of x after taking out whole multiples of y, with the sign of x; ERR for a zero y."},
+        {fn::choose, "@CHOOSE(", counted, not_computed,
+         "@CHOOSE(position, choice, ...)",
+         "Not computed by this engine: yields NA (would give the choice at a position counted from 0)."},
+        {fn::isna, "@ISNA(", fixed(1), not_computed,
+         "@ISNA(x)",
+         "Not computed by this engine: yields NA (would tell whether x is NA)."},
+        {fn::iserr, "@ISERR(", fixed(1), not_computed,
+         "@ISERR(x)",
+         "Not computed by this engine: yields NA (would tell whether x is ERR)."},
+        {fn::false_, "@FALSE", no_arguments, push_false,
+         "@FALSE",
+         "The truth value false, 0."},
+        {fn::true_, "@TRUE", no_arguments, push_true,
+         "@TRUE",
+         "The truth value true, 1."},
+        {fn::rand, "@RAND", no_arguments, random_function,
+         "@RAND",
+         "A pseudo-random number from 0 up to 1, a new one at each evaluation."},
+        {fn::date, "@DATE(", fixed(3), not_computed,
+         "@DATE(year, month, day)",
+         "Not computed by this engine: yields NA (would give the day number of a calendar date)."},
+        {fn::now, "@NOW", no_arguments, not_computed,
+         "@NOW",
+         "Not computed by this engine: yields NA (would give the current date and time as a day number)."},
+        {fn::pmt, "@PMT(", fixed(3), numeric_handler(NumericSlot::payment),
+         "@PMT(principal, rate, term)",
+         "The payment per period that pays off a loan of principal at rate per period in term periods."},
+        {fn::pv, "@PV(", fixed(3), numeric_handler(NumericSlot::present_value),
+         "@PV(payment, rate, term)",
+         "What term payments of payment at rate per period are worth today."},
+        {fn::fv, "@FV(", fixed(3), numeric_handler(NumericSlot::future_value),
+         "@FV(payment, rate, term)",
+         "What term payments of payment at rate per period add up to after the last one."},
+        {fn::if_, "@IF(", fixed(3), if_function,
+         "@IF(condition, if_true, if_false)",
+         "if_true when condition is not zero, if_false when it is; an NA or ERR condition is the result."},
+        {fn::day, "@DAY(", fixed(1), not_computed,
+         "@DAY(date)",
+         "Not computed by this engine: yields NA (would give the day of the month of a day number)."},
+        {fn::month, "@MONTH(", fixed(1), not_computed,
+         "@MONTH(date)",
+         "Not computed by this engine: yields NA (would give the month of a day number)."},
+        {fn::year, "@YEAR(", fixed(1), not_computed,
+         "@YEAR(date)",
+         "Not computed by this engine: yields NA (would give the year of a day number)."},
+        {fn::round, "@ROUND(", fixed(2), numeric_handler(NumericSlot::round_to_places),
+         "@ROUND(x, places)",
+         "x rounded to a number of decimal places from -15 to 15, halves away from zero."},
+        {fn::time, "@TIME(", fixed(3), not_computed,
+         "@TIME(hour, minute, second)",
+         "Not computed by this engine: yields NA (would give a time of day as a fraction of a day)."},
+        {fn::hour, "@HOUR(", fixed(1), not_computed,
+         "@HOUR(time)",
+         "Not computed by this engine: yields NA (would give the hour of a time of day)."},
+        {fn::minute, "@MINUTE(", fixed(1), not_computed,
+         "@MINUTE(time)",
+         "Not computed by this engine: yields NA (would give the minute of a time of day)."},
+        {fn::second, "@SECOND(", fixed(1), not_computed,
+         "@SECOND(time)",
+         "Not computed by this engine: yields NA (would give the second of a time of day)."},
+        {fn::isnumber, "@ISNUMBER(", fixed(1), not_computed,
+         "@ISNUMBER(x)",
+         "Not computed by this engine: yields NA (would tell whether x is a number)."},
+        {fn::isstring, "@ISSTRING(", fixed(1), not_computed,
+         "@ISSTRING(x)",
+         "Not computed by this engine: yields NA (would tell whether x is a string)."},
+        {fn::length, "@LENGTH(", fixed(1), not_computed,
+         "@LENGTH(text)",
+         "Not computed by this engine: yields NA (would count the characters of a text)."},
+        {fn::value, "@VALUE(", fixed(1), not_computed,
+         "@VALUE(text)",
+         "Not computed by this engine: yields NA (would read a number written as text)."},
+        {fn::string, "@STRING(", fixed(2), not_computed,
+         "@STRING(x, places)",
+         "Not computed by this engine: yields NA (would write x as text with a number of decimal places)."},
+        {fn::mid, "@MID(", fixed(3), not_computed,
+         "@MID(text, start, count)",
+         "Not computed by this engine: yields NA (would take count characters of a text from a position on)."},
+        {fn::char_, "@CHAR(", fixed(1), not_computed,
+         "@CHAR(code)",
+         "Not computed by this engine: yields NA (would give the character of a character code)."},
+        {fn::code, "@CODE(", fixed(1), not_computed,
+         "@CODE(text)",
+         "Not computed by this engine: yields NA (would give the character code of the first character of a text)."},
+        {fn::find, "@FIND(", fixed(3), not_computed,
+         "@FIND(search, text, start)",
+         "Not computed by this engine: yields NA (would find search in a text, looking from a position on)."},
+        {fn::datevalue, "@DATEVALUE(", fixed(1), not_computed,
+         "@DATEVALUE(text)",
+         "Not computed by this engine: yields NA (would read a date written as text as a day number)."},
+        {fn::timevalue, "@TIMEVALUE(", fixed(1), not_computed,
+         "@TIMEVALUE(text)",
+         "Not computed by this engine: yields NA (would read a time written as text as a fraction of a day)."},
+        {fn::cellpointer, "@CELLPOINTER(", fixed(1), not_computed,
+         "@CELLPOINTER(attribute)",
+         "Not computed by this engine: yields NA (would describe the cell under the cell pointer)."},
+        {fn::sum, "@SUM(", counted_with_ranges, sum_function,
+         "@SUM(list, ...)",
+         "The sum of the arguments."},
+        {fn::avg, "@AVG(", counted_with_ranges, average_function,
+         "@AVG(list, ...)",
+         "The mean of the arguments."},
+        {fn::count, "@COUNT(", counted_with_ranges, count_function,
+         "@COUNT(list, ...)",
+         "How many arguments there are."},
+        {fn::min, "@MIN(", counted_with_ranges, minimum_function,
+         "@MIN(list, ...)",
+         "The smallest argument."},
+        {fn::max, "@MAX(", counted_with_ranges, maximum_function,
+         "@MAX(list, ...)",
+         "The largest argument."},
+        {fn::vlookup, "@VLOOKUP(", fixed_with_ranges(3), not_computed,
+         "@VLOOKUP(key, table, column)",
+         "Not computed by this engine: yields NA (would look key up down the first column of a table)."},
+        {fn::npv, "@NPV(", fixed_with_ranges(2), not_computed,
+         "@NPV(rate, payments)",
+         "Not computed by this engine: yields NA (would discount a range of payments at rate per period)."},
+        {fn::var, "@VAR(", counted_with_ranges, variance_function,
+         "@VAR(list, ...)",
+         "The population variance of the arguments."},
+        {fn::std_, "@STD(", counted_with_ranges, standard_deviation_function,
+         "@STD(list, ...)",
+         "The population standard deviation of the arguments."},
+        {fn::irr, "@IRR(", fixed_with_ranges(2), not_computed,
+         "@IRR(guess, payments)",
+         "Not computed by this engine: yields NA (would find the internal rate of a range of payments)."},
+        {fn::hlookup, "@HLOOKUP(", fixed_with_ranges(3), not_computed,
+         "@HLOOKUP(key, table, row)",
+         "Not computed by this engine: yields NA (would look key up along the first row of a table)."},
+        {fn::dsum, "@DSUM(", fixed_with_ranges(3), not_computed,
+         "@DSUM(records, field, criteria)",
+         "Not computed by this engine: yields NA (would add up a field over the matching records)."},
+        {fn::davg, "@DAVG(", fixed_with_ranges(3), not_computed,
+         "@DAVG(records, field, criteria)",
+         "Not computed by this engine: yields NA (would average a field over the matching records)."},
+        {fn::dcount, "@DCOUNT(", fixed_with_ranges(3), not_computed,
+         "@DCOUNT(records, field, criteria)",
+         "Not computed by this engine: yields NA (would count the matching records)."},
+        {fn::dmin, "@DMIN(", fixed_with_ranges(3), not_computed,
+         "@DMIN(records, field, criteria)",
+         "Not computed by this engine: yields NA (would give the smallest field of the matching records)."},
+        {fn::dmax, "@DMAX(", fixed_with_ranges(3), not_computed,
+         "@DMAX(records, field, criteria)",
+         "Not computed by this engine: yields NA (would give the largest field of the matching records)."},
+        {fn::dvar, "@DVAR(", fixed_with_ranges(3), not_computed,
+         "@DVAR(records, field, criteria)",
+         "Not computed by this engine: yields NA (would give the variance of a field over the matching records)."},
+        {fn::dstd, "@DSTD(", fixed_with_ranges(3), not_computed,
+         "@DSTD(records, field, criteria)",
+         "Not computed by this engine: yields NA (would give the deviation of a field over the matching records)."},
+        {fn::index, "@INDEX(", fixed_with_ranges(3), not_computed,
+         "@INDEX(table, column, row)",
+         "Not computed by this engine: yields NA (would give the entry of a table at a column and row)."},
+        {fn::cols, "@COLS(", fixed_with_range_at(1, 0), not_computed,
+         "@COLS(range)",
+         "Not computed by this engine: yields NA (would count the columns of a range)."},
+        {fn::rows, "@ROWS(", fixed_with_range_at(1, 0), not_computed,
+         "@ROWS(range)",
+         "Not computed by this engine: yields NA (would count the rows of a range)."},
+        {fn::repeat, "@REPEAT(", fixed(2), not_computed,
+         "@REPEAT(text, count)",
+         "Not computed by this engine: yields NA (would give a text count times over)."},
+        {fn::upper, "@UPPER(", fixed(1), not_computed,
+         "@UPPER(text)",
+         "Not computed by this engine: yields NA (would give a text in capitals)."},
+        {fn::lower, "@LOWER(", fixed(1), not_computed,
+         "@LOWER(text)",
+         "Not computed by this engine: yields NA (would give a text in small letters)."},
+        {fn::left, "@LEFT(", fixed(2), not_computed,
+         "@LEFT(text, count)",
+         "Not computed by this engine: yields NA (would give the first count characters of a text)."},
+        {fn::right, "@RIGHT(", fixed(2), not_computed,
+         "@RIGHT(text, count)",
+         "Not computed by this engine: yields NA (would give the last count characters of a text)."},
+        {fn::replace, "@REPLACE(", fixed(4), not_computed,
+         "@REPLACE(text, start, count, new_text)",
+         "Not computed by this engine: yields NA (would put new_text in place of count characters from start)."},
+        {fn::proper, "@PROPER(", fixed(1), not_computed,
+         "@PROPER(text)",
+         "Not computed by this engine: yields NA (would give a text with a capital at the start of each word)."},
+        {fn::cell, "@CELL(", fixed_with_range_at(2, 1), not_computed,
+         "@CELL(attribute, range)",
+         "Not computed by this engine: yields NA (would describe the first cell of a range)."},
+        {fn::trim, "@TRIM(", fixed(1), not_computed,
+         "@TRIM(text)",
+         "Not computed by this engine: yields NA (would give a text without leading, trailing and doubled blanks)."},
+        {fn::clean, "@CLEAN(", fixed(1), not_computed,
+         "@CLEAN(text)",
+         "Not computed by this engine: yields NA (would give a text without its control characters)."},
+        {fn::s, "@S(", fixed_with_range_at(1, 0), not_computed,
+         "@S(range)",
+         "Not computed by this engine: yields NA (would give the text of the first cell of a range, or none)."},
+        {fn::n, "@N(", fixed_with_range_at(1, 0), not_computed,
+         "@N(range)",
+         "Not computed by this engine: yields NA (would give the number in the first cell of a range, or 0)."},
+        {fn::exact, "@EXACT(", fixed(2), not_computed,
+         "@EXACT(text1, text2)",
+         "Not computed by this engine: yields NA (would tell whether two texts are the same, letter case included)."},
+        {fn::app, "@APP(", counted_with_ranges, not_computed,
+         "",
+         "Not computed by this engine: yields NA. Its name is never loaded: only bytecode reaches it.", no_name_slot},
+        {fn::at, "@@(", fixed_with_ranges(1), not_computed,
+         "@@(reference)",
+         "Not computed by this engine: yields NA (would give the cell whose address a cell holds as text)."},
+        {fn::rate, "@RATE(", fixed(3), numeric_handler(NumericSlot::rate),
+         "@RATE(future_value, present_value, term)",
+         "The rate per period at which present_value grows to future_value in term periods."},
+        {fn::term, "@TERM(", fixed(3), numeric_handler(NumericSlot::term),
+         "@TERM(payment, rate, future_value)",
+         "How many payments of payment at rate per period add up to future_value."},
+        {fn::cterm, "@CTERM(", fixed(3), numeric_handler(NumericSlot::compounding_term),
+         "@CTERM(rate, future_value, present_value)",
+         "How many periods at rate it takes present_value to grow to future_value."},
+        {fn::sln, "@SLN(", fixed(3), numeric_handler(NumericSlot::straight_line_depreciation),
+         "@SLN(cost, salvage, life)",
+         "Straight-line depreciation per period of cost down to salvage over life periods."},
+        {fn::syd, "@SYD(", fixed(4), numeric_handler(NumericSlot::sum_of_years_digits_depreciation),
+         "@SYD(cost, salvage, life, period)",
+         "Sum-of-the-years'-digits depreciation of cost down to salvage over life periods, for one period."},
+        {fn::ddb, "@DDB(", fixed(4), numeric_handler(NumericSlot::double_declining_balance_depreciation),
+         "@DDB(cost, salvage, life, period)",
+         "Double-declining-balance depreciation of cost down to salvage over life periods, for one period."},
+    }};
+}();
+// clang-format on
+
+// The row of a code 0x1F..0x79.
+constexpr const FunctionDefinition& function_of(std::uint8_t code) {
+    return functions[static_cast<std::size_t>(code - opcode::first_function)];
+}
+
+// For help texts and bindings: row `index` of function_count, in code order.
+constexpr const FunctionDefinition& function_row(int index) { return functions[static_cast<std::size_t>(index)]; }
+
+// String id of the name of row `index`.
+constexpr std::uint16_t function_name_id(int index) {
+    return static_cast<std::uint16_t>(string_id::first_function_name + index);
+}
+
+// "@TODAY" has no row of its own: it compiles to the current date and time,
+// then its integer part.
+inline constexpr std::string_view today_name = "@TODAY";
+inline constexpr std::uint8_t today_code[2] = {fn::now, fn::int_};
+
+// --- what the bytecode and the string resources fix --------------------------
+
+namespace function_list_checks {
+
+constexpr std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The name of a function with arguments ends in "(", and it alone; it
+// begins with "@", fits a name slot with its terminator, and is not "@TODAY".
+constexpr bool well_named(const FunctionDefinition& f) {
+    return f.name.size() >= 2 && f.name.size() < function_name_slot && f.name.front() == '@' &&
+           (f.name.back() == '(') == (f.argument_count() != 0) && count_of(f.name, "(") <= 1 && f.name != today_name;
+}
+
+// The signature is the name alone without arguments; with arguments, the
+// name, one role per argument (a list ends in ", ...") and ")".
+constexpr bool well_signed(const FunctionDefinition& f) {
+    if (!f.has_name_slot) return f.signature.empty();
+    if (f.argument_count() == 0) return f.signature == f.name;
+    if (!f.signature.starts_with(f.name) || !f.signature.ends_with(")")) return false;
+    if (f.takes_count_byte()) return f.signature.ends_with(", ...)");
+    return count_of(f.signature, ", ") + 1 == static_cast<std::size_t>(f.argument_count());
+}
+
+// A demanded range lies among the arguments, of a function that accepts
+// ranges and has a fixed count.
+constexpr bool well_ranged(const FunctionDefinition& f) {
+    if (f.arguments.demanded_range == no_demanded_range) return true;
+    return !f.takes_count_byte() && (f.arguments.descriptor & ranges_allowed_flag) != 0 &&
+           f.arguments.demanded_range >= 0 && f.arguments.demanded_range < f.argument_count();
+}
+
+// True when `holds` is true of every row.
+template <typename Rule>
+constexpr bool every_row(Rule holds) {
+    for (const FunctionDefinition& f : functions) {
+        if (!holds(f)) return false;
+    }
+    return true;
+}
+
+constexpr bool in_code_order() {
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        if (functions[i].code != opcode::first_function + i) return false;
+    }
+    return true;
+}
+
+constexpr bool no_name_twice() {
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (functions[j].name == functions[i].name) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace function_list_checks
+
+static_assert(function_list_checks::in_code_order(), "one row per code, in code order, none missing");
+static_assert(function_list_checks::every_row([](const FunctionDefinition& f) {
+                  return f.handler.computed != f.description.starts_with(not_computed_text);
+              }),
+              "a row is marked not computed exactly when its description says so");
+static_assert(function_list_checks::every_row([](const FunctionDefinition& f) {
+                  return f.has_name_slot == (f.code != fn::app);
+              }),
+              "only code 0x72 has no name slot");
+static_assert(function_list_checks::every_row(function_list_checks::well_named),
+              "names begin with @, fit a name slot, and end in ( exactly when the function takes arguments");
+static_assert(function_list_checks::no_name_twice(), "no name twice");
+static_assert(function_list_checks::every_row(function_list_checks::well_signed),
+              "a signature is the name and one role per argument");
+static_assert(function_list_checks::every_row(function_list_checks::well_ranged),
+              "a demanded range is an argument of a fixed-count function that accepts ranges");
+static_assert(function_list_checks::every_row([](const FunctionDefinition& f) { return !f.description.empty(); }),
+              "every row has a description");
+static_assert(function_name_id(0) == 1027 && function_name_id(int{fn::ddb} - opcode::first_function) == 1117,
+              "function names take string ids 1027 + code - 0x1F");
+static_assert(function_of(fn::now).argument_count() == 0 && function_of(fn::int_).argument_count() == 1,
+              "@TODAY is @NOW, then @INT of it");
+
+}  // namespace kalven
