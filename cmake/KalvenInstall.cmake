@@ -49,3 +49,6 @@ foreach(tool gathra_show gathra_demo_source)
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The licence, the changes and the README, under share/doc/kalven.
+install(FILES LICENSE CHANGELOG.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
