@@ -35,3 +35,5 @@ install(CODE "
   include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/KalvenPkgConfig.cmake\")")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/kalven.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The licence, the changes and the README, under share/doc/kalven.
+install(FILES LICENSE CHANGELOG.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

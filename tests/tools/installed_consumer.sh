@@ -12,7 +12,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix/." >/dev/null
 for f in lib/libkalven.so.1 lib/libkalven.so include/kalven/kalven.h include/kalven/kalven.hpp \
          include/kalven/kalven_version.h lib/pkgconfig/kalven.pc lib/cmake/kalven/kalvenConfig.cmake \
-         share/man/man3/kalven.3 "$@"; do
+         share/man/man3/kalven.3 share/doc/kalven/LICENSE share/doc/kalven/CHANGELOG.md "$@"; do
   [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 

@@ -13,8 +13,8 @@ out=$("$kalven" '+10/4' '@SUM(2,3)*1.5' 2>&1); status=$?
 
 out=$(printf '+1+2\nabc\n@PI*0\n' | "$kalven" 2>/tmp/kalven-stderr.$$); status=$?
 err=$(cat /tmp/kalven-stderr.$$); rm -f /tmp/kalven-stderr.$$
-[ "$out" = $'3\n0' ] || fail "standard input gave: $out"
-[ "$err" = "kalven: not a formula: abc" ] || fail "message: $err"
+[ "$out" = $'3\n\n0' ] || fail "standard input gave: $out"
+[ "$err" = "kalven: 2:1: not a formula: abc" ] || fail "message: $err"
 [ $status -eq 1 ] || fail "status $status after a non-formula"
 
 out=$("$kalven" --bytecode '2*(3+4)' '@TODAY'); status=$?
@@ -23,9 +23,9 @@ out=$("$kalven" --bytecode '2*(3+4)' '@TODAY'); status=$?
 # 124 open parentheses fill the operator stack: internal error 4.
 deep=$(printf '(%.0s' $(seq 124))1
 err=$("$kalven" "$deep" 2>&1 >/dev/null); status=$?
-[ $status -eq 2 ] || fail "status $status after an internal error"
+[ $status -eq 3 ] || fail "status $status after an internal error"
 grep -q 'The internal error code is 4\.' <<<"$err" || fail "no engine message: $err"
-grep -q 'kalven: internal error 4' <<<"$err" || fail "no command message: $err"
+grep -q 'kalven: internal error 4 (operator stack full)' <<<"$err" || fail "no command message: $err"
 
 "$kalven" --help | grep -q 'Usage: kalven' || fail "--help"
 "$kalven" --version | grep -q '^kalven [0-9]' || fail "--version"

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The kalven command in a batch: one output line per input line in order,
+# LINE:COLUMN messages, files, --json, the conversion between UTF-8 and the
+# engine's code page, and read and write errors.
+set -uo pipefail
+kalven=$1
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# run INPUT ARGUMENT...: stdout (every byte) in $out, stderr in $err, $status.
+run() {
+  local input=$1; shift
+  printf '%b' "$input" | "$kalven" "$@" >"$work/out" 2>"$work/err"; status=$?
+  out=$(cat "$work/out"; echo .); out=${out%.}
+  err=$(<"$work/err")
+}
+
+# Alignment: a failing line and a blank line each give an empty line; CR LF
+# and a final line without a newline are lines.
+run '1+1\nabc\n\n  \t\n3\r\n+1+*2\n@SUM(1,2)'
+[ "$out" = $'2\n\n\n\n3\n\n3\n' ] || fail "alignment: $(od -c "$work/out")"
+[ "$err" = $'kalven: 2:1: not a formula: abc\nkalven: 6:4: operand expected: +1+*2' ] || fail "messages: $err"
+[ $status -eq 1 ] || fail "status $status after failing lines"
+
+# A NUL byte fails its line, never cuts it short; messages quote 80 characters.
+long=abc$(printf 'x%.0s' $(seq 97))
+run "1\na\x001\n$long\n2\n"
+[ "$out" = $'1\n\n\n2\n' ] || fail "NUL and long lines: $(od -c "$work/out")"
+[ "$err" = "kalven: 2:2: contains a NUL byte: a\\01"$'\n'"kalven: 3:1: not a formula: ${long:0:80}..." ] ||
+  fail "NUL and long lines: $err"
+
+# An internal error fails its line only, named, with status 3.
+deep=$(printf '(%.0s' $(seq 124))1
+run "1\n$deep\n2\n"
+[ "$out" = $'1\n\n2\n' ] || fail "internal error line: $out"
+[[ $err == *'The internal error code is 4.'*$'\n'"kalven: 2: internal error 4 (operator stack full): ${deep:0:80}..." ]] ||
+  fail "internal error message: $err"
+[ $status -eq 3 ] || fail "status $status after an internal error"
+
+# Several formulas on the command line are numbered; one alone is named by
+# its column.
+run '' 1 +1+*2
+[ "$out" = $'1\n\n' ] && [ "$err" = 'kalven: 2:4: operand expected: +1+*2' ] || fail "arguments: $out / $err"
+run '' '@SUM(1,2'
+[ "$err" = 'kalven: column 9: missing closing parenthesis' ] || fail "one argument: $err"
+
+# Files, named in messages, in order; '-' is standard input; a file that
+# cannot be read is reported and the others are read.
+printf '1\nabc\n' >"$work/a.txt"; printf '+1+*2' >"$work/b.txt"
+run '7\n' --file "$work/a.txt" -f "$work/missing.txt" --file=- --file "$work/b.txt"
+[ "$out" = $'1\n\n7\n\n' ] || fail "files: $out"
+[ "$err" = "kalven: $work/a.txt:2:1: not a formula: abc
+kalven: cannot read $work/missing.txt: No such file or directory
+kalven: $work/b.txt:1:4: operand expected: +1+*2" ] || fail "file messages: $err"
+[ $status -eq 4 ] || fail "status $status with a missing file"
+run '5\nabc\n' -
+[ "$out" = $'5\n\n' ] && [ "$err" = 'kalven: 2:1: not a formula: abc' ] || fail "'-': $out / $err"
+run '' --file "$work"
+[ "$err" = "kalven: cannot read $work: Is a directory" ] && [ $status -eq 4 ] || fail "a directory: $err"
+
+# --json: one valid object per line, failures in the objects only.
+run '+10/4\n+"a\tb"\n@NA\n7/0\n\n+1+*2\n+"""x\\"\n' --json
+[ -z "$err" ] || fail "--json wrote messages: $err"
+/usr/bin/python3 - "$work/out" <<'PY' || fail "--json: $(cat "$work/out")"
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+assert lines.pop() == "", "no final newline"
+got = [json.loads(line) for line in lines]
+want = [
+    {"line": 1, "formula": "+10/4", "code": 0, "kind": "number", "value": 2.5, "text": "2.5"},
+    {"line": 2, "formula": '+"a\tb"', "code": 0, "kind": "string", "value": "A\tB", "text": "A\tB"},
+    {"line": 3, "formula": "@NA", "code": 0, "kind": "na", "value": None, "text": "NA"},
+    {"line": 4, "formula": "7/0", "code": 0, "kind": "err", "value": None, "text": "ERR"},
+    {"line": 5, "formula": "", "code": 0, "kind": "blank", "value": None, "text": ""},
+    {"line": 6, "formula": "+1+*2", "code": 19, "kind": "error", "value": None, "text": "",
+     "offset": 3, "reason": "operand expected"},
+    {"line": 7, "formula": '+"""x\\"', "code": 0, "kind": "string", "value": '"X\\', "text": '"X\\'},
+]
+for g, w in zip(got, want):
+    assert g == w, (g, w)
+    assert list(g) == list(w), ("member order", list(g))
+assert len(got) == len(want), len(got)
+PY
+run '+"a"&"b"\n@PMT(1000,0.01,12)\n' --json --file - --file "$work/a.txt"
+/usr/bin/python3 - "$work/out" "$work/a.txt" <<'PY' || fail "--json of files: $(cat "$work/out")"
+import json, sys
+got = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert [(g["file"], g["line"]) for g in got] == [("-", 1), ("-", 2), (sys.argv[2], 1), (sys.argv[2], 2)], got
+assert got[0]["kind"] == "string" and got[0]["value"] == "AB", got[0]
+# The number is the engine's double itself (its arithmetic truncates), not the text.
+assert got[1]["value"] == 88.84878867834168 and got[1]["text"] == "88.848788678", got[1]
+PY
+
+# UTF-8: converted to code page 1004 and back; what the page cannot hold is
+# an error naming the character; columns count characters; a result byte the
+# page leaves undefined (0x90, which 437's upper-casing gives for 0x82, U+201A)
+# is U+FFFD with a warning.
+export LC_ALL=C.UTF-8
+run '+"é"&"ß"\n+"€5"\n+"é"+*2\n+"\xff"\n'
+[ "$out" = $'ÉSS\n\n\n\n' ] || [ "$out" = $'Éß\n\n\n\n' ] || fail "UTF-8 results: $out"
+[ "$err" = 'kalven: 2:3: "€" (U+20AC) is not in code page 1004: +"€5"
+kalven: 3:6: operand expected: +"é"+*2
+kalven: 4:3: not valid UTF-8 (byte 0xFF): +"'$'\xff''"' ] || fail "UTF-8 messages: $err"
+printf '[KALVEN]\nCodePage=437\n' >"$work/437.ini"
+run '+"‚x"\n' --profile "$work/437.ini"
+[ "$out" = $'\uFFFDX\n' ] || fail "undefined byte: $(od -An -tx1 "$work/out")"
+[ "$err" = 'kalven: 1: warning: the result holds byte 0x90, undefined in code page 1004; written as U+FFFD' ] ||
+  fail "undefined byte warning: $err"
+[ $status -eq 0 ] || fail "status $status after a warning"
+run '+"é"\n' --raw
+[ "$out" = $'é\n' ] || fail "--raw: $(od -An -tx1 "$work/out")"   # 0xC3 0xA9: capital and no letter in 1004
+export LC_ALL=C
+run '+"\xe9"\n'
+[ "$(od -An -tx1 "$work/out")" = ' c9 0a' ] || fail "C locale: $(od -An -tx1 "$work/out")"
+run '+"\xe9"\n\xff\n' --json
+/usr/bin/python3 - "$work/out" <<'PY' || fail "--json in the C locale: $(cat "$work/out")"
+import json, sys
+got = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert got[0]["formula"] == '+"é"' and got[0]["value"] == "É", got[0]
+assert got[1]["formula"] == "ÿ" and got[1]["kind"] == "error", got[1]
+PY
+unset LC_ALL
+
+# Write errors: reported, status 4, at the end too; a closed pipe is quiet.
+"$kalven" 1+1 >/dev/full 2>"$work/err"; status=$?
+[ $status -eq 4 ] && [ "$(<"$work/err")" = 'kalven: cannot write the output: No space left on device' ] ||
+  fail "/dev/full: status $status, $(<"$work/err")"
+seq 1 200000 | "$kalven" --json >/dev/full 2>"$work/err"; status=$?
+[ $status -eq 4 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "/dev/full, a long input: $status $(<"$work/err")"
+seq 1 200000 | "$kalven" 2>"$work/err" | head -1 >/dev/null
+[ ! -s "$work/err" ] || fail "closed pipe: $(<"$work/err")"
+(trap '' PIPE; seq 1 200000 2>/dev/null | "$kalven" 2>"$work/err" | head -1 >/dev/null; exit "${PIPESTATUS[1]}"); status=$?
+[ ! -s "$work/err" ] && [ $status -eq 4 ] || fail "closed pipe, SIGPIPE ignored: status $status, $(<"$work/err")"
+echo "kalven batch behaves"

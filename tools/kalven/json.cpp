@@ -1,0 +1,111 @@
+#include "json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kalven_command {
+namespace {
+
+const char* kind_name(const LineResult& result) {
+    if (result.blank) return "blank";
+    if (!result.outcome.ok()) return "error";
+    switch (result.outcome.kind) {
+        case KALVEN_NUMBER:
+            return "number";
+        case KALVEN_STRING:
+            return "string";
+        case KALVEN_NA:
+            return "na";
+        case KALVEN_ERR:
+            break;
+    }
+    return "err";
+}
+
+void append_field(std::string& out, const char* name) {
+    out += out.size() > 1 ? ",\"" : "\"";
+    out += name;
+    out += "\":";
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (u < 0x20 || u == 0x7F) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04X", u);
+                    out += escape;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void append_json_number(std::string& out, double number) {
+    if (!std::isfinite(number)) {
+        out += "null";
+        return;
+    }
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, TextEncoding& encoding) {
+    const Calculator::Outcome& outcome = result.outcome;
+    std::string out = "{";
+    if (!origin.file.empty()) {
+        append_field(out, "file");
+        append_json_string(out, encoding.to_json(origin.file));
+    }
+    append_field(out, "line");
+    out += std::to_string(origin.line);
+    append_field(out, "formula");
+    append_json_string(out, encoding.to_json(text));
+    append_field(out, "code");
+    out += std::to_string(outcome.code);
+    append_field(out, "kind");
+    append_json_string(out, kind_name(result));
+    append_field(out, "value");
+    if (result.blank || !outcome.ok() || outcome.kind == KALVEN_NA || outcome.kind == KALVEN_ERR) {
+        out += "null";
+    } else if (outcome.kind == KALVEN_NUMBER) {
+        append_json_number(out, outcome.number);
+    } else {
+        append_json_string(out, encoding.to_json(result.text));
+    }
+    append_field(out, "text");
+    append_json_string(out, encoding.to_json(result.text));
+    if (!result.ok()) {
+        append_field(out, "offset");
+        out += outcome.offset ? std::to_string(*outcome.offset) : "null";
+        append_field(out, "reason");
+        append_json_string(out, encoding.to_json(outcome.reason));
+    }
+    return out + '}';
+}
+
+}  // namespace kalven_command

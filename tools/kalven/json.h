@@ -1,0 +1,30 @@
+// The --json form of a line's result: one object on one line,
+//
+//     {"line":2,"formula":"+1+*2","code":19,"kind":"error","value":null,"text":"","offset":3,"reason":"operand
+//     expected"}
+//
+// with "file" first when the line comes from a named file. "kind" is
+// "number", "string", "na", "err", "error" (a failure: then "offset", null
+// when there is no position, and "reason" follow) or "blank" (a line of
+// blanks). Strings are valid UTF-8 with every control character escaped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "diagnostics.h"
+#include "encoding.h"
+#include "formula_line.h"
+
+namespace kalven_command {
+
+std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, TextEncoding& encoding);
+
+// Appends a UTF-8 text as a JSON string, quotation marks included.
+void append_json_string(std::string& out, std::string_view text);
+
+// Appends a number in the shortest form that reads back as the same double;
+// null for an infinity or NaN, which JSON cannot write.
+void append_json_number(std::string& out, double number);
+
+}  // namespace kalven_command

@@ -1,0 +1,221 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "kalven/kalven.h"
+
+namespace kalven_command {
+namespace {
+
+constexpr const char* help_text =
+    "Usage: kalven [OPTION]... [FORMULA]...\n"
+    "Evaluates each FORMULA with the Vireo Spreadsheet Cell Engine and prints its\n"
+    "result text, one line for each. Without FORMULA it reads one formula per line\n"
+    "from each --file, or from standard input ('-'); when standard input and output\n"
+    "are a terminal, that is an interactive session with line editing, history and\n"
+    "completion (:help lists its commands).\n"
+    "\n"
+    "  -f, --file=FILE     read formulas from FILE, one per line ('-' is standard\n"
+    "                      input); may be given more than once\n"
+    "  -p, --profile=FILE  read the national settings from the INI file FILE\n"
+    "      --json          print one JSON object per line: line, formula, code,\n"
+    "                      kind, value, text, and offset and reason for a failure\n"
+    "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
+    "                      instead of its result\n"
+    "      --raw           pass bytes through unconverted (the engine works in code\n"
+    "                      page 1004; in a UTF-8 locale kalven converts to it and back)\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "  --                  end the options: every argument after it is a formula\n"
+    "\n"
+    "A formula begins with + - @ ( # $, a digit or the decimal character, for\n"
+    "example +10/4, -2^2 or @SUM(2,3)*1.5 (one that begins with - and a letter\n"
+    "goes after --). Formulas are upper-cased before they are read.\n"
+    "\n"
+    "Every input line gives one output line, in order. A blank line gives a blank\n"
+    "line. A line that fails gives an empty line, and on standard error\n"
+    "  kalven: LINE:COLUMN: REASON: TEXT\n"
+    "with FILE: first when reading files; the one formula of a command line gives\n"
+    "  kalven: column COLUMN: REASON\n"
+    "\n"
+    "The national settings come from the profile named by --profile, else by the\n"
+    "environment variable KALVEN_PROFILE (set but empty: none), else\n"
+    "$XDG_CONFIG_HOME/kalven/profile.ini (default ~/.config/kalven/profile.ini):\n"
+    "[INTL] sDecimal, sList, sThousand; [KALVEN] SortOrder, CodePage.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every formula was evaluated\n"
+    "  1  at least one formula failed (it did not compile, or its text could not\n"
+    "     be given to the engine)\n"
+    "  2  a usage error: an unknown option, a missing argument\n"
+    "  3  an internal error of the engine (its number and name are reported)\n"
+    "  4  a file could not be read, or the output could not be written\n";
+
+enum : int { opt_bytecode = 256, opt_json, opt_raw };
+
+constexpr const char* short_options = "-:hVf:p:";  // "-": other arguments in order; ":": missing arguments
+
+constexpr struct option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"file", required_argument, nullptr, 'f'},
+    {"profile", required_argument, nullptr, 'p'},
+    {"bytecode", no_argument, nullptr, opt_bytecode},
+    {"json", no_argument, nullptr, opt_json},
+    {"raw", no_argument, nullptr, opt_raw},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The long option a "--name" or "--name=value" argument names, as
+// getopt_long finds it (an unambiguous abbreviation does); null if none.
+const struct option* long_option(std::string_view arg) {
+    std::string_view name =
+        arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
+    const struct option* found = nullptr;
+    for (const struct option* o = long_options; o->name != nullptr; ++o) {
+        if (name == o->name) return o;
+        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name) {
+            if (found != nullptr) return nullptr;
+            found = o;
+        }
+    }
+    return found;
+}
+
+bool short_takes_argument(char c) {
+    const char* at = std::strchr(short_options + 2, c);
+    return at != nullptr && at[1] == ':';
+}
+
+// The argument indexes of formulas that begin with "-": getopt would read
+// "-2^2" as options. The arguments of options are skipped.
+std::vector<int> negative_formulas(int argc, char** argv) {
+    std::vector<int> found;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        if (arg[1] == '-') {
+            const struct option* o = long_option(arg);
+            if (o != nullptr && o->has_arg == required_argument && arg.find('=') == std::string_view::npos) ++i;
+        } else if (is_letter(arg[1])) {
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                if (short_takes_argument(arg[k])) {
+                    if (k + 1 == arg.size()) ++i;
+                    break;
+                }
+            }
+        } else {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+ParseResult usage_error(const std::string& problem) {
+    std::fprintf(stderr, "kalven: %s\nTry 'kalven --help'.\n", problem.c_str());
+    return ParseResult::usage_error;
+}
+
+const struct option* option_with_value(int value) {
+    for (const struct option* o = long_options; o->name != nullptr; ++o) {
+        if (o->val == value) return o;
+    }
+    return nullptr;
+}
+
+// What getopt_long's '?' and ':' mean, in words. A long option is never
+// wrong in the middle of an argument, so optind has passed it; a missing
+// argument can only be at the end.
+ParseResult option_error(int c, char** args) {
+    const std::string_view last = args[optind - 1];
+    if (c == ':') {
+        const std::string name =
+            last.substr(0, 2) == "--" ? std::string(last) : std::string("-") + static_cast<char>(optopt);
+        return usage_error("option '" + name + "' needs an argument");
+    }
+    if (optopt == 0) return usage_error("unknown option '" + std::string(last.substr(0, last.find('='))) + "'");
+    // A known option that was wrong can only be a long one given a value.
+    if (const struct option* o = option_with_value(optopt)) {
+        return usage_error("option '--" + std::string(o->name) + "' takes no argument");
+    }
+    return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+}
+
+void add_argument(Options& options, const char* arg) {
+    if (std::strcmp(arg, "-") == 0) {
+        options.sources.emplace_back(arg);
+    } else {
+        options.formulas.emplace_back(arg);
+    }
+}
+
+}  // namespace
+
+ParseResult parse_options(int argc, char** argv, Options& options) {
+    // getopt sees a stand-in for each formula that begins with "-". It
+    // permutes pointers, so a stand-in's address names its formula.
+    std::vector<char*> args(argv, argv + argc + 1);
+    const std::vector<int> negative = negative_formulas(argc, argv);
+    std::vector<std::string> stand_ins(negative.size(), "formula");
+    std::map<const char*, const char*> formula_of;
+    for (std::size_t n = 0; n < negative.size(); ++n) {
+        args[negative[n]] = stand_ins[n].data();
+        formula_of[stand_ins[n].data()] = argv[negative[n]];
+    }
+    const auto text = [&](const char* arg) {
+        const auto it = formula_of.find(arg);
+        return it != formula_of.end() ? it->second : arg;
+    };
+
+    opterr = 0;
+    optind = 0;  // a full reset of getopt's state
+    int c;
+    while ((c = getopt_long(argc, args.data(), short_options, long_options, nullptr)) != -1) {
+        switch (c) {
+            case 1:  // an argument that is no option, in its place
+                add_argument(options, text(optarg));
+                break;
+            case 'h':
+                std::fputs(help_text, stdout);
+                return ParseResult::exit_ok;
+            case 'V':
+                std::printf("kalven %s\n", KALVEN_VERSION);
+                return ParseResult::exit_ok;
+            case 'f':
+                options.sources.emplace_back(optarg);
+                break;
+            case 'p':
+                options.has_profile = true;
+                options.profile = optarg;
+                break;
+            case opt_bytecode:
+                options.bytecode = true;
+                break;
+            case opt_json:
+                options.json = true;
+                break;
+            case opt_raw:
+                options.raw = true;
+                break;
+            default:
+                return option_error(c, args.data());
+        }
+    }
+    // After "--" every argument is a formula, "-" too.
+    for (int i = optind; i < argc; ++i) options.formulas.emplace_back(text(args[i]));
+    if (!options.formulas.empty() && !options.sources.empty()) {
+        return usage_error("formulas and input files ('-' or --file) cannot be combined");
+    }
+    if (options.json && options.bytecode) return usage_error("--json and --bytecode cannot be combined");
+    return ParseResult::run;
+}
+
+}  // namespace kalven_command

@@ -1,0 +1,28 @@
+// The command line: GNU conventions through getopt_long.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalven_command {
+
+struct Options {
+    bool bytecode = false;  // --bytecode: the bytecode instead of the result
+    bool json = false;      // --json: one JSON object per line
+    bool raw = false;       // --raw: bytes pass through unconverted
+    bool has_profile = false;
+    std::string profile;               // --profile FILE
+    std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
+    std::vector<std::string> formulas;
+};
+
+enum class ParseResult { run, exit_ok, usage_error };
+
+// Parses the arguments. --help and --version print their text and give
+// exit_ok; a usage error is reported on standard error, one line naming it
+// and "Try 'kalven --help'.". An argument that begins with "-" and then
+// neither a letter nor "-" is a formula ("-2^2", "-@PI", "-.5"), not an
+// option.
+ParseResult parse_options(int argc, char** argv, Options& options);
+
+}  // namespace kalven_command

@@ -1,0 +1,219 @@
+#include "session.h"
+
+#include <sys/stat.h>
+
+#include <strings.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics.h"
+#include "formula_line.h"
+#include "line_editor.h"
+
+namespace kalven_command {
+namespace {
+
+constexpr const char* prompt = "kalven> ";
+
+constexpr const char* session_help =
+    "Type a formula and press Enter, for example @SUM(2,3)*1.5. Tab completes\n"
+    "@function names; Ctrl-C abandons the line.\n"
+    "  :bytecode  show or hide the bytecode beside each result\n"
+    "  :help      this text; :help @PMT tells what the function @PMT takes and gives\n"
+    "  :settings  the national settings and the profile they come from\n"
+    "  :quit      end the session (also :q or Ctrl-D)\n";
+
+const std::vector<std::string> commands = {":help", ":settings", ":bytecode", ":quit"};
+
+// Words a newcomer tries before :help.
+bool is_guess_at_a_command(std::string_view line) {
+    return line == "help" || line == "?" || line == "quit" || line == "exit" || line == "q";
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> function_names() {
+    std::vector<std::string> names;
+    const std::size_t count = kalven_function_count();
+    for (std::size_t i = 0; i < count; ++i) names.emplace_back(kalven_function_info(i)->name);
+    return names;
+}
+
+const char* sort_order_name(std::uint16_t order) {
+    switch (order) {
+        case KALVEN_SORT_NUMBERS_FIRST:
+            return "NumbersFirst";
+        case KALVEN_SORT_ASCII:
+            return "ASCII";
+        default:
+            return "NumbersLast";
+    }
+}
+
+// The profile the library reads, as it finds it.
+std::string profile_description(const SessionSettings& settings) {
+    std::string path;
+    if (settings.has_profile) {
+        path = settings.profile;
+    } else if (const char* named = std::getenv("KALVEN_PROFILE")) {
+        if (named[0] == '\0') return "none (KALVEN_PROFILE is set but empty)";
+        path = named;
+    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] != '\0') {
+        path = std::string(config) + "/kalven/profile.ini";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        path = std::string(home) + "/.config/kalven/profile.ini";
+    } else {
+        return "none (HOME is not set)";
+    }
+    struct stat st {};
+    return path + (stat(path.c_str(), &st) == 0 ? "" : " (not found: the defaults)");
+}
+
+class Session {
+public:
+    Session(Calculator& calculator, TextEncoding& encoding, const SessionSettings& settings)
+        : calculator_(calculator),
+          encoding_(encoding),
+          settings_(settings),
+          beside_(settings.bytecode),
+          editor_(prompt, function_names(), commands) {}
+
+    Status run() {
+        const struct kalven_settings n = calculator_.settings();
+        std::printf(
+            "kalven %s - Vireo Spreadsheet Cell Engine\n"
+            "decimal character '%s', argument separator '%s', thousands character '%s'. Type :help for help.\n",
+            KALVEN_VERSION, character(n.decimal).c_str(), character(n.list_separator).c_str(),
+            character(n.thousands).c_str());
+        std::string problem;
+        if (!editor_.keep_history(history_path(), problem)) {
+            std::fprintf(stderr, "kalven: no history across sessions: %s\n", problem.c_str());
+        }
+        std::fflush(stdout);
+        while (const std::optional<std::string> line = editor_.read()) {
+            if (!handle(*line)) return Status::ok;
+            std::fflush(stdout);
+        }
+        return Status::ok;
+    }
+
+private:
+    // A setting's character for the user.
+    std::string character(char c) {
+        std::string undefined;
+        return encoding_.to_user(std::string_view(&c, 1), undefined);
+    }
+
+    // False when the session ends.
+    bool handle(const std::string& typed) {
+        const std::string_view line = trimmed(typed);
+        if (line.empty()) return true;
+        editor_.remember(std::string(line));
+        if (line == ":quit" || line == ":q") return false;
+        if (line[0] == ':') {
+            command(line);
+        } else if (is_guess_at_a_command(line)) {
+            std::fputs("kalven: type :help for help, :quit to end the session\n", stderr);
+        } else {
+            formula(typed, line);
+        }
+        return true;
+    }
+
+    void command(std::string_view line) {
+        const std::size_t blank = line.find_first_of(" \t");
+        const std::string_view name = line.substr(0, blank);
+        const std::string_view argument =
+            blank == std::string_view::npos ? std::string_view() : trimmed(line.substr(blank));
+        if (name == ":help" && argument.empty()) {
+            std::fputs(session_help, stdout);
+        } else if (name == ":help") {
+            function_help(argument);
+        } else if (name == ":settings" && argument.empty()) {
+            show_settings();
+        } else if (name == ":bytecode" && argument.empty()) {
+            beside_ = !beside_;
+            std::printf("bytecode %s\n", beside_ ? "shown" : "hidden");
+        } else {
+            std::fprintf(stderr, "kalven: unknown command %.*s; :help lists the commands\n",
+                         static_cast<int>(line.size()), line.data());
+        }
+    }
+
+    // :help @PMT (also PMT, @pmt or @PMT().
+    void function_help(std::string_view argument) {
+        std::string wanted(argument);
+        if (wanted[0] != '@') wanted.insert(0, 1, '@');
+        if (wanted.back() == '(') wanted.pop_back();
+        const std::size_t count = kalven_function_count();
+        for (std::size_t i = 0; i < count; ++i) {
+            const kalven_function* f = kalven_function_info(i);
+            std::string_view name = f->name;
+            if (!name.empty() && name.back() == '(') name.remove_suffix(1);
+            if (name.size() != wanted.size() || strncasecmp(name.data(), wanted.data(), name.size()) != 0) continue;
+            if (f->signature[0] != '\0') {
+                std::printf("%s\n", f->signature);
+            } else {
+                std::printf("%s%s\n", f->name, f->name[std::string_view(f->name).size() - 1] == '(' ? "...)" : "");
+            }
+            if (f->description[0] != '\0') std::printf("  %s\n", f->description);
+            return;
+        }
+        std::fprintf(stderr, "kalven: no function %s; Tab after @ lists them\n", wanted.c_str());
+    }
+
+    void show_settings() {
+        const struct kalven_settings n = calculator_.settings();
+        std::printf(
+            "decimal character    '%s'   [INTL] sDecimal\n"
+            "argument separator   '%s'   [INTL] sList (';' separates too)\n"
+            "thousands character  '%s'   [INTL] sThousand\n"
+            "code page            %u  [KALVEN] CodePage (upper-casing)\n"
+            "sort order           %s  [KALVEN] SortOrder\n"
+            "profile              %s\n",
+            character(n.decimal).c_str(), character(n.list_separator).c_str(), character(n.thousands).c_str(),
+            static_cast<unsigned>(n.code_page), sort_order_name(n.sort_order), profile_description(settings_).c_str());
+    }
+
+    void formula(const std::string& typed, std::string_view line) {
+        const LineResult result = run_line(calculator_, encoding_, line, Action::evaluate);
+        if (result.outcome.ok()) {
+            std::string shown = result.text;
+            if (beside_) {
+                const LineResult code = run_line(calculator_, encoding_, line, Action::bytecode);
+                if (code.outcome.ok()) shown += "    [" + code.text + ']';
+            }
+            std::printf("%s\n", shown.c_str());
+        }
+        std::fflush(stdout);
+        if (!result.outcome.ok() && result.outcome.offset) {
+            // The caret goes under the line as it was typed after the prompt.
+            const std::size_t lead = static_cast<std::size_t>(line.data() - typed.data());
+            std::string under(std::string_view(prompt).size(), ' ');
+            for (std::size_t i = 0; i < lead; ++i) under += typed[i] == '\t' ? '\t' : ' ';
+            under += caret_line(line, *result.outcome.offset + 1, encoding_);
+            std::fprintf(stderr, "%s\n", under.c_str());
+        }
+        std::fputs(line_messages(Origin{{}, 1, true}, line, result, encoding_, false).c_str(), stderr);
+    }
+
+    Calculator& calculator_;
+    TextEncoding& encoding_;
+    const SessionSettings& settings_;
+    bool beside_;
+    LineEditor editor_;
+};
+
+}  // namespace
+
+Status run_session(Calculator& calculator, TextEncoding& encoding, const SessionSettings& settings) {
+    return Session(calculator, encoding, settings).run();
+}
+
+}  // namespace kalven_command
