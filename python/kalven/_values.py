@@ -1,4 +1,4 @@
-"""The values and exceptions of kalven, which the extension module hands out."""
+"""The values and exceptions of kalven, which the extension hands out."""
 
 from typing import NamedTuple, Union
 
@@ -10,6 +10,7 @@ class Special:
     ``kalven.NA`` / ``kalven.ERR``; str() gives the engine's text.
     """
 
+    __module__ = "kalven"
     __slots__ = ("_name",)
 
     def __init__(self, name: str) -> None:
@@ -43,6 +44,8 @@ class CompileError(ValueError):
     equal when these three are.
     """
 
+    __module__ = "kalven"
+
     def __init__(self, formula: Union[str, bytes], offset: int,
                  reason: str) -> None:
         super().__init__(f"{reason} at offset {offset} of {formula!r}")
@@ -69,6 +72,8 @@ class EngineError(RuntimeError):
     Two engine errors are equal when their codes are.
     """
 
+    __module__ = "kalven"
+
     def __init__(self, code: int, text: str) -> None:
         super().__init__(f"engine error {code}: {text}")
         self.code = code
@@ -89,8 +94,10 @@ class EngineError(RuntimeError):
 class Function(NamedTuple):
     """One @function the engine knows."""
 
+    __module__ = "kalven"
+
     name: str
-    """As a formula writes it, with its "(" when it takes arguments: "@PMT("."""
+    """As a formula writes it, "(" included when it takes arguments."""
     signature: str
     """How it is called, "@PMT(principal, rate, term)"; "" when unknown."""
     description: str

@@ -6,7 +6,8 @@
 
     if __name__ == "__main__":
         client = Client()           # or Client("scheduler:8786")
-        formulas = dask.bag.from_sequence(["+10/4", "@SQRT(2)"] * 1000, npartitions=8)
+        formulas = dask.bag.from_sequence(["+10/4", "@SQRT(2)"] * 1000,
+                                          npartitions=8)
         values = kalven.dask.calc_series(formulas, decimal=",").compute()
 
 Each partition is evaluated by calc_many on an engine with the given
@@ -16,7 +17,7 @@ kalven.
 
 from typing import Any, Dict, List
 
-import dask.bag
+import dask.bag as _bag
 
 from ._kalven import Engine
 
@@ -45,10 +46,10 @@ def calc_series(collection: Any, **settings: Any) -> Any:
     .compute() gives what Engine(**settings).calc_many gives, in order.
     """
     state = Engine(**settings).settings
-    if isinstance(collection, dask.bag.Bag):
+    if isinstance(collection, _bag.Bag):
         return collection.map_partitions(_calc_partition, state)
-    import dask.dataframe
-    if isinstance(collection, dask.dataframe.Series):
+    import dask.dataframe as _dataframe  # needs pandas: only for a Series
+    if isinstance(collection, _dataframe.Series):
         import pandas
         meta = pandas.Series([], name=collection.name, dtype=object)
         return collection.map_partitions(_calc_series_partition, state,
