@@ -101,7 +101,7 @@ py::list run_batch(const std::shared_ptr<Instance>& instance, py::handle formula
     batch.starts.push_back(batch.texts.size());
 
     const std::size_t wanted = static_cast<std::size_t>(threads);
-    batch.chunk = wanted == 1 ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (wanted * 8), 1, 256);
+    batch.chunk = wanted == 1 ? std::max<std::size_t>(n, 1) : std::clamp<std::size_t>(n / (wanted * 8), 1, 1024);
     const std::size_t chunks = (n + batch.chunk - 1) / batch.chunk;
     {
         py::gil_scoped_release released;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 namespace kalven::python {
@@ -28,8 +29,9 @@ constexpr const char* utf32 = std::endian::native == std::endian::little ? "UTF-
 const iconv_t no_descriptor = reinterpret_cast<iconv_t>(-1);
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 
-// A descriptor is stateful and for one thread at a time: each thread opens
-// its own, once, for each page and direction it uses.
+// The iconv descriptors, opened once for each page and direction used. A
+// descriptor is stateful and serves one conversion at a time: the lock
+// serialises them (they run with the GIL anyway, so it is never contended).
 class Descriptors {
 public:
     Descriptors() { descriptors_.fill(no_descriptor); }
@@ -41,7 +43,17 @@ public:
     Descriptors(const Descriptors&) = delete;
     Descriptors& operator=(const Descriptors&) = delete;
 
-    // The reset descriptor that converts to the page (to_page) or from it.
+    // Calls convert(cd) with the reset descriptor that converts to the page
+    // (to_page) or from it, under the lock.
+    template <typename Convert>
+    auto with(std::uint16_t page, bool to_page, Convert convert) {
+        const std::lock_guard<std::mutex> lock(lock_);
+        iconv_t cd = get(page, to_page);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return convert(cd);
+    }
+
+private:
     iconv_t get(std::uint16_t page, bool to_page) {
         for (std::size_t i = 0; i < std::size(page_names); ++i) {
             if (page_names[i].page != page) continue;
@@ -54,20 +66,16 @@ public:
                                              " (" + name + ")");
                 }
             }
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
             return cd;
         }
         throw std::runtime_error("no conversion for code page " + std::to_string(page));
     }
 
-private:
+    std::mutex lock_;
     std::array<iconv_t, 2 * std::size(page_names)> descriptors_;
 };
 
-iconv_t descriptor(std::uint16_t page, bool to_page) {
-    thread_local Descriptors descriptors;
-    return descriptors.get(page, to_page);
-}
+Descriptors descriptors;
 
 bool is_escaped_byte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
@@ -91,37 +99,39 @@ bool convert_to_page(PyObject* formula, std::uint16_t page, std::string& out, Un
     std::u32string wide(static_cast<std::size_t>(length), U'\0');
     for (Py_ssize_t i = 0; i < length; ++i) wide[i] = PyUnicode_READ(kind, data, i);
 
-    iconv_t cd = descriptor(page, true);
-    out.assign(wide.size() + 16, '\0');  // one byte a character, and room to spare
-    char* in = reinterpret_cast<char*>(wide.data());
-    std::size_t in_left = wide.size() * sizeof(char32_t);
-    std::size_t written = 0;
-    while (in_left > 0) {
-        char* to = out.data() + written;
-        std::size_t to_left = out.size() - written;
-        const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
-        const int error = errno;
-        written = out.size() - to_left;
-        if (result != iconv_failed) break;
-        if (error == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
+    // The index of the first character the page cannot hold, or none.
+    constexpr std::size_t all_written = static_cast<std::size_t>(-1);
+    const std::size_t unwritten = descriptors.with(page, true, [&](iconv_t cd) {
+        out.assign(wide.size() + 16, '\0');  // one byte a character, and room to spare
+        char* in = reinterpret_cast<char*>(wide.data());
+        std::size_t in_left = wide.size() * sizeof(char32_t);
+        std::size_t written = 0;
+        while (in_left > 0) {
+            char* to = out.data() + written;
+            std::size_t to_left = out.size() - written;
+            const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
+            const int error = errno;
+            written = out.size() - to_left;
+            if (result != iconv_failed) break;
+            if (error == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a formula text");
+            const std::size_t index = (in - reinterpret_cast<char*>(wide.data())) / sizeof(char32_t);
+            if (!is_escaped_byte(wide[index])) return index;
+            if (written == out.size()) out.resize(out.size() * 2);
+            out[written++] = static_cast<char>(wide[index] - 0xDC00);  // the byte it stands for
+            in += sizeof(char32_t);
+            in_left -= sizeof(char32_t);
         }
-        if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a formula text");
-        const std::size_t index = (in - reinterpret_cast<char*>(wide.data())) / sizeof(char32_t);
-        const char32_t c = wide[index];
-        if (!is_escaped_byte(c)) {
-            failure.offset = index;
-            failure.reason = describe(c) + " cannot be written in code page " + std::to_string(page);
-            return false;
-        }
-        if (written == out.size()) out.resize(out.size() * 2);
-        out[written++] = static_cast<char>(c - 0xDC00);  // the byte it stands for
-        in += sizeof(char32_t);
-        in_left -= sizeof(char32_t);
-    }
-    out.resize(written);
-    return true;
+        out.resize(written);
+        return all_written;
+    });
+    if (unwritten == all_written) return true;
+    failure.offset = unwritten;
+    failure.reason = describe(wide[unwritten]) + " cannot be written in code page " + std::to_string(page);
+    return false;
 }
 
 bool is_ascii(std::string_view text) {
@@ -156,29 +166,30 @@ bool encode_formula(PyObject* formula, std::uint16_t page, FormulaBytes& out, Un
 PyObject* decode_text(std::string_view text, std::uint16_t page) {
     if (is_ascii(text)) return PyUnicode_DecodeASCII(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 
-    // One character a byte.
-    std::u32string wide(text.size(), U'\0');
-    iconv_t cd = descriptor(page, false);
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    std::size_t count = 0;
-    while (in_left > 0) {
-        char* to = reinterpret_cast<char*>(wide.data() + count);
-        std::size_t to_left = (wide.size() - count) * sizeof(char32_t);
-        const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
-        const int error = errno;
-        count = wide.size() - to_left / sizeof(char32_t);
-        if (result != iconv_failed) break;
-        if (error == E2BIG) {
-            wide.resize(wide.size() * 2);
-            continue;
+    std::u32string wide(text.size(), U'\0');  // one character a byte
+    const std::size_t count = descriptors.with(page, false, [&](iconv_t cd) {
+        char* in = const_cast<char*>(text.data());
+        std::size_t in_left = text.size();
+        std::size_t done = 0;
+        while (in_left > 0) {
+            char* to = reinterpret_cast<char*>(wide.data() + done);
+            std::size_t to_left = (wide.size() - done) * sizeof(char32_t);
+            const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
+            const int error = errno;
+            done = wide.size() - to_left / sizeof(char32_t);
+            if (result != iconv_failed) break;
+            if (error == E2BIG) {
+                wide.resize(wide.size() * 2);
+                continue;
+            }
+            if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a result text");
+            if (done == wide.size()) wide.resize(wide.size() * 2);
+            wide[done++] = 0xDC00 + static_cast<unsigned char>(*in);  // undefined in the page
+            ++in;
+            --in_left;
         }
-        if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a result text");
-        if (count == wide.size()) wide.resize(wide.size() * 2);
-        wide[count++] = 0xDC00 + static_cast<unsigned char>(*in);  // undefined in the page
-        ++in;
-        --in_left;
-    }
+        return done;
+    });
     return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, wide.data(), static_cast<Py_ssize_t>(count));
 }
 
