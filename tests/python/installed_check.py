@@ -1,6 +1,7 @@
 """Run by installed_test.cmake with PYTHONPATH alone set: the package and
 the library it loads come from the prefix given as the argument."""
 
+import ast
 import os
 import pathlib
 import sys
@@ -15,6 +16,7 @@ for name in ("__init__.py", "_values.py", "dask.py", "_kalven.pyi",
              "py.typed"):
     assert (package / name).is_file(), name
 assert pathlib.Path(kalven._kalven.__file__).resolve().parent == package
+ast.parse((package / "_kalven.pyi").read_text(encoding="utf-8"))
 
 with open("/proc/self/maps") as maps:
     libraries = {pathlib.Path(line.split()[-1]).resolve()

@@ -133,6 +133,12 @@ def test_a_closed_engine_answers_no_instance():
     e.close()  # closing twice is harmless
 
 
+def test_engines_are_freed_when_collected():
+    # More engines than there can be instances at once (65534).
+    for _ in range(70000):
+        assert kalven.Engine().calc("+1") == 1.0
+
+
 def test_singletons_function_list_and_version():
     assert (repr(kalven.NA), repr(kalven.ERR)) == ("kalven.NA", "kalven.ERR")
     assert (str(kalven.NA), str(kalven.ERR)) == ("NA", "ERR")
