@@ -19,12 +19,12 @@ not compile raises kalven.CompileError (a ValueError with .offset, .reason and
 with .code and .text). kalven.dask maps calc_many over Dask collections.
 """
 
+import textwrap
 from typing import List
 
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
 from ._values import Value
-from ._kalven import Engine
-from ._kalven import __version__
+from ._kalven import Engine, __version__, _functions
 
 __all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
            "Special", "Value", "functions", "__version__"]
@@ -32,5 +32,10 @@ __all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
 
 def functions() -> List[Function]:
     """The @functions the engine knows, in bytecode order."""
-    from ._kalven import _functions
     return [Function(*f) for f in _functions()]
+
+
+if __doc__:  # (python -OO strips it)
+    __doc__ += "\nThe @functions:\n\n" + textwrap.fill(
+        " ".join(f.name for f in functions()), width=72,
+        initial_indent="    ", subsequent_indent="    ") + "\n"
