@@ -143,6 +143,13 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
+bool is_code_page(std::uint16_t page) {
+    for (const PageName& p : page_names) {
+        if (p.page == page) return true;
+    }
+    return false;
+}
+
 bool encode_formula(PyObject* formula, std::uint16_t page, FormulaBytes& out, UnwritableCharacter& failure) {
     out.converted_ = false;
     if (PyUnicode_Check(formula)) {

@@ -50,6 +50,9 @@ private:
     bool converted_ = false;
 };
 
+// Whether `page` is one of the code pages above.
+bool is_code_page(std::uint16_t page);
+
 // Writes `formula` in code page `page`: a str is converted, bytes are taken
 // as they are (already the page's). Returns false, with `failure` set, when a
 // character cannot be written. Throws pybind11::type_error for any other type

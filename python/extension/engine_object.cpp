@@ -1,6 +1,5 @@
 #include "engine_object.h"
 
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -23,15 +22,13 @@ constexpr SortOrderName sort_order_names[] = {
     {KALVEN_SORT_ASCII, "ASCII"},
 };
 
-constexpr std::array<std::uint16_t, 3> code_pages = {1004, 850, 437};
-
 std::uint16_t code_page_option(const py::object& value) {
     if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
         throw py::type_error("code_page is an int: 1004, 850 or 437");
     }
     const long page = PyLong_AsLong(value.ptr());
-    for (const std::uint16_t p : code_pages) {
-        if (page == p) return p;
+    if (page > 0 && page <= 0xFFFF && is_code_page(static_cast<std::uint16_t>(page))) {
+        return static_cast<std::uint16_t>(page);
     }
     if (PyErr_Occurred()) PyErr_Clear();
     throw py::value_error("code_page is 1004, 850 or 437, not " + py::repr(value).cast<std::string>());

@@ -69,8 +69,4 @@ void raise_engine_error(std::uint16_t code) {
     raise_object(error_object(o, nullptr));
 }
 
-void raise_compile_error(PyObject* formula, std::size_t offset, const char* reason) {
-    raise_object(PyObject_CallFunction(types.compile_error, "Ons", formula, static_cast<Py_ssize_t>(offset), reason));
-}
-
 }  // namespace kalven::python

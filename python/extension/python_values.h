@@ -32,9 +32,6 @@ PyObject* error_object(const Outcome& outcome, PyObject* formula);
 // Raises kalven.EngineError for a result code.
 [[noreturn]] void raise_engine_error(std::uint16_t code);
 
-// Raises kalven.CompileError(formula, offset, reason).
-[[noreturn]] void raise_compile_error(PyObject* formula, std::size_t offset, const char* reason);
-
 }  // namespace kalven::python
 
 #endif  // KALVEN_PYTHON_PYTHON_VALUES_H
