@@ -1,0 +1,220 @@
+#include "engine_object.h"
+
+#include <utility>
+#include <vector>
+
+#include "batch.h"
+#include "engine_call_guard.h"
+#include "outcome.h"
+#include "python_values.h"
+
+namespace kalven::python {
+namespace {
+
+// The sort orders by the names the profile gives them ([KALVEN] SortOrder).
+struct SortOrderName {
+    std::uint16_t order;
+    const char* name;
+};
+constexpr SortOrderName sort_order_names[] = {
+    {KALVEN_SORT_NUMBERS_LAST, "NumbersLast"},
+    {KALVEN_SORT_NUMBERS_FIRST, "NumbersFirst"},
+    {KALVEN_SORT_ASCII, "ASCII"},
+};
+
+std::uint16_t code_page_option(const py::object& value) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+        throw py::type_error("code_page is an int: 1004, 850 or 437");
+    }
+    const long page = PyLong_AsLong(value.ptr());
+    if (page > 0 && page <= 0xFFFF && is_code_page(static_cast<std::uint16_t>(page))) {
+        return static_cast<std::uint16_t>(page);
+    }
+    if (PyErr_Occurred()) PyErr_Clear();
+    throw py::value_error("code_page is 1004, 850 or 437, not " + py::repr(value).cast<std::string>());
+}
+
+std::uint16_t sort_order_option(const py::object& value) {
+    if (!PyUnicode_Check(value.ptr())) throw py::type_error("sort_order is a str: NumbersLast, NumbersFirst or ASCII");
+    const std::string name = value.cast<std::string>();
+    for (const SortOrderName& s : sort_order_names) {
+        if (name == s.name) return s.order;
+    }
+    throw py::value_error("sort_order is NumbersLast, NumbersFirst or ASCII, not " +
+                          py::repr(value).cast<std::string>());
+}
+
+const char* sort_order_name(std::uint16_t order) {
+    for (const SortOrderName& s : sort_order_names) {
+        if (s.order == order) return s.name;
+    }
+    return "NumbersLast";
+}
+
+// One character of the settings (decimal, list_separator, thousands) in the
+// code page.
+char character_option(const char* name, const py::object& value, std::uint16_t page) {
+    if (!PyUnicode_Check(value.ptr())) {
+        throw py::type_error(std::string(name) + " is a str of one character, not " + Py_TYPE(value.ptr())->tp_name);
+    }
+    if (PyUnicode_GET_LENGTH(value.ptr()) != 1 || PyUnicode_READ_CHAR(value.ptr(), 0) == 0) {
+        throw py::value_error(std::string(name) + " is one character other than NUL, not " +
+                              py::repr(value).cast<std::string>());
+    }
+    FormulaBytes bytes;
+    UnwritableCharacter failure;
+    if (!encode_formula(value.ptr(), page, bytes, failure))
+        throw py::value_error(std::string(name) + ": " + failure.reason);
+    return bytes.view()[0];
+}
+
+std::string profile_path(const py::object& profile) {
+    const py::object path = py::module_::import("os").attr("fsencode")(profile);
+    return path.cast<std::string>();
+}
+
+template <typename Make>
+Outcome run_released(Make make) {
+    py::gil_scoped_release released;
+    EngineCallGuard guard;
+    return make();
+}
+
+py::object steal(PyObject* object) {
+    if (object == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(object);
+}
+
+// The formula in the instance's code page; raises kalven.CompileError for a
+// character it cannot hold.
+void encode(py::handle formula, const Instance& instance, FormulaBytes& bytes) {
+    UnwritableCharacter failure;
+    if (!encode_formula(formula.ptr(), instance.code_page(), bytes, failure)) {
+        raise_error(unwritable(failure), formula.ptr());
+    }
+}
+
+}  // namespace
+
+EngineObject::EngineObject(const EngineOptions& options) {
+    {
+        py::gil_scoped_release released;
+        instance_ = std::make_shared<Instance>();
+    }
+    if (!options.profile.is_none()) {
+        const std::string path = profile_path(options.profile);
+        py::gil_scoped_release released;
+        instance_->read_profile(path);
+    }
+    Settings s = instance_->settings();
+    if (!options.code_page.is_none()) s.code_page = code_page_option(options.code_page);
+    if (!options.sort_order.is_none()) s.sort_order = sort_order_option(options.sort_order);
+    if (!options.decimal.is_none()) s.decimal = character_option("decimal", options.decimal, s.code_page);
+    if (!options.list_separator.is_none()) {
+        s.list_separator = character_option("list_separator", options.list_separator, s.code_page);
+    }
+    if (!options.thousands.is_none()) s.thousands = character_option("thousands", options.thousands, s.code_page);
+    instance_->set_settings(s);
+}
+
+std::shared_ptr<Instance> EngineObject::instance() const {
+    if (!instance_) raise_engine_error(KALVEN_NO_INSTANCE);
+    return instance_;
+}
+
+void EngineObject::close() {
+    std::shared_ptr<Instance> closed = std::move(instance_);
+    py::gil_scoped_release released;
+    closed.reset();
+}
+
+py::dict EngineObject::settings() const {
+    const std::shared_ptr<Instance> i = instance();
+    const Settings s = i->settings();
+    auto character = [&](char c) { return steal(decode_text(std::string_view(&c, 1), s.code_page)); };
+    py::dict d;
+    d["decimal"] = character(s.decimal);
+    d["list_separator"] = character(s.list_separator);
+    d["thousands"] = character(s.thousands);
+    d["code_page"] = py::int_(s.code_page);
+    d["sort_order"] = py::str(sort_order_name(s.sort_order));
+    return d;
+}
+
+std::string EngineObject::repr() const {
+    if (!instance_) return "<kalven.Engine, closed>";
+    std::string text = "kalven.Engine(";
+    bool first = true;
+    for (const auto& [key, value] : settings()) {
+        if (!first) text += ", ";
+        first = false;
+        text += py::str(key).cast<std::string>() + "=" + py::repr(value).cast<std::string>();
+    }
+    return text + ")";
+}
+
+py::object EngineObject::calc(py::handle formula) const {
+    const std::shared_ptr<Instance> i = instance();
+    FormulaBytes bytes;
+    encode(formula, *i, bytes);
+    const Outcome o = run_released([&] { return evaluate(i->engine(), bytes.view()); });
+    if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
+    return steal(value_object(o, i->code_page()));
+}
+
+py::object EngineObject::text(py::handle formula) const {
+    const std::shared_ptr<Instance> i = instance();
+    FormulaBytes bytes;
+    encode(formula, *i, bytes);
+    const Outcome o = run_released([&] { return evaluate(i->engine(), bytes.view()); });
+    if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
+    return steal(decode_text(o.text, i->code_page()));
+}
+
+py::bytes EngineObject::bytecode(py::handle formula) const {
+    const std::shared_ptr<Instance> i = instance();
+    FormulaBytes bytes;
+    encode(formula, *i, bytes);
+    std::vector<std::uint8_t> code;
+    const Outcome o = run_released([&] { return python::bytecode(i->engine(), bytes.view(), code); });
+    if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
+    return py::bytes(reinterpret_cast<const char*>(code.data()), code.size());
+}
+
+void EngineObject::check(py::handle formula) const {
+    const std::shared_ptr<Instance> i = instance();
+    FormulaBytes bytes;
+    encode(formula, *i, bytes);
+    const Outcome o = run_released([&] { return python::check(i->engine(), bytes.view()); });
+    if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
+}
+
+py::list EngineObject::calc_many(py::handle formulas, int threads) const {
+    return run_batch(instance(), formulas, threads);
+}
+
+EngineOptions options_from_settings(const py::dict& settings) {
+    EngineOptions o;
+    for (const auto& [key, value] : settings) {
+        const std::string name = py::str(key).cast<std::string>();
+        py::object v = py::reinterpret_borrow<py::object>(value);
+        if (name == "profile") {
+            o.profile = v;
+        } else if (name == "decimal") {
+            o.decimal = v;
+        } else if (name == "list_separator") {
+            o.list_separator = v;
+        } else if (name == "thousands") {
+            o.thousands = v;
+        } else if (name == "code_page") {
+            o.code_page = v;
+        } else if (name == "sort_order") {
+            o.sort_order = v;
+        } else {
+            throw py::type_error("an engine has no setting " + name);
+        }
+    }
+    return o;
+}
+
+}  // namespace kalven::python

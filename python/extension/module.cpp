@@ -1,0 +1,143 @@
+// module.cpp - kalven._kalven, the extension module of the package kalven:
+// the Engine class and the function list, over the C++ wrapper kalven.hpp.
+// kalven/__init__.py gives them their public names.
+#include <pybind11/pybind11.h>
+
+#include <exception>
+#include <string>
+
+#include "c_interface_timing.h"
+#include "code_page.h"
+#include "engine_object.h"
+#include "kalven/kalven.hpp"
+#include "python_values.h"
+
+namespace py = pybind11;
+using kalven::python::EngineObject;
+using kalven::python::EngineOptions;
+
+namespace {
+
+constexpr const char* engine_doc = R"(One engine instance.
+
+Engine(*, profile=None, decimal=None, list_separator=None, thousands=None,
+       code_page=None, sort_order=None)
+
+Without arguments the settings are those of the profile read when the library
+was loaded (KALVEN_PROFILE, else ~/.config/kalven/profile.ini). profile names
+another INI file to read them from; each other keyword then sets one:
+decimal, list_separator and thousands one character each, code_page 1004,
+850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII".
+
+Formulas are str (or bytes, taken as the engine's code page). The GIL is
+released while the engine runs; one Engine may be used from several threads.
+An Engine pickles as its settings and is closed by close(), at the end of a
+with block, or when it is collected.)";
+
+constexpr const char* calc_doc = R"(The formula's value: a float for a number, a str for a string, kalven.NA
+or kalven.ERR. Raises kalven.CompileError when the text does not compile,
+kalven.EngineError when the engine fails otherwise.)";
+
+constexpr const char* text_doc = R"(The formula's result text, exactly as the engine writes it ("2.5", "NA",
+a string's text). Raises as calc does.)";
+
+constexpr const char* bytecode_doc = R"(The formula's bytecode, as kalven --bytecode shows it, ending with the
+end code 0x03. Raises as calc does.)";
+
+constexpr const char* check_doc = R"(Compiles the formula without evaluating it; raises kalven.CompileError
+(with .offset and .reason) when it does not compile.)";
+
+constexpr const char* calc_many_doc = R"(The values of every formula of an iterable, in order, as calc gives them;
+a formula that fails gives its kalven.CompileError (or kalven.EngineError)
+object in its place. threads native threads share the work, each with an
+engine instance of its own with this engine's settings.)";
+
+EngineOptions engine_options(py::object profile, py::object decimal, py::object list_separator, py::object thousands,
+                             py::object code_page, py::object sort_order) {
+    EngineOptions o;
+    o.profile = std::move(profile);
+    o.decimal = std::move(decimal);
+    o.list_separator = std::move(list_separator);
+    o.thousands = std::move(thousands);
+    o.code_page = std::move(code_page);
+    o.sort_order = std::move(sort_order);
+    return o;
+}
+
+py::list function_list() {
+    py::list list;
+    for (const kalven::Function& f : kalven::functions()) {
+        list.append(py::make_tuple(py::str(f.name.data(), f.name.size()),
+                                   py::str(f.signature.data(), f.signature.size()),
+                                   py::str(f.description.data(), f.description.size())));
+    }
+    return list;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_kalven, m) {
+    m.doc() = "The KALVEN spreadsheet-formula engine; use the package kalven.";
+    kalven::python::load_python_values();
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const kalven::EngineError& e) {
+            try {
+                kalven::python::raise_engine_error(e.code());
+            } catch (py::error_already_set& raised) {
+                raised.restore();
+            }
+        }
+    });
+
+    py::class_<EngineObject> engine(m, "Engine", engine_doc);
+    engine
+        .def(
+            py::init([](py::object profile, py::object decimal, py::object list_separator, py::object thousands,
+                        py::object code_page, py::object sort_order) {
+                return EngineObject(engine_options(profile, decimal, list_separator, thousands, code_page, sort_order));
+            }),
+            py::kw_only(), py::arg("profile") = py::none(), py::arg("decimal") = py::none(),
+            py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
+            py::arg("code_page") = py::none(), py::arg("sort_order") = py::none())
+        .def("calc", &EngineObject::calc, py::arg("formula"), calc_doc)
+        .def("text", &EngineObject::text, py::arg("formula"), text_doc)
+        .def("bytecode", &EngineObject::bytecode, py::arg("formula"), bytecode_doc)
+        .def("check", &EngineObject::check, py::arg("formula"), check_doc)
+        .def("calc_many", &EngineObject::calc_many, py::arg("formulas"), py::arg("threads") = 1, calc_many_doc)
+        .def_property_readonly("settings", &EngineObject::settings,
+                               "The settings record: a dict that Engine(**settings) takes back.")
+        .def("close", &EngineObject::close, "Releases the engine instance; every later call raises kalven.EngineError.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](EngineObject& self, py::args) { self.close(); })
+        .def("__repr__", &EngineObject::repr)
+        .def(py::pickle(
+            [](const EngineObject& self) { return self.settings(); },
+            [](const py::dict& settings) { return EngineObject(kalven::python::options_from_settings(settings)); }));
+    engine.attr("__module__") = "kalven";
+
+    m.def("_functions", &function_list, "The function list: (name, signature, description) tuples.");
+    m.def(
+        "_encode",
+        [](py::handle text, int page) {
+            kalven::python::FormulaBytes bytes;
+            kalven::python::UnwritableCharacter failure;
+            if (!kalven::python::encode_formula(text.ptr(), static_cast<std::uint16_t>(page), bytes, failure)) {
+                throw py::value_error(failure.reason);
+            }
+            return py::bytes(bytes.view().data(), bytes.view().size());
+        },
+        py::arg("text"), py::arg("code_page"), "A text in the code page, as formulas are written (for tests).");
+    m.def(
+        "_decode",
+        [](const py::bytes& text, int page) {
+            PyObject* s = kalven::python::decode_text(std::string_view(text), static_cast<std::uint16_t>(page));
+            if (s == nullptr) throw py::error_already_set();
+            return py::reinterpret_steal<py::str>(s);
+        },
+        py::arg("text"), py::arg("code_page"), "Bytes of the code page as str, as results are read (for tests).");
+    m.def("_time_c_interface", &kalven::python::time_c_interface, py::arg("formulas"), py::arg("rounds"),
+          "Seconds that rounds passes of kalven_evaluate over the formulas (bytes) take (for bench/).");
+    m.attr("__version__") = KALVEN_VERSION;
+}

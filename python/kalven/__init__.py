@@ -1,0 +1,41 @@
+"""KALVEN, the Vireo Spreadsheet Cell Engine, for Python.
+
+    >>> import kalven
+    >>> e = kalven.Engine()
+    >>> e.calc("+10/4")
+    2.5
+    >>> e.calc('+"ab"&"c"')
+    'ABC'
+    >>> e.calc("@NA")
+    kalven.NA
+    >>> e.text("@PMT(1000,0.01,12)")
+    '88.848788678'
+
+Engine.calc gives a float, a str, kalven.NA or kalven.ERR; Engine.text the
+engine's result text; Engine.calc_many many formulas at once, on native
+threads; kalven.functions() the @functions the engine knows. A text that does
+not compile raises kalven.CompileError (a ValueError with .offset, .reason and
+.formula); any other failure of the engine kalven.EngineError (a RuntimeError
+with .code and .text). kalven.dask maps calc_many over Dask collections.
+"""
+
+import textwrap
+from typing import List
+
+from ._values import ERR, NA, CompileError, EngineError, Function, Special
+from ._values import Value
+from ._kalven import Engine, __version__, _functions
+
+__all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
+           "Special", "Value", "functions", "__version__"]
+
+
+def functions() -> List[Function]:
+    """The @functions the engine knows, in bytecode order."""
+    return [Function(*f) for f in _functions()]
+
+
+if __doc__:  # (python -OO strips it)
+    __doc__ += "\nThe @functions:\n\n" + textwrap.fill(
+        " ".join(f.name for f in functions()), width=72,
+        initial_indent="    ", subsequent_indent="    ") + "\n"

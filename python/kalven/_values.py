@@ -1,0 +1,108 @@
+"""The values and exceptions of kalven, which the extension hands out."""
+
+from typing import NamedTuple, Union
+
+
+class Special:
+    """The engine's two values that are neither number nor string: NA and ERR.
+
+    Each is a singleton (compare with ``is``), pickles as itself and shows as
+    ``kalven.NA`` / ``kalven.ERR``; str() gives the engine's text.
+    """
+
+    __module__ = "kalven"
+    __slots__ = ("_name",)
+
+    def __init__(self, name: str) -> None:
+        self._name = name
+
+    def __repr__(self) -> str:
+        return "kalven." + self._name
+
+    def __str__(self) -> str:
+        return self._name
+
+    def __reduce__(self) -> str:
+        return self._name
+
+
+NA = Special("NA")
+"""NA, "not available" (cell references evaluate to it)."""
+
+ERR = Special("ERR")
+"""ERR, the error value (1/0, @SQRT(-1))."""
+
+
+class CompileError(ValueError):
+    """The text does not compile.
+
+    ``offset`` is the index in the formula (a leading ``+`` counts) of the
+    character where it stopped being a formula, or its length when it ended
+    too early; ``reason`` says why ("operand expected", "unknown function",
+    "contains a NUL byte", "U+20AC EURO SIGN cannot be written in code page
+    1004", ...); ``formula`` is the text as given. Two compile errors are
+    equal when these three are.
+    """
+
+    __module__ = "kalven"
+
+    def __init__(self, formula: Union[str, bytes], offset: int,
+                 reason: str) -> None:
+        super().__init__(f"{reason} at offset {offset} of {formula!r}")
+        self.formula = formula
+        self.offset = offset
+        self.reason = reason
+
+    def __reduce__(self):
+        return (type(self), (self.formula, self.offset, self.reason))
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, CompileError):
+            return NotImplemented
+        return ((self.formula, self.offset, self.reason)
+                == (other.formula, other.offset, other.reason))
+
+    def __hash__(self) -> int:
+        return hash((self.formula, self.offset, self.reason))
+
+
+class EngineError(RuntimeError):
+    """The engine failed otherwise: ``code`` is its result code (15 for a full
+    evaluation stack, 70 for no instance, ...), ``text`` that code's text.
+    Two engine errors are equal when their codes are.
+    """
+
+    __module__ = "kalven"
+
+    def __init__(self, code: int, text: str) -> None:
+        super().__init__(f"engine error {code}: {text}")
+        self.code = code
+        self.text = text
+
+    def __reduce__(self):
+        return (type(self), (self.code, self.text))
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, EngineError):
+            return NotImplemented
+        return self.code == other.code
+
+    def __hash__(self) -> int:
+        return hash(self.code)
+
+
+class Function(NamedTuple):
+    """One @function the engine knows."""
+
+    __module__ = "kalven"
+
+    name: str
+    """As a formula writes it, "(" included when it takes arguments."""
+    signature: str
+    """How it is called, "@PMT(principal, rate, term)"; "" when unknown."""
+    description: str
+    """One line on what it gives; "" when unknown."""
+
+
+Value = Union[float, str, Special]
+"""What a formula gives."""

@@ -1,0 +1,69 @@
+"""kalven.dask on a LocalCluster of two worker processes."""
+
+import os
+import pathlib
+
+import pytest
+
+import kalven
+from conftest import corpus_formulas
+
+dask_bag = pytest.importorskip("dask.bag")
+dask_dataframe = pytest.importorskip("dask.dataframe")
+distributed = pytest.importorskip("distributed")
+pandas = pytest.importorskip("pandas")
+
+import kalven.dask  # noqa: E402  (after the skips: it needs dask)
+
+# distributed's own use of tornado, not this package's.
+pytestmark = pytest.mark.filterwarnings(
+    "ignore:make_current is deprecated:DeprecationWarning")
+
+
+def _calc_on_worker(engine, formula):
+    return engine.text(formula), os.getpid()
+
+
+@pytest.fixture(scope="module")
+def client():
+    # The worker processes import kalven from where this process does.
+    package_parent = str(pathlib.Path(kalven.__file__).parents[1])
+    path = os.environ.get("PYTHONPATH", "")
+    os.environ["PYTHONPATH"] = os.pathsep.join(
+        p for p in (package_parent, path) if p)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1,
+                                  processes=True, dashboard_address=None,
+                                  silence_logs=40) as cluster:
+        with distributed.Client(cluster) as c:
+            yield c
+    os.environ["PYTHONPATH"] = path
+
+
+def test_bags_and_series_give_what_calc_many_gives(client):
+    formulas = (corpus_formulas() + ["+1+*2", '+"é"', "@SUM(1;2)"]) * 40
+    settings = {"decimal": ",", "list_separator": ";"}
+    expected = kalven.Engine(**settings).calc_many(formulas)
+
+    bag = dask_bag.from_sequence(formulas, npartitions=7)
+    values = kalven.dask.calc_series(bag, **settings)
+    assert isinstance(values, dask_bag.Bag)
+    assert values.compute() == expected
+
+    series = dask_dataframe.from_pandas(
+        pandas.Series(formulas, name="formula"), npartitions=5)
+    values = kalven.dask.calc_series(series, **settings)
+    assert isinstance(values, dask_dataframe.Series)
+    computed = values.compute()
+    assert computed.name == "formula"
+    assert computed.tolist() == expected
+
+
+def test_an_engine_is_rebuilt_on_a_worker(client):
+    engine = kalven.Engine(decimal=",")
+    text, pid = client.submit(_calc_on_worker, engine, "+10/4").result()
+    assert text == "2,5" and pid != os.getpid()
+
+
+def test_calc_series_takes_only_bags_and_series():
+    with pytest.raises(TypeError):
+        kalven.dask.calc_series(["+1"])

@@ -1,0 +1,65 @@
+"""National settings, the settings record, pickling."""
+
+import pickle
+
+import pytest
+
+import kalven
+
+
+def test_national_settings_by_keyword():
+    e = kalven.Engine(decimal=",", list_separator=";", thousands=".")
+    assert e.text("+10/4") == "2,5"
+    assert e.calc("+10/4") == 2.5
+    assert e.calc("@SUM(1,5;2)") == 3.5
+    assert e.settings == {"decimal": ",", "list_separator": ";",
+                          "thousands": ".", "code_page": 1004,
+                          "sort_order": "NumbersLast"}
+
+
+def test_a_profile_and_keywords_over_it(tmp_path):
+    profile = tmp_path / "profile.ini"
+    profile.write_text("[INTL]\nsDecimal=,\nsList=;\n[KALVEN]\n"
+                       "SortOrder=ASCII\n")
+    e = kalven.Engine(profile=profile)
+    assert e.text("+10/4") == "2,5"
+    assert e.settings["sort_order"] == "ASCII"
+    assert kalven.Engine(profile=str(profile), decimal=".").text(
+        "+10/4") == "2.5"
+
+
+def test_the_settings_record_and_pickling_rebuild_the_engine(tmp_path):
+    profile = tmp_path / "profile.ini"
+    profile.write_text("[INTL]\nsDecimal=,\nsList=;\n")
+    e = kalven.Engine(profile=profile, sort_order="NumbersFirst")
+    profile.unlink()  # a copy needs the settings alone
+    for copy in (kalven.Engine(**e.settings), pickle.loads(pickle.dumps(e))):
+        assert copy.settings == e.settings
+        assert copy.text("@SUM(1,5;2)") == "3,5"
+        assert repr(copy) == repr(e)
+
+
+def test_values_and_errors_pickle():
+    values = kalven.Engine().calc_many(["@NA", "+1/0", "+1+", "+2"])
+    copy = pickle.loads(pickle.dumps(values))
+    assert copy[0] is kalven.NA and copy[1] is kalven.ERR
+    assert copy[2] == kalven.CompileError("+1+", 3, "formula ends too early")
+    assert copy == values
+    error = pickle.loads(pickle.dumps(kalven.EngineError(15, "x")))
+    assert (error.code, error.text) == (15, "x")
+
+
+@pytest.mark.parametrize("settings, error", [
+    ({"decimal": ""}, ValueError),
+    ({"decimal": ",,"}, ValueError),
+    ({"decimal": "\0"}, ValueError),
+    ({"decimal": "€"}, ValueError),
+    ({"decimal": 44}, TypeError),
+    ({"code_page": 1252}, ValueError),
+    ({"code_page": "850"}, TypeError),
+    ({"sort_order": "Numbers"}, ValueError),
+    ({"colour": "red"}, TypeError),
+])
+def test_unusable_settings_raise(settings, error):
+    with pytest.raises(error):
+        kalven.Engine(**settings)
