@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The kalven session on a pseudo-terminal: Ctrl-C, Tab completion, :help for a
-function, the caret under a failure, the history file across sessions, and no
-prompt in redirected output; the caret under the one formula of a command line."""
+"""The kalven session on a pseudo-terminal: Ctrl-C, Tab completion, :help
+for a function, the caret under a failure, the history file across sessions,
+and no prompt in redirected output; the caret under the one formula of a
+command line."""
 import os
 import pty
 import re
@@ -14,7 +15,12 @@ import time
 
 kalven = sys.argv[1]
 state = tempfile.mkdtemp()
-env = dict(os.environ, KALVEN_PROFILE="", XDG_STATE_HOME=state, TERM="xterm", LC_ALL="C.UTF-8")
+env = dict(
+    os.environ,
+    KALVEN_PROFILE="",
+    XDG_STATE_HOME=state,
+    TERM="xterm",
+    LC_ALL="C.UTF-8")
 history = os.path.join(state, "kalven", "history")
 
 
@@ -37,7 +43,12 @@ class Session:
         returns what came before it."""
         end = time.time() + seconds
         while True:
-            plain = re.sub(rb"\x1b\[[?0-9;]*[a-zA-Z]", b"", self.seen).replace(b"\r", b"")
+            plain = re.sub(
+                rb"\x1b\[[?0-9;]*[a-zA-Z]",
+                b"",
+                self.seen).replace(
+                b"\r",
+                b"")
             at = plain.find(wanted)
             if at >= 0:
                 self.seen = b""
@@ -52,7 +63,8 @@ class Session:
                     fail("the session ended", self.seen)
 
     def line(self, keys):
-        """Types keys, ending the line; what it printed before the next prompt."""
+        """Types keys, ending the line; what it printed before the next
+        prompt."""
         os.write(self.fd, keys + b"\r")
         return self.expect(b"kalven> ")
 
@@ -82,13 +94,15 @@ if b"88.848788678\n" not in s.line(b"1000,0.01,12)"):
 out = s.line(b":help @pmt")
 if not re.search(rb"\n@PMT\(.*\)\n", out):
     fail(":help @PMT", out)
-if b"kalven: unknown command :foo; :help lists the commands" not in s.line(b":foo"):
+if b"kalven: unknown command :foo; :help lists the commands" not in s.line(
+        b":foo"):
     fail("unknown command")
 if b"[INTL] sDecimal" not in s.line(b":settings"):
     fail(":settings")
 # The caret stands under the failing column of the line as typed.
 out = s.line(b"  +1+*2")
-if b"\n" + b" " * len("kalven>   +1+") + b"^\nkalven: column 4: operand expected\n" not in out:
+if b"\n" + b" " * len("kalven>   +1+") + \
+        b"^\nkalven: column 4: operand expected\n" not in out:
     fail("caret", out)
 s.end()
 
@@ -97,7 +111,8 @@ mode = stat.S_IMODE(os.stat(history).st_mode)
 if mode != 0o600:
     fail("history file mode %o" % mode)
 lines = open(history, encoding="utf-8").read().split("\n")
-if "+6*7" not in lines or "@PMT(1000,0.01,12)" not in lines or any("1+2" in l for l in lines):
+if "+6*7" not in lines or "@PMT(1000,0.01,12)" not in lines or any(
+        "1+2" in line for line in lines):
     fail("history file holds %r" % lines)
 # A new session recalls it: Up brings back the last line.
 s = Session()
@@ -119,13 +134,19 @@ while True:
         break
     seen += data
 os.waitpid(pid, 0)
-if seen.replace(b"\r", b"") != b"kalven: column 4: operand expected\n  +1+*2\n     ^\n\n":
+expected = b"kalven: column 4: operand expected\n  +1+*2\n     ^\n\n"
+if seen.replace(b"\r", b"") != expected:
     fail("one formula's caret", seen)
 
 # Standard output redirected: no session, no prompt in the output.
 master, slave = os.openpty()
 with tempfile.TemporaryFile() as out:
-    p = subprocess.Popen([kalven], stdin=slave, stdout=out, stderr=subprocess.DEVNULL, env=env)
+    p = subprocess.Popen(
+        [kalven],
+        stdin=slave,
+        stdout=out,
+        stderr=subprocess.DEVNULL,
+        env=env)
     os.write(master, b"1+1\n\x04")
     p.wait(10)
     out.seek(0)
