@@ -1,6 +1,8 @@
 #include "collect/platform/x11/display_probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,6 +47,20 @@ TEST_P(DisplayProbeTest, AnswersWithinTheTimeout) {
     EXPECT_EQ(x_server_answers(":" + std::to_string(number), 300), c.answers);
     EXPECT_EQ(x_server_answers("unix:" + std::to_string(number) + ".0", 300), c.answers);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Asked to, the probe hands over the connection of a server that
+    // answered, still open, so that the server does not reset before the
+    // toolkit connects; otherwise there is none to close.
+    int held = -2;
+    EXPECT_EQ(x_server_answers(":" + std::to_string(number), 300, &held), c.answers);
+    if (c.answers) {
+        ASSERT_GE(held, 0);
+        sockaddr_un peer{};
+        socklen_t size = sizeof peer;
+        EXPECT_EQ(getpeername(held, reinterpret_cast<sockaddr*>(&peer), &size), 0);
+        close(held);
+    } else {
+        EXPECT_EQ(held, -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DisplayProbeTest, ::testing::ValuesIn(probe_cases),

@@ -130,7 +130,8 @@ bool server_replies(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-bool x_server_answers(const std::string& name, int timeout_ms) {
+bool x_server_answers(const std::string& name, int timeout_ms, int* held) {
+    if (held != nullptr) *held = -1;
     const std::optional<DisplayName> display = parse_display(name);
     if (!display) return true;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -146,7 +147,11 @@ bool x_server_answers(const std::string& name, int timeout_ms) {
     }
     if (fd < 0) return false;
     const bool answered = server_replies(fd, deadline);
-    close(fd);
+    if (answered && held != nullptr) {
+        *held = fd;
+    } else {
+        close(fd);
+    }
     return answered;
 }
 

@@ -14,6 +14,12 @@ namespace gathra::x11 {
 // a refusal too: the server is there and answers. False when nothing
 // answers within `timeout_ms` milliseconds or there is no such server. A
 // name of another form is left to Xlib: true.
-bool x_server_answers(const std::string& name, int timeout_ms);
+//
+// With `held` given, the connection of a server that answered stays open
+// and *held is its descriptor (else -1), for the caller to close once the
+// toolkit has connected: an X server resets when its last client leaves,
+// and a server whose only client was the probe would still be resetting
+// when the toolkit connects, and refuse it.
+bool x_server_answers(const std::string& name, int timeout_ms, int* held = nullptr);
 
 }  // namespace gathra::x11

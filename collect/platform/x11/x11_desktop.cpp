@@ -35,15 +35,19 @@ X11Desktop* X11Desktop::open(std::string& failure) {
     GdkDisplay* display = gdk_display_get_default();
     const bool own_display = display == nullptr;
     if (own_display) {
-        // GTK is not running in this process yet: it opens the display.
-        if (!x11::x_server_answers(name, display_answer_timeout_ms)) {
+        // GTK is not running in this process yet: it opens the display,
+        // while the probe's connection keeps the server from resetting.
+        int probe = -1;
+        if (!x11::x_server_answers(name, display_answer_timeout_ms, &probe)) {
             failure = cannot_open;
             return nullptr;
         }
         gdk_set_allowed_backends("x11");
         // The host's locale is the host's: the library never sets it.
         gtk_disable_setlocale();
-        if (!gtk_init_check(nullptr, nullptr) || (display = gdk_display_get_default()) == nullptr) {
+        const bool opened = gtk_init_check(nullptr, nullptr) && (display = gdk_display_get_default()) != nullptr;
+        if (probe >= 0) close(probe);
+        if (!opened) {
             failure = cannot_open;
             return nullptr;
         }

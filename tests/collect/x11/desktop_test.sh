@@ -22,7 +22,13 @@ library=$3
 artefacts=$4
 
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -s "$work/show.err" ] && sed 's/^/gathra-show: /' "$work/show.err"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/show.err" ] && sed "s/^/gathra-show: /" "$work/show.err"
+  [ -s "$work/xvfb.log" ] && sed "s/^/Xvfb: /" "$work/xvfb.log" | tail -n 20
+  [ -s "$work/wm.log" ] && sed "s/^/openbox: /" "$work/wm.log" | tail -n 20
+  exit 1
+}
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
@@ -53,19 +59,35 @@ wait_for() {
 # for a number of its own (GATHRA_TEST_DISPLAY), so that no case starts its
 # server on a number another case's server is just leaving (Xvfb would then
 # take the stale lock and lose its sockets to the leaving server); when
-# that number is taken, the server picks a free one. A window manager
+# that number is taken (another test run on the same machine), it tries
+# random numbers far from the others, never the lowest free one, which is
+# the one a leaving server has just given up. The server does not reset
+# when its last client leaves: the cases' own short-lived clients (xprop,
+# xdotool) would otherwise reset it under a client that is just
+# connecting. A window manager
 # (openbox) frames the windows when it is installed; without one the
 # dialogs run on the bare server.
 start_server() {  # [DISPLAY]
   : >"$work/display"
-  Xvfb ${1:+"$1"} -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb ${1:+"$1"} -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 30 sh -c "test -s '$work/display' || ! kill -0 $xvfb_pid 2>/dev/null"
   [ -s "$work/display" ]
 }
-if ! start_server ${GATHRA_TEST_DISPLAY:+":$GATHRA_TEST_DISPLAY"}; then
-  start_server || fail "Xvfb did not start"
-fi
+started=false
+for try in 1 2 3 4 5 6; do
+  if [ $try = 1 ] && [ -n "${GATHRA_TEST_DISPLAY:-}" ]; then
+    number=$GATHRA_TEST_DISPLAY
+  else
+    number=$((1000 + RANDOM % 30000))
+  fi
+  if start_server ":$number"; then
+    started=true
+    break
+  fi
+done
+$started || fail "Xvfb did not start"
+
 pids+=("$xvfb_pid")
 export DISPLAY=":$(head -n 1 "$work/display")"
 if command -v openbox >/dev/null && [ "${GATHRA_TEST_WM:-openbox}" != none ]; then
