@@ -20,4 +20,20 @@ std::vector<CorpusLine> load_corpus() {
     return lines;
 }
 
+std::vector<std::string> load_long_formulas() {
+    std::ifstream in(KALVEN_BENCH_LONG_FORMULAS);
+    if (!in) throw std::runtime_error("cannot read " KALVEN_BENCH_LONG_FORMULAS);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string sum_of_ones(int length) {
+    std::string text;
+    while (static_cast<int>(text.size()) < length) text += "+1";
+    return text;
+}
+
 }  // namespace bench

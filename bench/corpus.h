@@ -15,4 +15,13 @@ struct CorpusLine {
 
 std::vector<CorpusLine> load_corpus();
 
+// The long arithmetic formulas (long_formulas.txt): sums, products and nested
+// parentheses of 80 to 240 characters, one a line, the same text for the
+// engine and the hardware baseline.
+std::vector<std::string> load_long_formulas();
+
+// "+1+1+...+1" of `length` characters (an even length of 4 or more): the
+// length sweep, one number and one operator every two characters.
+std::string sum_of_ones(int length);
+
 }  // namespace bench

@@ -39,10 +39,17 @@ std::vector<std::string> engine_lines(Lines which) {
     return out;
 }
 
+const std::vector<std::string>& long_formulas() {
+    static const std::vector<std::string> lines = bench::load_long_formulas();
+    return lines;
+}
+
+// The lengths of the sweep, in characters.
+constexpr int sweep_lengths[] = {8, 16, 24, 32, 48, 64, 96, 128, 160, 192, 240};
+
 // The request a host makes: a fresh copy of the text each time, because the
 // engine upper-cases it in place.
-void engine_requests(benchmark::State& state, Lines which) {
-    const std::vector<std::string> lines = engine_lines(which);
+void engine_requests(benchmark::State& state, const std::vector<std::string>& lines) {
     std::uint16_t handle = 0;
     if (CE16CREATEINSTANCE(&handle) != 0) {
         state.SkipWithError("no instance");
@@ -62,9 +69,11 @@ void engine_requests(benchmark::State& state, Lines which) {
     CE16DESTROYINSTANCE(handle);
 }
 
-void BM_engine_all(benchmark::State& s) { engine_requests(s, Lines::all); }
-void BM_engine_muparser_lines(benchmark::State& s) { engine_requests(s, Lines::muparser); }
-void BM_engine_arithmetic(benchmark::State& s) { engine_requests(s, Lines::arithmetic); }
+void BM_engine_all(benchmark::State& s) { engine_requests(s, engine_lines(Lines::all)); }
+void BM_engine_muparser_lines(benchmark::State& s) { engine_requests(s, engine_lines(Lines::muparser)); }
+void BM_engine_arithmetic(benchmark::State& s) { engine_requests(s, engine_lines(Lines::arithmetic)); }
+void BM_engine_long(benchmark::State& s) { engine_requests(s, long_formulas()); }
+void BM_engine_sweep(benchmark::State& s) { engine_requests(s, {bench::sum_of_ones(static_cast<int>(s.range(0)))}); }
 
 double mod(double x, double y) { return x - y * std::trunc(x / y); }
 double round_places(double x, double n) {
@@ -94,8 +103,7 @@ void BM_muparser_muparser_lines(benchmark::State& state) {
     state.counters["formulas"] = static_cast<double>(lines.size());
 }
 
-void BM_hardware_arithmetic(benchmark::State& state) {
-    const std::vector<std::string> lines = engine_lines(Lines::arithmetic);
+void hardware_requests(benchmark::State& state, const std::vector<std::string>& lines) {
     char result[64];
     for (auto _ : state) {
         for (const std::string& line : lines) {
@@ -107,6 +115,12 @@ void BM_hardware_arithmetic(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
     state.counters["formulas"] = static_cast<double>(lines.size());
+}
+
+void BM_hardware_arithmetic(benchmark::State& s) { hardware_requests(s, engine_lines(Lines::arithmetic)); }
+void BM_hardware_long(benchmark::State& s) { hardware_requests(s, long_formulas()); }
+void BM_hardware_sweep(benchmark::State& s) {
+    hardware_requests(s, {bench::sum_of_ones(static_cast<int>(s.range(0)))});
 }
 
 void BM_instance_create_destroy(benchmark::State& state) {
@@ -122,6 +136,14 @@ BENCHMARK(BM_engine_muparser_lines);
 BENCHMARK(BM_engine_arithmetic);
 BENCHMARK(BM_muparser_muparser_lines);
 BENCHMARK(BM_hardware_arithmetic);
+BENCHMARK(BM_engine_long);
+BENCHMARK(BM_hardware_long);
+BENCHMARK(BM_engine_sweep)->Apply([](benchmark::internal::Benchmark* b) {
+    for (const int length : sweep_lengths) b->Arg(length);
+});
+BENCHMARK(BM_hardware_sweep)->Apply([](benchmark::internal::Benchmark* b) {
+    for (const int length : sweep_lengths) b->Arg(length);
+});
 BENCHMARK(BM_instance_create_destroy);
 
 // Keeps the median time per item of every benchmark for the summary.
@@ -135,7 +157,9 @@ public:
                         benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto formulas = run.counters.find("formulas");
             if (formulas != run.counters.end() && formulas->second.value > 0) per_item /= formulas->second.value;
-            median_ns[run.run_name.function_name] = per_item;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            median_ns[name] = per_item;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,18 +174,52 @@ void print_ratio(const SummaryReporter& r, const char* label, const char* a, con
                 x->second / y->second, target);
 }
 
+// The least-squares line through (length, ns) of a sweep: its slope is the
+// cost of one more character.
+struct Line {
+    double slope = 0, intercept = 0;
+    bool found = false;
+};
+
+Line sweep_line(const SummaryReporter& r, const std::string& benchmark) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const int length : sweep_lengths) {
+        auto it = r.median_ns.find(benchmark + "/" + std::to_string(length));
+        if (it == r.median_ns.end()) continue;
+        n += 1;
+        sx += length;
+        sy += it->second;
+        sxx += double{1} * length * length;
+        sxy += length * it->second;
+    }
+    Line line;
+    if (n < 2) return line;
+    line.slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    line.intercept = (sy - line.slope * sx) / n;
+    line.found = true;
+    return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     bool repetitions_given = false;
-    for (char* a : args) repetitions_given |= std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    bool interleaving_given = false;
+    for (char* a : args) {
+        repetitions_given |= std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+        interleaving_given |= std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+    }
     static char repetitions[] = "--benchmark_repetitions=5";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    // The repetitions of all benchmarks run in a random order, so the load of
+    // a busy machine falls on the engine and its peers alike.
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
     if (!repetitions_given) {
         args.push_back(repetitions);
         args.push_back(aggregates);
     }
+    if (!interleaving_given) args.push_back(interleaving);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     bench::register_micro_benchmarks();
@@ -170,9 +228,17 @@ int main(int argc, char** argv) {
 
     std::printf("\nPer formula (medians):\n");
     print_ratio(reporter, "engine / muparser, muparser lines", "BM_engine_muparser_lines", "BM_muparser_muparser_lines",
-                0.1);
+                0.04);
     print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
-                "BM_hardware_arithmetic", 1.5);
+                "BM_hardware_arithmetic", 0.8);
+    print_ratio(reporter, "engine / hardware baseline, long formulas", "BM_engine_long", "BM_hardware_long", 1.0);
+    const Line engine_sweep = sweep_line(reporter, "BM_engine_sweep");
+    const Line hardware_sweep = sweep_line(reporter, "BM_hardware_sweep");
+    if (engine_sweep.found && hardware_sweep.found) {
+        std::printf("%-44s %9.2f ns / %9.2f ns = %6.3f  (+ %.0f ns / %.0f ns a formula)\n",
+                    "sweep \"+1+1...\", cost per character", engine_sweep.slope, hardware_sweep.slope,
+                    engine_sweep.slope / hardware_sweep.slope, engine_sweep.intercept, hardware_sweep.intercept);
+    }
     if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {
         std::printf("%-44s %9.1f ns  (target under 1000 ns)\n", "instance create + destroy", it->second);
     }
