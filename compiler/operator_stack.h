@@ -36,9 +36,19 @@ constexpr bool is_function_call(std::uint16_t e) {
     return entry_code(e) >= opcode::first_function && entry_code(e) < entry::value;
 }
 
+// Internal error 4: the operator stack is full.
+[[noreturn]] void fail_operator_stack_full(Instance& in);
+
 // Pushes one entry, at the position of the token being read; the 125th
 // raises internal error 4.
-void push_entry(Instance& in, std::uint16_t e);
+inline void push_entry(Instance& in, std::uint16_t e) {
+    const std::uint16_t count = in.compiler.operator_count;
+    if (count >= operator_stack_capacity) [[unlikely]]
+        fail_operator_stack_full(in);
+    in.compiler.entry_positions[count] = in.compiler.token_start;
+    in.compiler.operator_stack[count] = e;
+    in.compiler.operator_count = static_cast<std::uint16_t>(count + 1);
+}
 
 inline int entry_count(const Instance& in) { return in.compiler.operator_count; }
 // The entry `depth` below the top (0 is the top); depth < entry_count.
