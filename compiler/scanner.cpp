@@ -9,11 +9,14 @@
 #include "compiler/compile_failure.h"
 #include "compiler/emitter.h"
 #include "compiler/function_table.h"
+#include "compiler/operator_matcher.h"
 #include "compiler/operator_stack.h"
 #include "compiler/operator_table.h"
 #include "compiler/parser.h"
 #include "compiler/reference_reader.h"
+#include "compiler/text_match.h"
 #include "convert/number_parser.h"
+#include "convert/plain_literal.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 
@@ -21,88 +24,6 @@ namespace kalven {
 namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The length of `name` when it is a prefix of the text at `at` (the text's
-// letters compared as upper case), 0 when it is not. An empty name never
-// matches.
-std::size_t match_length(const char* at, std::string_view name) {
-    if (name.empty()) return 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (upper(at[i]) != name[i]) return 0;  // stops at the text's terminator
-    }
-    return name.size();
-}
-
-// The length of the name held in a slot of `size` bytes (zero-terminated
-// unless it fills the slot) when it is a prefix of the text at `at`, 0 when
-// it is not or the slot is empty: match_length of the slot's text, read in
-// one walk over the slot.
-std::size_t slot_match_length(const char* at, const char* slot, std::size_t size) {
-    std::size_t i = 0;
-    for (; i < size && slot[i] != '\0'; ++i) {
-        if (upper(at[i]) != slot[i]) return 0;  // stops at the text's terminator
-    }
-    return i;
-}
-
-// For every character, one bit per fixed operator table entry whose text
-// begins with it (bit i for entry i).
-constexpr std::array<std::uint32_t, 256> fixed_entries_by_first_character = [] {
-    std::array<std::uint32_t, 256> bits{};
-    for (std::size_t i = 0; i < operator_table.size(); ++i) {
-        const OperatorTableEntry& e = operator_table[i];
-        if (e.source == TokenText::fixed && !e.text.empty()) {
-            bits[static_cast<unsigned char>(e.text[0])] |= std::uint32_t{1} << i;
-        }
-    }
-    return bits;
-}();
-static_assert(operator_table.size() <= 32, "one bit per entry");
-
-// The positions of the entries whose text comes from the data block.
-constexpr std::size_t loaded_entry_count = [] {
-    std::size_t count = 0;
-    for (const OperatorTableEntry& e : operator_table) count += e.source != TokenText::fixed;
-    return count;
-}();
-constexpr std::array<std::uint8_t, loaded_entry_count> loaded_entries = [] {
-    std::array<std::uint8_t, loaded_entry_count> positions{};
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < operator_table.size(); ++i) {
-        if (operator_table[i].source != TokenText::fixed) positions[count++] = static_cast<std::uint8_t>(i);
-    }
-    return positions;
-}();
-
-// One bit per operator table entry whose text begins with `first`: the
-// entries that can match, to be tried in table order without testing every
-// entry in turn. The operator words and the separator come from the data
-// block.
-std::uint32_t entries_beginning_with(const Instance& in, char first) {
-    std::uint32_t candidates = fixed_entries_by_first_character[static_cast<unsigned char>(first)];
-    for (const std::uint8_t i : loaded_entries) {
-        const OperatorTableEntry& e = operator_table[i];
-        const char c =
-            e.source == TokenText::operator_word ? in.compiler.operator_words[e.word][0] : in.national.list_separator;
-        candidates |= std::uint32_t{c == first} << i;
-    }
-    return candidates;
-}
-
-// The length of the entry's text when it begins the text at `at`, else 0.
-std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e, const char* at) {
-    switch (e.source) {
-        case TokenText::operator_word:
-            return slot_match_length(at, in.compiler.operator_words[e.word], operator_word_slot);
-        case TokenText::list_separator:
-            return slot_match_length(at, &in.national.list_separator, 1);
-        case TokenText::fixed:
-            break;
-    }
-    return match_length(at, e.text);
-}
-
 void advance(Instance& in, std::size_t n) {
     in.compiler.text_position = static_cast<std::uint16_t>(in.compiler.text_position + n);
 }
@@ -132,9 +53,21 @@ bool read_string_literal(Instance& in) {
 }
 
 // A number becomes an integer constant when it is a whole number of
-// 0..32767, a number constant otherwise.
+// 0..32767, a number constant otherwise. The literals of plain digits are
+// read at once; every other one is built on the stack by the number parser.
 bool read_number_literal(Instance& in) {
     push_entry(in, entry::value);
+    if (PlainLiteral literal; read_plain_literal(in, in.work_buffer + in.compiler.text_position, literal)) {
+        advance(in, literal.length);
+        if (literal.is_small_integer) {
+            emit_bytes(in, opcode::integer_constant | std::uint32_t{static_cast<std::uint16_t>(literal.integer)} << 8,
+                       1 + integer_operand_size);
+        } else {
+            emit_byte(in, opcode::number_constant);
+            emit_packed(in, literal.packed);
+        }
+        return true;
+    }
     const char* start = in.work_buffer + in.compiler.text_position;
     const char* end = start;
     NumberFault fault;
@@ -217,29 +150,26 @@ bool read_reference_operand(Instance& in) {
 
 // The operator table entry that matches the text, pushed as its token.
 bool read_operator_token(Instance& in) {
-    const char* at = in.work_buffer + in.compiler.text_position;
-    const char first = upper(at[0]);
-    // An empty text never matches, and first is never the terminator.
-    for (std::uint32_t candidates = entries_beginning_with(in, first); candidates != 0; candidates &= candidates - 1) {
-        const OperatorTableEntry& e = operator_table[static_cast<std::size_t>(std::countr_zero(candidates))];
-        if (const std::size_t length = operator_match_length(in, e, at)) {
-            advance(in, length);
-            push_entry(in, e.token);
-            return true;
-        }
-    }
-    return false;
+    const OperatorMatch match = match_operator(in, in.work_buffer + in.compiler.text_position);
+    if (match.length == 0) return false;
+    advance(in, match.length);
+    push_entry(in, match.token);
+    return true;
 }
 
 }  // namespace
 
 bool scan_token(Instance& in) {
     for (;;) {
-        in.compiler.token_start = in.compiler.text_position;
-        const char c = in.work_buffer[in.compiler.text_position];
-        if (c == '"') {
+        const std::uint16_t position = in.compiler.text_position;
+        in.compiler.token_start = position;
+        const char c = in.work_buffer[position];
+        // A digit is never the quotation mark: testing it first changes nothing.
+        if (is_digit(c)) {
+            if (!read_number_literal(in)) return false;
+        } else if (c == '"') {
             if (!read_string_literal(in)) return false;
-        } else if (is_digit(c) || (c == in.national.decimal && c != '\0')) {
+        } else if (c == in.national.decimal && c != '\0') {
             if (!read_number_literal(in)) return false;
         } else if (c == '@') {
             const NameResult name = read_function_name(in);
@@ -247,6 +177,10 @@ bool scan_token(Instance& in) {
             if (name == NameResult::token) return true;
         } else if (c == '\0') {
             push_entry(in, entry::end);
+            return true;
+        } else if (const std::uint16_t token = single_character_token(in, c); token != no_single_token) {
+            in.compiler.text_position = static_cast<std::uint16_t>(position + 1);
+            push_entry(in, token);
             return true;
         } else if (read_operator_token(in)) {
             return true;

@@ -1,11 +1,15 @@
 #include "evaluator/interpreter.h"
 
+#include <cstring>
+
 #include "compiler/bytecode.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
 #include "evaluator/handler_table.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
+#include "numeric/arithmetic.h"
+#include "numeric/integer_conversion.h"
 
 namespace kalven {
 namespace {
@@ -24,30 +28,135 @@ void evaluate_link(Instance& in, std::uint16_t column, std::uint16_t row) {
 // is undefined, like 0x7A..0x9B and the codes above the highest add-in code.
 [[noreturn]] void undefined_code(Instance& in) { fail_request(in, error::undefined_bytecode); }
 
-}  // namespace
-
-void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+// Points the interpreter at the bytecode; false for a link formula, whose
+// value is pushed at once.
+bool start(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
     EvaluationState& ev = in.evaluation;
     const bool in_buffer = bytecode >= in.bytecode && bytecode < in.bytecode + bytecode_buffer_size;
     ev.operand_end = in_buffer ? in.bytecode + bytecode_buffer_size : nullptr;
     if (bytecode[0] == opcode::link_reference) {
         evaluate_link(in, column, row);
-        return;
+        return false;
     }
     ev.current_column = column;
     ev.current_row = row;
     ev.operand_pointer = bytecode;
+    return true;
+}
+
+// The code at the operand pointer, which moves past it; false at the end
+// code, where the pointer stays.
+bool next_code(Instance& in, std::uint8_t& code) {
+    EvaluationState& ev = in.evaluation;
+    if (ev.stack_top >= stack_capacity) fail_request(in, error::stack_full);
+    if (ev.operand_end != nullptr && ev.operand_pointer >= ev.operand_end) undefined_code(in);
+    code = *ev.operand_pointer;
+    if (code == opcode::end_of_formula) return false;
+    ++ev.operand_pointer;
+    return true;
+}
+
+// One code through the handler table.
+void dispatch(Instance& in, std::uint8_t code) {
+    if (code >= handler_count) undefined_code(in);
+    const HandlerEntry& entry = handler_entry(code);
+    require_operands(in, entry.operands);
+    entry.handler(in);
+}
+
+// The codes most formulas are made of, run with the operand pointer and the
+// stack top held in the loop: number constants while the stack has room,
+// parentheses, and arithmetic on numbers. Each does what its handler does
+// then (push_integer_operand, push_number_operand, the numeric entry
+// table's operations on the stack); every other code, and a common one
+// whose operands or room are not all there (an error, NA, ERR or a string
+// to prepare), is left to its handler. Returns with the operand pointer on
+// the first code it does not run.
+void run_common_codes(Instance& in) {
+    EvaluationState& ev = in.evaluation;
+    StackValue* const stack = ev.stack;
+    const std::uint8_t* ip = ev.operand_pointer;
+    int top = ev.stack_top;
+    // Without a bytecode buffer around the code, every operand is there.
+    const std::uint8_t* const end = ev.operand_end;
+    const std::size_t room = end != nullptr && ip < end ? static_cast<std::size_t>(end - ip) : 0;
+    const std::uint8_t* const limit = end != nullptr ? ip + room : nullptr;
+    auto has = [&](std::size_t n) { return limit == nullptr || static_cast<std::size_t>(limit - ip) >= n; };
+    auto binary = [&](StackValue (*operation)(StackValue, StackValue)) {
+        if (top < 1 || stack[top].is_special() || stack[top - 1].is_special()) return false;
+        stack[top - 1] = operation(stack[top - 1], stack[top]);
+        --top;
+        return true;
+    };
     for (;;) {
-        if (ev.stack_top >= stack_capacity) fail_request(in, error::stack_full);
-        if (ev.operand_end != nullptr && ev.operand_pointer >= ev.operand_end) undefined_code(in);
-        const std::uint8_t code = *ev.operand_pointer;
-        if (code == opcode::end_of_formula) return;  // the pointer stays on the end code
-        ++ev.operand_pointer;
-        if (code >= handler_count) undefined_code(in);
-        const HandlerEntry& entry = handler_entry(code);
-        require_operands(in, entry.operands);
-        entry.handler(in);
+        if (!has(1) || top >= stack_capacity) break;
+        bool done = true;
+        switch (*ip) {
+            case opcode::integer_constant:
+                if (!has(1 + integer_operand_size) || top >= stack_capacity - 1) {
+                    done = false;
+                    break;
+                }
+                stack[++top] = soft::from_integer16(static_cast<std::int16_t>(ip[1] | ip[2] << 8));
+                ip += 1 + integer_operand_size;
+                continue;
+            case opcode::number_constant: {
+                if (!has(1 + number_operand_size) || top >= stack_capacity - 1) {
+                    done = false;
+                    break;
+                }
+                std::uint64_t packed;
+                std::memcpy(&packed, ip + 1, sizeof packed);
+                const StackValue v = unpack(packed);
+                stack[++top] = v.is_string() ? constants::err : v;
+                ip += 1 + number_operand_size;
+                continue;
+            }
+            case opcode::parenthesis_marker:
+            case opcode::unary_plus:
+                break;
+            case opcode::addition:
+                done = binary(soft::add);
+                break;
+            case opcode::subtraction:
+                done = binary(soft::subtract);
+                break;
+            case opcode::multiplication:
+                done = binary(soft::multiply);
+                break;
+            case opcode::division:
+                done = binary(soft::divide);
+                break;
+            case opcode::negation:
+                done = top >= 0 && !stack[top].is_special();
+                if (done) stack[top] = soft::negate(stack[top]);
+                break;
+            default:
+                done = false;
+                break;
+        }
+        if (!done) break;
+        ++ip;
     }
+    ev.operand_pointer = ip;
+    ev.stack_top = static_cast<std::int16_t>(top);
+}
+
+}  // namespace
+
+void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+    if (!start(in, bytecode, column, row)) return;
+    for (;;) {
+        run_common_codes(in);
+        std::uint8_t code;
+        if (!next_code(in, code)) return;
+        dispatch(in, code);
+    }
+}
+
+void evaluate_through_table(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+    if (!start(in, bytecode, column, row)) return;
+    for (std::uint8_t code; next_code(in, code);) dispatch(in, code);
 }
 
 }  // namespace kalven

@@ -1,0 +1,136 @@
+// The engine's fast paths against the definitions they stand in for, one
+// check per fast path: each runs both on the same input and returns what
+// differs, or an empty text when nothing does. The differential tests run
+// them over many generated inputs, the fuzz target fuzz_fast_paths over
+// whatever the fuzzer finds.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "compiler/operator_matcher.h"
+#include "convert/number_parser.h"
+#include "convert/plain_literal.h"
+#include "engine/fatal_error.h"
+#include "engine/instance.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/numeric_operations.h"
+#include "evaluator/stack.h"
+
+namespace kalven::differential {
+
+inline std::string hex(std::uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+inline std::string describe(const StackValue& v) {
+    return std::to_string(v.kind) + "/" + std::to_string(v.exponent) + "/" + hex(v.mantissa);
+}
+
+// The scanner's plain literal against the number parser, the small-integer
+// test and packing, as the scanner's general path takes a literal. `in` is
+// left as it was.
+inline std::string check_plain_literal(Instance& in, const char* text) {
+    const std::uint64_t scratch = in.numeric.elementary;
+    PlainLiteral literal{};
+    if (!read_plain_literal(in, text, literal)) {
+        if (in.numeric.elementary != scratch) return "declined, but the scratch changed";
+        return {};
+    }
+    const std::uint64_t fast_scratch = in.numeric.elementary;
+    in.numeric.elementary = scratch;
+    const std::int16_t saved_top = in.evaluation.stack_top;
+    in.evaluation.stack_top = -1;
+    const char* end = text;
+    NumberFault fault = NumberFault::none;
+    std::string difference;
+    if (!parse_number_with_fault(in, end, fault)) {
+        difference = "read, but the number parser fails";
+    } else if (end - text != literal.length) {
+        difference = "length " + std::to_string(literal.length) + ", the number parser reads " +
+                     std::to_string(end - text);
+    } else {
+        std::int16_t small = 0;
+        const bool is_small = take_small_integer(in, small);
+        if (is_small != literal.is_small_integer) {
+            difference = std::string("small integer ") + (literal.is_small_integer ? "yes" : "no") +
+                         ", the number parser's value " + (is_small ? "is one" : "is none");
+        } else if (is_small && small != literal.integer) {
+            difference = "integer " + std::to_string(literal.integer) + " against " + std::to_string(small);
+        } else if (!is_small) {
+            const std::uint64_t packed = pop_packed(in);
+            if (packed != literal.packed) difference = "packed " + hex(literal.packed) + " against " + hex(packed);
+        }
+        if (difference.empty() && in.numeric.elementary != fast_scratch) {
+            difference = "scratch " + hex(fast_scratch) + " against " + hex(in.numeric.elementary);
+        }
+    }
+    in.numeric.elementary = scratch;
+    in.evaluation.stack_top = saved_top;
+    return difference;
+}
+
+// The operator token of one character against the operator table's walk.
+inline std::string check_operator_token(const Instance& in, const char* at) {
+    const std::uint16_t token = single_character_token(in, at[0]);
+    if (token == no_single_token) return {};
+    const OperatorMatch match = match_operator(in, at);
+    if (match.length != 1 || match.token != token) {
+        return "token " + std::to_string(token) + ", the table gives " + std::to_string(match.token) + " of length " +
+               std::to_string(match.length);
+    }
+    return {};
+}
+
+// The interpreter against its definition, every code through the handler
+// table, on the bytecode at `start` in the instance's bytecode buffer: the
+// same fatal error or none, and afterwards the same data block, byte for
+// byte, and the same texts of the string values left on the stack. `in` is
+// left as the definition leaves it.
+inline std::string check_evaluation(Instance& in, std::uint16_t start = 0) {
+    struct Outcome {
+        std::uint16_t error = 0;
+        std::string texts;
+    };
+    auto run = [&](auto evaluation) {
+        Outcome o;
+        try {
+            reset_stack(in);
+            evaluation(in, in.bytecode + start, 0, 0);
+        } catch (const FatalError& e) {
+            o.error = e.number;
+        }
+        for (int i = 0; i <= in.evaluation.stack_top && i < stack_capacity; ++i) {
+            const StackValue& v = in.evaluation.stack[i];
+            if (v.is_string()) o.texts += std::string(string_text(v)) + '\n';
+        }
+        return o;
+    };
+    static Instance before;  // too large for the stack of a fuzz run
+    static Instance fast;
+    before = in;
+    const Outcome fast_outcome = run(evaluate);
+    fast = in;
+    in = before;
+    const Outcome reference = run(evaluate_through_table);
+    if (fast_outcome.error != reference.error) {
+        return "error " + std::to_string(fast_outcome.error) + " against " + std::to_string(reference.error);
+    }
+    if (fast_outcome.texts != reference.texts) return "string texts differ";
+    if (std::memcmp(&fast, &in, sizeof in) != 0) {
+        const auto* a = reinterpret_cast<const unsigned char*>(&fast);
+        const auto* b = reinterpret_cast<const unsigned char*>(&in);
+        std::size_t at = 0;
+        while (a[at] == b[at]) ++at;
+        return "data blocks differ from byte " + std::to_string(at) + " (stack top " +
+               std::to_string(fast.evaluation.stack_top) + " against " + std::to_string(in.evaluation.stack_top) +
+               ")";
+    }
+    return {};
+}
+
+}  // namespace kalven::differential
