@@ -1,5 +1,6 @@
 #include "compiler/compiler.h"
 
+#include "compiler/function_name_index.h"
 #include "compiler/function_table.h"
 #include "engine/instance.h"
 #include "engine/platform/string_resources.h"
@@ -23,6 +24,7 @@ bool load_compiler_names(Instance& in) {
             return false;
         }
     }
+    index_function_names(state);
     return true;
 }
 

@@ -47,9 +47,26 @@ struct LinkState {
     std::uint32_t range_handle;
 };
 
+// For each class of second characters, one bit per name slot whose name can
+// begin a text with a second character of that class: "@" and the capitals
+// (0x40..0x5F) each a class of their own, every other character the last
+// class. A name of one character ("@") has its bit in every class.
+inline constexpr int second_character_classes = 33;
+inline constexpr int function_slot_words = (function_count + 63) / 64;
+
+constexpr int second_character_class(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x40 && u <= 0x5F ? u - 0x40 : second_character_classes - 1;
+}
+
+struct FunctionNameIndex {
+    std::uint64_t slots[second_character_classes][function_slot_words];
+};
+
 struct CompilerState {
     char operator_words[operator_word_count][operator_word_slot];  // "#AND#", "#OR#", "#NOT#"
     char function_names[function_count][function_name_slot];       // "" for an entry without a name
+    FunctionNameIndex function_name_index;                         // of the names, built when they are loaded
     std::uint16_t operator_stack[operator_stack_capacity];
     std::uint16_t operator_count;
     std::uint16_t write_position;  // offset of the next byte in the bytecode buffer

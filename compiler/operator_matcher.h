@@ -60,7 +60,8 @@ constexpr std::array<std::uint16_t, 256> single_character_tokens = [] {
                 throw "an entry of one character after the list separator must give the separator's token";
             }
         }
-        tokens[c] = static_cast<std::uint16_t>(e.token | (static_cast<int>(i) > first_loaded ? after_operator_words : 0));
+        tokens[c] =
+            static_cast<std::uint16_t>(e.token | (static_cast<int>(i) > first_loaded ? after_operator_words : 0));
     }
     for (std::uint16_t& t : tokens) {
         if (t == no_single_token - 1) t = no_single_token;

@@ -8,6 +8,7 @@
 #include "compiler/bytecode.h"
 #include "compiler/compile_failure.h"
 #include "compiler/emitter.h"
+#include "compiler/function_name_index.h"
 #include "compiler/function_table.h"
 #include "compiler/operator_matcher.h"
 #include "compiler/operator_stack.h"
@@ -53,21 +54,20 @@ bool read_string_literal(Instance& in) {
 }
 
 // A number becomes an integer constant when it is a whole number of
-// 0..32767, a number constant otherwise. The literals of plain digits are
-// read at once; every other one is built on the stack by the number parser.
-bool read_number_literal(Instance& in) {
-    push_entry(in, entry::value);
-    if (PlainLiteral literal; read_plain_literal(in, in.work_buffer + in.compiler.text_position, literal)) {
-        advance(in, literal.length);
-        if (literal.is_small_integer) {
-            emit_bytes(in, opcode::integer_constant | std::uint32_t{static_cast<std::uint16_t>(literal.integer)} << 8,
-                       1 + integer_operand_size);
-        } else {
-            emit_byte(in, opcode::number_constant);
-            emit_packed(in, literal.packed);
-        }
-        return true;
+// 0..32767, a number constant otherwise.
+void emit_number(Instance& in, bool is_small_integer, std::int16_t small, std::uint64_t packed) {
+    if (is_small_integer) {
+        emit_bytes(in, opcode::integer_constant | std::uint32_t{static_cast<std::uint16_t>(small)} << 8,
+                   1 + integer_operand_size);
+    } else {
+        emit_byte(in, opcode::number_constant);
+        emit_packed(in, packed);
     }
+}
+
+// A literal as the number parser builds it on the stack, for its value
+// entry already pushed.
+bool read_number_literal(Instance& in) {
     const char* start = in.work_buffer + in.compiler.text_position;
     const char* end = start;
     NumberFault fault;
@@ -81,11 +81,9 @@ bool read_number_literal(Instance& in) {
     advance(in, static_cast<std::size_t>(end - start));
     std::int16_t small;
     if (take_small_integer(in, small)) {
-        emit_byte(in, opcode::integer_constant);
-        emit_word(in, static_cast<std::uint16_t>(small));
+        emit_number(in, true, small, 0);
     } else {
-        emit_byte(in, opcode::number_constant);
-        emit_packed(in, pop_packed(in));
+        emit_number(in, false, 0, pop_packed(in));
     }
     return true;
 }
@@ -97,15 +95,10 @@ enum class NameResult : std::uint8_t { operand, token, failed };
 // call entries, leaving their "(" to be read as the next token.
 NameResult read_function_name(Instance& in) {
     const char* at = in.work_buffer + in.compiler.text_position;
-    const char second = upper(at[1]);
-    for (int i = 0; i < function_count; ++i) {
-        const char* slot = in.compiler.function_names[i];
-        // Every name begins with "@": the second character rules out most.
-        if (slot[0] == '\0' || (slot[1] != second && slot[1] != '\0')) continue;
-        const std::size_t length = slot_match_length(at, slot, function_name_slot);
-        if (length == 0) continue;
-
-        const auto code = static_cast<std::uint8_t>(opcode::first_function + i);
+    if (const FunctionNameMatch match = find_function_name(in, at); match.slot >= 0) {
+        const char* slot = in.compiler.function_names[match.slot];
+        const std::size_t length = match.length;
+        const auto code = static_cast<std::uint8_t>(opcode::first_function + match.slot);
         advance(in, slot[length - 1] == '(' ? length - 1 : length);
         if (expected_arguments(code) == 0) {
             emit_byte(in, code);
@@ -160,17 +153,26 @@ bool read_operator_token(Instance& in) {
 }  // namespace
 
 bool scan_token(Instance& in) {
+    // The position is held here and stored before every reader that takes
+    // it from the data block.
+    std::uint16_t position = in.compiler.text_position;
     for (;;) {
-        const std::uint16_t position = in.compiler.text_position;
         in.compiler.token_start = position;
         const char c = in.work_buffer[position];
         // A digit is never the quotation mark: testing it first changes nothing.
-        if (is_digit(c)) {
+        if (is_digit(c) || (c != '"' && c == in.national.decimal && c != '\0')) {
+            push_entry(in, entry::value);
+            // Plain digits are read at once; every other literal is built on
+            // the stack by the number parser.
+            if (PlainLiteral literal; read_plain_literal(in, in.work_buffer + position, literal)) {
+                position = static_cast<std::uint16_t>(position + literal.length);
+                in.compiler.text_position = position;
+                emit_number(in, literal.is_small_integer, literal.integer, literal.packed);
+                continue;
+            }
             if (!read_number_literal(in)) return false;
         } else if (c == '"') {
             if (!read_string_literal(in)) return false;
-        } else if (c == in.national.decimal && c != '\0') {
-            if (!read_number_literal(in)) return false;
         } else if (c == '@') {
             const NameResult name = read_function_name(in);
             if (name == NameResult::failed) return false;
@@ -187,6 +189,7 @@ bool scan_token(Instance& in) {
         } else if (!read_reference_operand(in)) {
             return false;
         }
+        position = in.compiler.text_position;
     }
 }
 

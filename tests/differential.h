@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
 #include "convert/number_parser.h"
 #include "convert/plain_literal.h"
@@ -51,8 +52,8 @@ inline std::string check_plain_literal(Instance& in, const char* text) {
     if (!parse_number_with_fault(in, end, fault)) {
         difference = "read, but the number parser fails";
     } else if (end - text != literal.length) {
-        difference = "length " + std::to_string(literal.length) + ", the number parser reads " +
-                     std::to_string(end - text);
+        difference =
+            "length " + std::to_string(literal.length) + ", the number parser reads " + std::to_string(end - text);
     } else {
         std::int16_t small = 0;
         const bool is_small = take_small_integer(in, small);
@@ -82,6 +83,18 @@ inline std::string check_operator_token(const Instance& in, const char* at) {
     if (match.length != 1 || match.token != token) {
         return "token " + std::to_string(token) + ", the table gives " + std::to_string(match.token) + " of length " +
                std::to_string(match.length);
+    }
+    return {};
+}
+
+// The function name found through the index against the walk over every
+// slot.
+inline std::string check_function_name(const Instance& in, const char* at) {
+    const FunctionNameMatch fast = find_function_name(in, at);
+    const FunctionNameMatch walk = find_function_name_by_walk(in, at);
+    if (fast.slot != walk.slot || fast.length != walk.length) {
+        return "slot " + std::to_string(fast.slot) + " of length " + std::to_string(fast.length) + ", the walk finds " +
+               std::to_string(walk.slot) + " of length " + std::to_string(walk.length);
     }
     return {};
 }
@@ -127,8 +140,7 @@ inline std::string check_evaluation(Instance& in, std::uint16_t start = 0) {
         std::size_t at = 0;
         while (a[at] == b[at]) ++at;
         return "data blocks differ from byte " + std::to_string(at) + " (stack top " +
-               std::to_string(fast.evaluation.stack_top) + " against " + std::to_string(in.evaluation.stack_top) +
-               ")";
+               std::to_string(fast.evaluation.stack_top) + " against " + std::to_string(in.evaluation.stack_top) + ")";
     }
     return {};
 }

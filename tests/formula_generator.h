@@ -90,8 +90,8 @@ private:
     }
 
     std::string expression(int depth) {
-        static const char* const operators[] = {"+", "-", "*", "/", "^", "+", "-", "*", "/",
-                                                "=", "<>", "<", ">=", "#AND#", "#OR#", "&"};
+        static const char* const operators[] = {"+", "-", "*",  "/", "^",  "+",     "-",    "*",
+                                                "/", "=", "<>", "<", ">=", "#AND#", "#OR#", "&"};
         std::string text = pick(6) == 0 ? (pick(2) ? "-" : "+") : "";
         text += operand(depth);
         const std::size_t terms = pick(6);
