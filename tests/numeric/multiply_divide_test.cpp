@@ -164,5 +164,23 @@ TEST(Division, MatchesTheLongDivisionDigitByDigit) {
     }
 }
 
+// The quotient of the divide instruction against the 128-bit division, on
+// dividends below, at and above the divisor.
+TEST(Division, QuotientAgreesWithTheWideDivision) {
+    std::mt19937_64 random(0x44495651);  // fixed seed
+    for (int n = 0; n < 200000; ++n) {
+        const std::uint64_t divisor = n % 7 == 0 ? random() >> (random() % 64) : random() | mantissa_leading_one;
+        std::uint64_t dividend = random();
+        if (n % 3 == 0) dividend = divisor - 1 - (random() & 0xFF);
+        if (n % 11 == 0) dividend = divisor;
+        if (divisor == 0) continue;
+        ASSERT_EQ(soft::truncated_quotient(dividend, divisor),
+                  soft::truncated_quotient_by_wide_division(dividend, divisor))
+            << std::hex << dividend << " / " << divisor;
+    }
+    EXPECT_EQ(soft::truncated_quotient(1, 2), 0x8000'0000'0000'0000ULL);
+    EXPECT_EQ(soft::truncated_quotient(0xFFFF'FFFF'FFFF'FFFEULL, 0xFFFF'FFFF'FFFF'FFFFULL), 0xFFFF'FFFF'FFFF'FFFEULL);
+}
+
 }  // namespace
 }  // namespace kalven
