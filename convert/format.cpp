@@ -62,7 +62,7 @@ bool comma_text(Instance& in, int places, std::uint16_t& length) {
     top(in).kind = kind_positive;
     if (!fixed_decimal_text(in, places, length)) return false;
     const char* text = buffer(in);
-    const char* point = static_cast<const char*>(std::memchr(text, in.national.decimal, length));
+    const char* point = find_character(text, length, in.national.decimal);
     std::uint16_t integer_digits =
         point ? static_cast<std::uint16_t>(point - text) : static_cast<std::uint16_t>(length - 1);
     while (integer_digits > 3) {

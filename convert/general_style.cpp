@@ -1,7 +1,5 @@
 #include "convert/general_style.h"
 
-#include <cstring>
-
 #include "convert/number_text.h"
 #include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
@@ -31,7 +29,7 @@ bool scientific_form(Instance& in, std::uint16_t limit, std::uint16_t& length) {
 // character when nothing follows it; keeps the trailing space.
 void drop_trailing_zeros(char* text, std::uint16_t& length, char decimal) {
     std::uint16_t end = static_cast<std::uint16_t>(length - 1);  // before the space
-    if (std::memchr(text, decimal, end) == nullptr) return;
+    if (find_character(text, end, decimal) == nullptr) return;
     while (end > 0 && text[end - 1] == '0') --end;
     if (end > 0 && text[end - 1] == decimal) --end;
     text[end] = ' ';
@@ -60,7 +58,7 @@ bool general_text(Instance& in, std::uint16_t limit, std::uint16_t& length) {
     }
     const char decimal = in.national.decimal;
     drop_trailing_zeros(out, length, decimal);
-    const char* point = static_cast<const char*>(std::memchr(out, decimal, length));
+    const char* point = find_character(out, length, decimal);
     const std::uint16_t integer_width = point ? static_cast<std::uint16_t>(point - out + 1) : length;
     if (integer_width > limit) {
         push(in, v);
@@ -77,7 +75,7 @@ bool general_style(Instance& in, std::uint16_t width, std::uint16_t& length) {
     // cut to it, ending in the space.
     char* const out = in.format.buffer;
     if (width != 0 && length > width) {
-        const void* point = std::memchr(out, in.national.decimal, width);
+        const char* point = find_character(out, width, in.national.decimal);
         if (point != nullptr) {
             out[width - 1] = ' ';
             out[width] = '\0';

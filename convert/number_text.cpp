@@ -1,5 +1,8 @@
 #include "convert/number_text.h"
 
+#include <array>
+#include <cstring>
+
 #include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
@@ -10,6 +13,16 @@ namespace kalven {
 namespace {
 
 constexpr int most_places = 15;
+
+// "00" to "99".
+constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
 
 static_assert(most_places <= largest_exact_power_of_ten);
 
@@ -58,23 +71,10 @@ bool fixed_text_into(Instance& in, int places, char* out, std::uint16_t& length)
         return true;
     }
     if (v.exponent >= exponent_two_to_64) return false;
-    std::uint64_t n = v.mantissa >> (exponent_two_to_64 - 1 - v.exponent);
-    // Digits from the least significant end, the decimal character right
-    // after the places-th digit, until the places and one more character
-    // exist and nothing is left.
-    char reversed[24];
-    int count = 0;
-    int digits = 0;
-    while (count < places + 1 || n != 0) {
-        reversed[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-        if (++digits == places) reversed[count++] = decimal;
-    }
-    if (reversed[count - 1] == decimal) reversed[count++] = '0';
+    const std::uint64_t n = v.mantissa >> (exponent_two_to_64 - 1 - v.exponent);
     char* at = out;
     if (v.kind == kind_negative) *at++ = '-';
-    while (count > 0) *at++ = reversed[--count];
-    finish(out, at, length);
+    finish(out, put_fixed_digits(at, n, places, decimal), length);
     return true;
 }
 
@@ -87,6 +87,55 @@ bool ten_or_more(const StackValue& v) {
 constexpr int exponent_limit = 100;  // two exponent digits
 
 }  // namespace
+
+char* put_fixed_digits_one_by_one(char* at, std::uint64_t n, int places, char decimal) {
+    // Digits from the least significant end, the decimal character right
+    // after the places-th digit, until the places and one more character
+    // exist and nothing is left.
+    char reversed[24];
+    int count = 0;
+    int digits = 0;
+    while (count < places + 1 || n != 0) {
+        reversed[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+        if (++digits == places) reversed[count++] = decimal;
+    }
+    if (reversed[count - 1] == decimal) reversed[count++] = '0';
+    while (count > 0) *at++ = reversed[--count];
+    return at;
+}
+
+char* put_fixed_digits(char* at, std::uint64_t n, int places, char decimal) {
+    // A decimal character that is a digit can be taken for one of the
+    // digits: the definition decides then.
+    if (decimal >= '0' && decimal <= '9') return put_fixed_digits_one_by_one(at, n, places, decimal);
+    // The digits of n two at a time from the least significant end, padded
+    // with zeros to places + 1; the decimal character goes in front of the
+    // last `places` of them.
+    char digits[24];
+    char* first = digits + sizeof digits;
+    while (n >= 100) {
+        first -= 2;
+        std::memcpy(first, &digit_pairs[2 * (n % 100)], 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        first -= 2;
+        std::memcpy(first, &digit_pairs[2 * n], 2);
+    } else {
+        *--first = static_cast<char>('0' + n);
+    }
+    while (digits + sizeof digits - first < places + 1) *--first = '0';
+    const auto count = static_cast<int>(digits + sizeof digits - first);
+    std::memcpy(at, first, static_cast<std::size_t>(count - places));
+    at += count - places;
+    if (places > 0) {
+        *at++ = decimal;
+        std::memcpy(at, digits + sizeof digits - places, static_cast<std::size_t>(places));
+        at += places;
+    }
+    return at;
+}
 
 std::uint16_t integer_text(std::int16_t n, char* out) {
     char* at = out;

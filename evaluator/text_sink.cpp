@@ -19,8 +19,20 @@ void put_character(Instance& in, char c) {
     ++sink.count;
 }
 
-void put_at_most(Instance& in, const char* text, std::uint16_t n) {
+void put_at_most_one_by_one(Instance& in, const char* text, std::uint16_t n) {
     for (std::uint32_t put = 0; *text && (n == no_limit || put < n); ++put) put_character(in, *text++);
+}
+
+void put_at_most(Instance& in, const char* text, std::uint16_t n) {
+    if (!in.evaluation.sink_attached) return;
+    TextSink& sink = in.evaluation.sink;
+    // The characters that fit are written; the rest would be dropped.
+    const std::uint32_t room = sink.count < sink.capacity ? sink.capacity - sink.count : 0;
+    const std::uint32_t most = n == no_limit ? room : (n < room ? n : room);
+    char* const out = reinterpret_cast<char*>(&in) + sink.buffer + sink.count;
+    std::uint32_t put = 0;
+    for (; put < most && text[put] != '\0'; ++put) out[put] = text[put];
+    sink.count = static_cast<std::uint16_t>(sink.count + put);
 }
 
 void put_blanks(Instance& in, std::uint16_t n) {

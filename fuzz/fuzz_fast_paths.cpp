@@ -1,9 +1,11 @@
 // The engine's fast paths against the definitions they stand in for
 // (tests/differential.h), on arbitrary input: the first byte chooses the
 // national settings and what the rest is, a formula text or bytecode. The
-// plain literal, the one-character operator token and the function name are
-// checked at every position of the text, the interpreter on the text compiled, or on the
-// bytes as they are. Any difference is a finding.
+// first bytes after it are also taken as numbers for the quotient and the
+// fixed-decimal digits. The plain literal, the one-character operator token,
+// the function name and find_character are checked at every position of the
+// text, the interpreter on the text compiled, or on the bytes as they are.
+// Any difference is a finding.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::choose_settings(in, data[0]);
     const std::size_t length = size - 1;
 
+    // The input's first bytes as numbers: a quotient, fixed-decimal digits.
+    std::uint64_t words[2] = {0, 0};
+    std::memcpy(words, data + 1, length < sizeof words ? length : sizeof words);
+    expect_same(kalven::differential::check_quotient(words[0], words[1]));
+    expect_same(kalven::differential::check_quotient(words[0] % (words[1] | 1), words[1]));
+    expect_same(kalven::differential::check_fixed_digits(words[0], data[0] % 16, (data[0] & 1) ? ',' : '.'));
+
     if (data[0] & 0x80) {
         // Bytecode at the end of the buffer, its operands cut off where they
         // run past the input.
@@ -43,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expect_same(kalven::differential::check_plain_literal(in, text + at));
             expect_same(kalven::differential::check_operator_token(in, text + at));
             if (text[at] == '@') expect_same(kalven::differential::check_function_name(in, text + at));
+            expect_same(kalven::differential::check_find_character(text, at, text[at]));
         }
         std::memcpy(in.work_buffer, text, length + 1);
         bool compiled = false;

@@ -13,12 +13,15 @@
 #include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
 #include "convert/number_parser.h"
+#include "convert/number_text.h"
 #include "convert/plain_literal.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
+#include "evaluator/text_sink.h"
+#include "numeric/arithmetic.h"
 
 namespace kalven::differential {
 
@@ -96,6 +99,45 @@ inline std::string check_function_name(const Instance& in, const char* at) {
         return "slot " + std::to_string(fast.slot) + " of length " + std::to_string(fast.length) + ", the walk finds " +
                std::to_string(walk.slot) + " of length " + std::to_string(walk.length);
     }
+    return {};
+}
+
+// The digits of a fixed-decimal text two at a time against one at a time.
+inline std::string check_fixed_digits(std::uint64_t n, int places, char decimal) {
+    char fast[32];
+    char slow[32];
+    const std::string a(fast, put_fixed_digits(fast, n, places, decimal));
+    const std::string b(slow, put_fixed_digits_one_by_one(slow, n, places, decimal));
+    if (a != b) return "\"" + a + "\" against \"" + b + "\"";
+    return {};
+}
+
+// find_character against memchr.
+inline std::string check_find_character(const char* text, std::size_t n, char c) {
+    if (find_character(text, n, c) != std::memchr(text, c, n)) return std::string("differs for '") + c + "'";
+    return {};
+}
+
+// The text sink's put_at_most against its definition, one put_character a
+// character, from the same sink.
+inline std::string check_put_at_most(Instance& in, const char* text, std::uint16_t n) {
+    static Instance fast;
+    static Instance before;
+    before = in;
+    put_at_most(in, text, n);
+    fast = in;
+    in = before;
+    put_at_most_one_by_one(in, text, n);
+    if (std::memcmp(&fast, &in, sizeof in) != 0) return "the data blocks differ";
+    return {};
+}
+
+// The quotient of the divide instruction against the 128-bit division.
+inline std::string check_quotient(std::uint64_t dividend, std::uint64_t divisor) {
+    if (divisor == 0) return {};
+    const std::uint64_t fast = soft::truncated_quotient(dividend, divisor);
+    const std::uint64_t wide = soft::truncated_quotient_by_wide_division(dividend, divisor);
+    if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
     return {};
 }
 
