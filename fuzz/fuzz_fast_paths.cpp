@@ -4,8 +4,8 @@
 // first bytes after it are also taken as numbers for the quotient and the
 // fixed-decimal digits. The plain literal, the one-character operator token,
 // the function name and find_character are checked at every position of the
-// text, the interpreter on the text compiled, or on the bytes as they are.
-// Any difference is a finding.
+// text, upper-casing on the whole text under each code page, the interpreter on the text compiled, or on the bytes as
+// they are. Any difference is a finding.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expect_same(kalven::differential::check_operator_token(in, text + at));
             if (text[at] == '@') expect_same(kalven::differential::check_function_name(in, text + at));
             expect_same(kalven::differential::check_find_character(text, at, text[at]));
+        }
+        for (const std::uint16_t page : {1004, 850, 437, 1252}) {
+            expect_same(kalven::differential::check_upper_case(text, page));
         }
         std::memcpy(in.work_buffer, text, length + 1);
         bool compiled = false;

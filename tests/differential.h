@@ -17,6 +17,7 @@
 #include "convert/plain_literal.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
+#include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
@@ -138,6 +139,17 @@ inline std::string check_quotient(std::uint64_t dividend, std::uint64_t divisor)
     const std::uint64_t fast = soft::truncated_quotient(dividend, divisor);
     const std::uint64_t wide = soft::truncated_quotient_by_wide_division(dividend, divisor);
     if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
+    return {};
+}
+
+// Upper-casing eight bytes at a time against the page's table a byte at a
+// time.
+inline std::string check_upper_case(const char* text, std::uint16_t code_page) {
+    std::string fast = text;
+    std::string table = text;
+    platform::upper_case_in_place(fast.data(), code_page);
+    platform::upper_case_in_place_by_table(table.data(), code_page);
+    if (fast != table) return "page " + std::to_string(code_page) + ": \"" + fast + "\" against \"" + table + "\"";
     return {};
 }
 

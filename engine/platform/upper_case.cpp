@@ -1,5 +1,8 @@
 #include "engine/platform/upper_case.h"
 
+#include <cstring>
+#include <iterator>
+
 namespace kalven::platform {
 namespace {
 
@@ -54,6 +57,28 @@ static_assert(pages[0].number == default_code_page, "the default page comes firs
 
 constexpr CaseTable ascii = ascii_table();
 
+// Every page upper-cases the bytes below 0x80 as ASCII does: a to z only.
+constexpr bool ascii_below_0x80(const CaseTable& t) {
+    for (int c = 0; c < 0x80; ++c) {
+        if (t[c] != ascii[c]) return false;
+    }
+    return true;
+}
+static_assert(ascii_below_0x80(pages[0].upper) && ascii_below_0x80(pages[1].upper) && ascii_below_0x80(pages[2].upper));
+static_assert(std::size(pages) == 3, "each page is checked above");
+
+constexpr std::uint64_t every_byte(std::uint8_t b) { return 0x0101'0101'0101'0101ULL * b; }
+
+// Eight bytes below 0x80 at once: 0x80 in each byte from 'a' to 'z' (adding
+// 0x80 - 'a' reaches 0x80 from 'a' on, adding 0x80 - '{' from '{' on; no
+// sum carries into the next byte), shifted to 0x20, the difference between
+// a small letter and its capital.
+constexpr std::uint64_t upper_ascii_word(std::uint64_t w) {
+    const std::uint64_t from_a = w + every_byte(0x80 - 'a');
+    const std::uint64_t from_after_z = w + every_byte(0x80 - 'z' - 1);
+    return w ^ ((from_a & ~from_after_z & every_byte(0x80)) >> 2);
+}
+
 }  // namespace
 
 std::span<const CodePage> code_pages() { return pages; }
@@ -65,10 +90,28 @@ const CodePage* find_code_page(std::uint16_t number) {
     return nullptr;
 }
 
-void upper_case_in_place(char* text, std::uint16_t code_page) {
+void upper_case_in_place_by_table(char* text, std::uint16_t code_page) {
     const CodePage* page = find_code_page(code_page);
     const CaseTable& t = page != nullptr ? page->upper : ascii;
     for (; *text; ++text) *text = static_cast<char>(t[static_cast<std::uint8_t>(*text)]);
+}
+
+void upper_case_in_place(char* text, std::uint16_t code_page) {
+    const CodePage* page = find_code_page(code_page);
+    const CaseTable& t = page != nullptr ? page->upper : ascii;
+    const std::size_t length = std::strlen(text);
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        if ((w & every_byte(0x80)) == 0) {
+            w = upper_ascii_word(w);
+            std::memcpy(text + i, &w, sizeof w);
+        } else {
+            for (std::size_t k = i; k < i + 8; ++k) text[k] = static_cast<char>(t[static_cast<std::uint8_t>(text[k])]);
+        }
+    }
+    for (; i < length; ++i) text[i] = static_cast<char>(t[static_cast<std::uint8_t>(text[i])]);
 }
 
 }  // namespace kalven::platform

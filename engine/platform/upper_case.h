@@ -24,7 +24,10 @@ inline constexpr std::uint16_t default_code_page = 1004;
 const CodePage* find_code_page(std::uint16_t number);
 
 // Upper-cases by the page; a number that is not one of code_pages()
-// upper-cases a to z only.
+// upper-cases a to z only. The by-table form, a byte at a time through the
+// page's table, is the definition; the other takes eight bytes below 0x80
+// at once.
+void upper_case_in_place_by_table(char* text, std::uint16_t code_page);
 void upper_case_in_place(char* text, std::uint16_t code_page);
 
 // a to z only, whatever the code page.
