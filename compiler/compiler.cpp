@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/arithmetic_run.h"
 #include "compiler/compile_failure.h"
 #include "compiler/link_reference.h"
 #include "compiler/operator_stack.h"
@@ -11,7 +12,10 @@
 
 namespace kalven {
 
-std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
+namespace {
+
+// The compilation, with or without the arithmetic runs.
+std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
     reset_compiler(in);
     clear_failure(in);
     // Everything below reads up to the terminator, which must be in the buffer.
@@ -35,7 +39,9 @@ std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
     in.compiler.write_position = 0;
 
     for (;;) {
-        if (!scan_token(in)) return compile_failed;
+        if (!runs || run_arithmetic(in) == RunEnd::scan) {
+            if (!scan_token(in)) return compile_failed;
+        }
         switch (reduce(in)) {
             case Reduction::accepted:
                 return in.compiler.write_position;
@@ -45,6 +51,14 @@ std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
                 break;
         }
     }
+}
+
+}  // namespace
+
+std::uint16_t compile(Instance& in, std::uint16_t text_offset) { return compile_text(in, text_offset, true); }
+
+std::uint16_t compile_token_by_token(Instance& in, std::uint16_t text_offset) {
+    return compile_text(in, text_offset, false);
 }
 
 void reset_compiler(Instance& in) { in.compiler.operator_count = 0; }

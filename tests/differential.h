@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/compiler.h"
 #include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
 #include "convert/number_parser.h"
@@ -150,6 +151,41 @@ inline std::string check_upper_case(const char* text, std::uint16_t code_page) {
     platform::upper_case_in_place(fast.data(), code_page);
     platform::upper_case_in_place_by_table(table.data(), code_page);
     if (fast != table) return "page " + std::to_string(code_page) + ": \"" + fast + "\" against \"" + table + "\"";
+    return {};
+}
+
+// The compiler with its arithmetic runs against the token-by-token loop, on
+// the text in the work buffer: the same result or fatal error, and the same
+// data block afterwards, byte for byte (bytecode, operator stack with its
+// positions, failure record, scratch). `in` is left as the definition
+// leaves it.
+inline std::string check_compilation(Instance& in) {
+    auto run = [&](auto compilation, std::uint32_t& result) {
+        try {
+            result = compilation(in, 0);
+        } catch (const FatalError& e) {
+            result = 0x10000u + e.number;
+        }
+    };
+    static Instance before;
+    static Instance fast;
+    before = in;
+    std::uint32_t fast_result = 0;
+    run(compile, fast_result);
+    fast = in;
+    in = before;
+    std::uint32_t reference = 0;
+    run(compile_token_by_token, reference);
+    if (fast_result != reference) {
+        return "result " + std::to_string(fast_result) + " against " + std::to_string(reference);
+    }
+    if (std::memcmp(&fast, &in, sizeof in) != 0) {
+        const auto* a = reinterpret_cast<const unsigned char*>(&fast);
+        const auto* b = reinterpret_cast<const unsigned char*>(&in);
+        std::size_t at = 0;
+        while (a[at] == b[at]) ++at;
+        return "data blocks differ from byte " + std::to_string(at);
+    }
     return {};
 }
 

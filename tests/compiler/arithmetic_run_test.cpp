@@ -1,0 +1,71 @@
+// The compiler with its arithmetic runs against the token-by-token loop
+// (tests/differential.h), on generated formulas under several national
+// settings, on formulas that fill the operator stack or come near it, and on
+// texts that fail at every kind of place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler_support.h"
+#include "differential.h"
+#include "formula_generator.h"
+#include "support.h"
+
+namespace kalven {
+namespace {
+
+void expect_same(Instance& in, const std::string& text) {
+    std::memcpy(in.work_buffer, text.c_str(), text.size() + 1);
+    ASSERT_EQ(differential::check_compilation(in), "") << text;
+}
+
+TEST(ArithmeticRun, GeneratedFormulas) {
+    testing::MessageCapture quiet;
+    testing::FormulaGenerator generator(0x52554E53);  // fixed seed
+    const char settings[][2] = {{'.', ','}, {',', ';'}, {'.', ';'}, {'+', ','}, {'(', '.'}};
+    for (int i = 0; i < 40000; ++i) {
+        const auto& s = settings[static_cast<std::size_t>(i) % std::size(settings)];
+        Instance& in = testing::compiler_instance(s[0], s[1]);
+        std::string text = generator.formula();
+        if (s[0] == ',') {
+            for (char& c : text) c = c == '.' ? ',' : c == ',' ? ';' : c;
+        }
+        expect_same(in, text);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(ArithmeticRun, FullStacksAndBuffers) {
+    testing::MessageCapture quiet;
+    Instance& in = testing::compiler_instance();
+    // 124 entries fill the operator stack.
+    std::string nested(130, '(');
+    expect_same(in, nested + "1");
+    std::string signs;
+    for (int i = 0; i < 120; ++i) signs += "-";
+    expect_same(in, signs + "1");
+    std::string powers;
+    for (int i = 0; i < 70; ++i) powers += "2^";
+    expect_same(in, powers + "2");
+    std::string sums = "1";
+    for (int i = 0; i < 119; ++i) sums += "+1";
+    expect_same(in, sums);
+    std::string constants = "1.5";
+    for (int i = 0; i < 59; ++i) constants += "*1.5";
+    expect_same(in, constants);
+}
+
+TEST(ArithmeticRun, FailuresAtEveryKindOfPlace) {
+    testing::MessageCapture quiet;
+    Instance& in = testing::compiler_instance();
+    for (const char* text : {"1+", "(1+2", "1+2)", ")", "1)+2", "((1)", "1(2)", "1 2", "1+*2", "*1", "1^^2",
+                             "(1,2)", "@SUM(1,2)+(3)", "@SUM((1),(2+3))", "-(-(-1))", "1+-2*--3", "(A1)+1",
+                             "(A1..B2)", "@SUM(A1..B2,(3))", "1.5.5", "1E5+2", "2%+1", "+", "-", "(", "1=2+3",
+                             "1&2", "#NOT#1+2", "1+\"A\"", "@PI+(1)", "(1+2)*(3-4)/5^6"}) {
+        expect_same(in, text);
+    }
+}
+
+}  // namespace
+}  // namespace kalven
