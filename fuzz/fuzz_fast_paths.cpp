@@ -2,10 +2,11 @@
 // (tests/differential.h), on arbitrary input: the first byte chooses the
 // national settings and what the rest is, a formula text or bytecode. The
 // first bytes after it are also taken as numbers for the quotient and the
-// fixed-decimal digits. The plain literal, the one-character operator token,
-// the function name and find_character are checked at every position of the
-// text, upper-casing on the whole text under each code page, the interpreter on the text compiled, or on the bytes as
-// they are. Any difference is a finding.
+// fixed-decimal digits. On a text, the plain literal, the one-character
+// operator token, the function name and find_character are checked at every
+// position, upper-casing under each code page, the compiler's arithmetic
+// runs on the whole text and the interpreter on its bytecode; bytecode is
+// run as it is. Any difference is a finding.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expect_same(kalven::differential::check_upper_case(text, page));
         }
         std::memcpy(in.work_buffer, text, length + 1);
+        expect_same(kalven::differential::check_compilation(in));
         bool compiled = false;
         try {
             compiled = kalven::compile(in, 0) != kalven::compile_failed;
