@@ -68,10 +68,13 @@ void dispatch(Instance& in, std::uint8_t code) {
 // stack top held in the loop: number constants while the stack has room,
 // parentheses, and arithmetic on numbers. Each does what its handler does
 // then (push_integer_operand, push_number_operand, the numeric entry
-// table's operations on the stack); every other code, and a common one
-// whose operands or room are not all there (an error, NA, ERR or a string
-// to prepare), is left to its handler. Returns with the operand pointer on
-// the first code it does not run.
+// table's operations on the stack), and writes the stack as the handler
+// writes it; the values of the top two entries are kept beside the stack
+// as well, so an operation reads its operands from registers instead of
+// from the stores just made. Every other code, and a common one whose
+// operands or room are not all there (an error, NA, ERR or a string to
+// prepare), is left to its handler. Returns with the operand pointer on the
+// first code it does not run.
 void run_common_codes(Instance& in) {
     EvaluationState& ev = in.evaluation;
     StackValue* const stack = ev.stack;
@@ -82,10 +85,20 @@ void run_common_codes(Instance& in) {
     const std::size_t room = end != nullptr && ip < end ? static_cast<std::size_t>(end - ip) : 0;
     const std::uint8_t* const limit = end != nullptr ? ip + room : nullptr;
     auto has = [&](std::size_t n) { return limit == nullptr || static_cast<std::size_t>(limit - ip) >= n; };
+
+    // first = stack[top] and second = stack[top - 1] wherever top allows.
+    StackValue first = top >= 0 ? stack[top] : constants::zero;
+    StackValue second = top >= 1 ? stack[top - 1] : constants::zero;
+    auto push_value = [&](const StackValue& v) {
+        stack[++top] = v;
+        second = first;
+        first = v;
+    };
     auto binary = [&](StackValue (*operation)(StackValue, StackValue)) {
-        if (top < 1 || stack[top].is_special() || stack[top - 1].is_special()) return false;
-        stack[top - 1] = operation(stack[top - 1], stack[top]);
-        --top;
+        if (top < 1 || first.is_special() || second.is_special()) return false;
+        first = operation(second, first);
+        stack[--top] = first;
+        second = top >= 1 ? stack[top - 1] : constants::zero;
         return true;
     };
     for (;;) {
@@ -97,7 +110,7 @@ void run_common_codes(Instance& in) {
                     done = false;
                     break;
                 }
-                stack[++top] = soft::from_integer16(static_cast<std::int16_t>(ip[1] | ip[2] << 8));
+                push_value(soft::from_integer16(static_cast<std::int16_t>(ip[1] | ip[2] << 8)));
                 ip += 1 + integer_operand_size;
                 continue;
             case opcode::number_constant: {
@@ -108,7 +121,7 @@ void run_common_codes(Instance& in) {
                 std::uint64_t packed;
                 std::memcpy(&packed, ip + 1, sizeof packed);
                 const StackValue v = unpack(packed);
-                stack[++top] = v.is_string() ? constants::err : v;
+                push_value(v.is_string() ? constants::err : v);
                 ip += 1 + number_operand_size;
                 continue;
             }
@@ -128,8 +141,11 @@ void run_common_codes(Instance& in) {
                 done = binary(soft::divide);
                 break;
             case opcode::negation:
-                done = top >= 0 && !stack[top].is_special();
-                if (done) stack[top] = soft::negate(stack[top]);
+                done = top >= 0 && !first.is_special();
+                if (done) {
+                    first = soft::negate(first);
+                    stack[top] = first;
+                }
                 break;
             default:
                 done = false;
