@@ -59,11 +59,60 @@ TEST(ArithmeticRun, FullStacksAndBuffers) {
 TEST(ArithmeticRun, FailuresAtEveryKindOfPlace) {
     testing::MessageCapture quiet;
     Instance& in = testing::compiler_instance();
-    for (const char* text : {"1+", "(1+2", "1+2)", ")", "1)+2", "((1)", "1(2)", "1 2", "1+*2", "*1", "1^^2",
-                             "(1,2)", "@SUM(1,2)+(3)", "@SUM((1),(2+3))", "-(-(-1))", "1+-2*--3", "(A1)+1",
-                             "(A1..B2)", "@SUM(A1..B2,(3))", "1.5.5", "1E5+2", "2%+1", "+", "-", "(", "1=2+3",
-                             "1&2", "#NOT#1+2", "1+\"A\"", "@PI+(1)", "(1+2)*(3-4)/5^6"}) {
-        expect_same(in, text);
+    for (const char* text : {"1+",
+                             "(1+2",
+                             "1+2)",
+                             ")",
+                             "1)+2",
+                             "((1)",
+                             "1(2)",
+                             "1 2",
+                             "1+*2",
+                             "*1",
+                             "1^^2",
+                             "(1,2)",
+                             "@SUM(1,2)+(3)",
+                             "@SUM((1),(2+3))",
+                             "-(-(-1))",
+                             "1+-2*--3",
+                             "(A1)+1",
+                             "(A1..B2)",
+                             "@SUM(A1..B2,(3))",
+                             "1.5.5",
+                             "1E5+2",
+                             "2%+1",
+                             "+",
+                             "-",
+                             "(",
+                             "1=2+3",
+                             "1&2",
+                             "#NOT#1+2",
+                             "1+\"A\"",
+                             "@PI+(1)",
+                             "(1+2)*(3-4)/5^6",
+                             "@SQRT(1,2)",
+                             "@IF(1,2)",
+                             "@SUM(A1..B2)",
+                             "@SQRT(A1..B2)",
+                             "@COLS(A1)",
+                             "@SUM(1;2)",
+                             "@SUM(1,,2)",
+                             "@SUM()",
+                             "@PI(1)",
+                             "@TODAY+1",
+                             "@SUMX(1)",
+                             "@SUM(1,2",
+                             "1,2",
+                             "@IF(1>2,3,4)",
+                             "@MOD(7,3)*2",
+                             "@SUM(@SUM(1,2),@MAX(3,4))",
+                             "@SUM(1+2,3*4)-@AVG(5,6)",
+                             "@SQRT(-1)+@@(A1)",
+                             "@"}) {
+        for (const char separator : {',', ';', '.', '1', '"', '@', '+', ')', '\0'}) {
+            Instance& with = testing::compiler_instance('.', separator);
+            expect_same(with, text);
+        }
     }
 }
 
