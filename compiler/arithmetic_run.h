@@ -1,6 +1,6 @@
-// Runs of arithmetic, scanned and reduced in one loop: plain literals, the
-// operators + - * / ^ and parentheses, which most formulas are made of. The
-// loop makes the scanner's and the parser's steps for each token (pushes,
+// Runs of arithmetic, scanned and reduced in one loop: plain literals,
+// function names, the operators + - * / ^, parentheses and separators, which
+// most formulas are made of. The loop makes the scanner's and the parser's steps for each token (pushes,
 // reductions, code, positions) with the stack count, the write position
 // and the text position held in registers, and hands over to the scanner
 // or the parser at the first token or reduction it does not make itself.
