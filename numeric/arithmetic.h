@@ -15,8 +15,9 @@ namespace kalven {
 // --- operations on stack values (operands are numbers) ---------------------
 // Each takes numbers (never NA, ERR or a string) and yields a number or ERR.
 // The operations every formula of the library is built from are defined
-// here, inline, so that a formula keeps its values in registers; the rest
-// live in the files named after them.
+// here, inline, so that a formula keeps its values in registers (a stack
+// value, packed, goes through memory when it is passed to a function that
+// is not inlined); the rest live in the files named after them.
 namespace soft {
 
 // A zero mantissa is the zero value; otherwise the mantissa moves left until
@@ -167,8 +168,29 @@ inline int sign(const StackValue& a) {
     return a.kind == kind_negative ? -1 : 1;
 }
 
-StackValue integer_part(StackValue a);
-StackValue halve(StackValue a);
+// The exponent falls by one; zero stays zero, and underflow gives ERR.
+inline StackValue halve(StackValue a) {
+    a.exponent = static_cast<std::uint16_t>(a.exponent - 1);
+    return normalise_and_check(a);
+}
+
+// From 2^52 on a double has no bits below the binary point and one unit in
+// its last place is 1 or more: the nudge would move a whole number to the
+// next one, so such magnitudes are truncated without it.
+inline constexpr std::uint16_t exponent_without_nudge = 0x3FF + 52;
+
+// Truncation toward zero after the nudge: magnitudes of 2^64 and more are
+// whole already, magnitudes below 1 give zero, and otherwise the mantissa
+// bits below the binary point are cleared.
+inline StackValue integer_part(StackValue a) {
+    if (a.exponent < exponent_without_nudge) a = truncation_nudge(a);
+    if (a.exponent <= 0x43E) {
+        const unsigned fraction_bits = 0x43E - a.exponent;
+        if (fraction_bits >= 64) return constants::zero;
+        a.mantissa &= ~std::uint64_t{0} << fraction_bits;
+    }
+    return normalise_and_check(a);
+}
 }  // namespace soft
 
 }  // namespace kalven

@@ -7,18 +7,25 @@ namespace kalven::soft {
 
 namespace {
 
+// Inlined, as are the two below: a stack value passed to a function goes
+// through memory.
+
 // p(w) = k0 + k1 w + ... + k6 w^6 by Horner's rule.
-StackValue polynomial(const std::array<std::uint64_t, 7>& k, StackValue w) {
+[[gnu::always_inline]] inline StackValue polynomial(const std::array<std::uint64_t, 7>& k, StackValue w) {
     StackValue p = stored(k[6]);
     for (int i = 5; i >= 0; --i) p = p * w + stored(k[static_cast<std::size_t>(i)]);
     return p;
 }
 
 // sin(pi v / 4) for v in [0, 1].
-StackValue quarter_sine(StackValue v) { return v * polynomial(stored::sine_coefficients, v * v); }
+[[gnu::always_inline]] inline StackValue quarter_sine(StackValue v) {
+    return v * polynomial(stored::sine_coefficients, v * v);
+}
 
 // cos(pi v / 4) for v in [0, 1].
-StackValue quarter_cosine(StackValue v) { return polynomial(stored::cosine_coefficients, v * v); }
+[[gnu::always_inline]] inline StackValue quarter_cosine(StackValue v) {
+    return polynomial(stored::cosine_coefficients, v * v);
+}
 
 }  // namespace
 
