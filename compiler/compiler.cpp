@@ -14,13 +14,31 @@ namespace kalven {
 
 namespace {
 
+// Whether a terminator lies among the n bytes at `text`: memchr, without the
+// call, eight bytes at a time where they lie inside the n (a word has a zero
+// byte exactly when subtracting one from each byte borrows into the top bit
+// of a byte whose top bit was clear).
+bool has_terminator(const char* text, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        if (((w - ones) & ~w & (ones << 7)) != 0) return true;
+    }
+    for (; i < n; ++i) {
+        if (text[i] == '\0') return true;
+    }
+    return false;
+}
+
 // The compilation, with or without the arithmetic runs.
 std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
     reset_compiler(in);
     clear_failure(in);
     // Everything below reads up to the terminator, which must be in the buffer.
     if (text_offset >= work_buffer_size ||
-        std::memchr(in.work_buffer + text_offset, '\0', work_buffer_size - text_offset) == nullptr) {
+        !has_terminator(in.work_buffer + text_offset, work_buffer_size - text_offset)) {
         record_failure(in, work_buffer_size, FailureReason::formula_too_long);
         return compile_failed;
     }

@@ -99,6 +99,13 @@ void upper_case_in_place_by_table(char* text, std::uint16_t code_page) {
 void upper_case_in_place(char* text, std::uint16_t code_page) {
     const CodePage* page = find_code_page(code_page);
     const CaseTable& t = page != nullptr ? page->upper : ascii;
+    // A short text a byte at a time, without looking for its end first.
+    constexpr std::size_t short_text = 16;
+    for (std::size_t i = 0; i < short_text; ++i) {
+        if (text[i] == '\0') return;
+        text[i] = static_cast<char>(t[static_cast<std::uint8_t>(text[i])]);
+    }
+    text += short_text;
     const std::size_t length = std::strlen(text);
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {

@@ -224,6 +224,23 @@ TEST(Compile, TextWithoutTerminatorInTheBufferFails) {
     EXPECT_EQ(compile(in, work_buffer_size), compile_failed);
 }
 
+// The search for the terminator, eight bytes at a time, against memchr: a
+// terminator at every place of the buffer, before and after the offset, or
+// none.
+TEST(Compile, TerminatorFoundWhereverItIs) {
+    Instance& in = compiler_instance();
+    for (const std::uint16_t offset : {0, 1, 3, 7, 8, 233, 241}) {
+        for (int at = -1; at < work_buffer_size; ++at) {
+            std::memset(in.work_buffer, '"', sizeof in.work_buffer);
+            if (at >= 0) in.work_buffer[at] = '\0';
+            compile(in, offset);
+            const bool found = std::memchr(in.work_buffer + offset, '\0', work_buffer_size - offset) != nullptr;
+            ASSERT_EQ(in.compiler.failure.reason == FailureReason::formula_too_long, !found)
+                << "offset " << offset << ", terminator at " << at;
+        }
+    }
+}
+
 TEST(Compile, TextAtAnOffsetOfTheWorkBuffer) {
     Instance& in = compiler_instance();
     std::strcpy(in.work_buffer, "XYZ+@SUM(1,2)");
