@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
 #include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
@@ -35,6 +36,28 @@ inline std::string hex(std::uint64_t v) {
 
 inline std::string describe(const StackValue& v) {
     return std::to_string(v.kind) + "/" + std::to_string(v.exponent) + "/" + hex(v.mantissa);
+}
+
+// The failure record is assigned whole, and its padding byte holds whatever
+// the compiler left there: it is zeroed before two data blocks are
+// compared byte for byte.
+inline void clear_failure_padding(Instance& in) {
+    const CompileFailure failure = in.compiler.failure;
+    std::memset(static_cast<void*>(&in.compiler.failure), 0, sizeof failure);
+    in.compiler.failure.position = failure.position;
+    in.compiler.failure.reason = failure.reason;
+}
+
+// Where two data blocks first differ, or an empty text.
+inline std::string compare_data_blocks(Instance& a, Instance& b) {
+    clear_failure_padding(a);
+    clear_failure_padding(b);
+    if (std::memcmp(&a, &b, sizeof a) == 0) return {};
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    std::size_t at = 0;
+    while (x[at] == y[at]) ++at;
+    return "data blocks differ from byte " + std::to_string(at);
 }
 
 // The scanner's plain literal against the number parser, the small-integer
@@ -130,8 +153,7 @@ inline std::string check_put_at_most(Instance& in, const char* text, std::uint16
     fast = in;
     in = before;
     put_at_most_one_by_one(in, text, n);
-    if (std::memcmp(&fast, &in, sizeof in) != 0) return "the data blocks differ";
-    return {};
+    return compare_data_blocks(fast, in);
 }
 
 // The quotient of the divide instruction against the 128-bit division.
@@ -179,14 +201,7 @@ inline std::string check_compilation(Instance& in) {
     if (fast_result != reference) {
         return "result " + std::to_string(fast_result) + " against " + std::to_string(reference);
     }
-    if (std::memcmp(&fast, &in, sizeof in) != 0) {
-        const auto* a = reinterpret_cast<const unsigned char*>(&fast);
-        const auto* b = reinterpret_cast<const unsigned char*>(&in);
-        std::size_t at = 0;
-        while (a[at] == b[at]) ++at;
-        return "data blocks differ from byte " + std::to_string(at);
-    }
-    return {};
+    return compare_data_blocks(fast, in);
 }
 
 // The interpreter against its definition, every code through the handler
