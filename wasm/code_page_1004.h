@@ -16,7 +16,7 @@ namespace kalven::wasm {
 inline constexpr char16_t undefined_character = 0xFFFD;
 
 // 0x80 to 0x9F.
-inline constexpr std::array<char16_t, 32> code_page_1004_high_controls{
+inline constexpr std::array<char16_t, 32> code_page_1004_0x80_to_0x9f{
     0xFFFD, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0xFFFD, 0xFFFD,  // 0x88
     0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
@@ -27,7 +27,7 @@ inline constexpr std::array<char16_t, 256> code_page_1004 = [] {
     std::array<char16_t, 256> table{};
     for (unsigned byte = 0; byte < table.size(); ++byte) {
         table[byte] =
-            byte >= 0x80 && byte < 0xA0 ? code_page_1004_high_controls[byte - 0x80] : static_cast<char16_t>(byte);
+            byte >= 0x80 && byte < 0xA0 ? code_page_1004_0x80_to_0x9f[byte - 0x80] : static_cast<char16_t>(byte);
     }
     return table;
 }();
