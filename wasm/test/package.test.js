@@ -2,9 +2,11 @@
 // their offsets, the engine's internal errors, national settings, code page
 // 1004 both ways, the function list, engines' lives, and cells.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { kalven } from './package.js';
+import { kalven, packageDir } from './package.js';
 
 const { createEngine, NA, ERR, CompileError, EngineError } = kalven;
 const engine = await createEngine();
@@ -234,6 +236,23 @@ describe('the function list', () => {
     });
 });
 
+describe('the module', () => {
+    test('imports nothing but what index.js supplies', async () => {
+        const bytes = await readFile(path.join(packageDir, 'kalven.wasm'));
+        const imports = WebAssembly.Module.imports(new WebAssembly.Module(bytes)).map((i) => `${i.module}.${i.name}`);
+        const supplied = [
+            'env.emscripten_notify_memory_growth',
+            'kalven.read_cell',
+            'wasi_snapshot_preview1.clock_time_get',
+            'wasi_snapshot_preview1.fd_close',
+            'wasi_snapshot_preview1.fd_seek',
+            'wasi_snapshot_preview1.fd_write',
+            'wasi_snapshot_preview1.proc_exit',
+        ];
+        assert.deepEqual(imports.filter((i) => !supplied.includes(i)), []);
+    });
+});
+
 describe('engines', () => {
     test('disposed, an engine refuses every call', async () => {
         const e = await createEngine();
@@ -292,7 +311,8 @@ describe('cells', () => {
             ['@SUM(A3..A1)', 5],
             ['@COUNT(A1..A3)', 2],
             ['@SUM(A1..B3)', ERR],
-            ['@SUM(B3..C1)', 9.5],
+            ['@SUM(B3..C3)', 2.5],
+            ['@SUM(C3..C1)', 7],
         ];
         for (const [formula, value] of cases) assert.equal(e.calc(formula), value, formula);
         e.dispose();
