@@ -136,8 +136,8 @@ class Runtime {
         });
 
         this.version = this.readText(exports.kalven_version());
-        this.formula = new Buffer(this, 256);
-        this.cellText = new Buffer(this, 256);
+        this.formula = new TextBuffer(this, 256);
+        this.cellText = new TextBuffer(this, 256);
         this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16);
         this.bytes = this.value + VALUE_SIZE;
         this.scratch = this.bytes + BYTECODE_SIZE; // handle, length, settings, diagnosis
@@ -245,7 +245,9 @@ class Runtime {
                 this.i32[cell >> 2] = CELL_NUMBER;
                 this.f64[(cell + CELL_NUMBER_AT) >> 3] = value;
             } else if (typeof value === 'string') {
-                this.encode(value, this.cellText, `the text of cell ${cellName(column, row)}`);
+                const what = `the text of cell ${cellName(column, row)}`;
+                const nul = this.encode(value, this.cellText, what);
+                if (nul >= 0) throw new RangeError(`kalven: ${what} holds U+0000 at index ${nul}, which ends a text`);
                 this.i32[cell >> 2] = CELL_STRING;
                 this.u32[(cell + CELL_TEXT_AT) >> 2] = this.cellText.at;
             } else if (value === NA) {
@@ -310,7 +312,7 @@ class Runtime {
 }
 
 // A buffer of the module's memory that grows as texts need.
-class Buffer {
+class TextBuffer {
     constructor(runtime, size) {
         this.runtime = runtime;
         this.size = size;

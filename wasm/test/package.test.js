@@ -346,6 +346,7 @@ describe('cells', () => {
             if (row === 2) return {};
             if (row === 3) return '€';
             if (row === 4) return e.calc('+1');
+            if (row === 5) return 'a\0b';
             return 1;
         };
         e = await createEngine({ cells });
@@ -353,7 +354,8 @@ describe('cells', () => {
         assert.throws(() => e.calc('+A2'), { name: 'TypeError', message: /cell A2 holds an object/ });
         assert.throws(() => e.calc('+A3'), { name: 'RangeError', message: /the text of cell A3 holds "€"/ });
         assert.throws(() => e.calc('+A4'), /cannot be called from inside a cells function/);
-        assert.equal(e.calc('+A5*3'), 3);
+        assert.throws(() => e.calc('+A5'), { name: 'RangeError', message: /cell A5 holds U\+0000 at index 1/ });
+        assert.equal(e.calc('+A6*3'), 3);
         e.dispose();
     });
 });
