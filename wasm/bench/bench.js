@@ -7,8 +7,8 @@
 //     node wasm/bench/bench.js [--native build-bench/bench/kalven_bench] [--package build-wasm/package]
 //
 // Per formula: the package's calc on the engine's text of each line, and
-// HyperFormula on the spreadsheet text of the same line; each the median of
-// 7 runs of at least half a second. Goal: the package at most 0.1 x
+// HyperFormula on the spreadsheet text of the same line; each, after a
+// second of warming up, the median of 7 runs of at least half a second. Goal: the package at most 0.1 x
 // HyperFormula.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -41,7 +41,10 @@ const corpus = readFileSync(path.join(root, 'bench', 'corpus.tsv'), 'utf8')
 // The median over `runs` runs of the time per call of `each` over the list,
 // each run repeating the list for at least half a second.
 function perFormula(list, each) {
-    for (let i = 0; i < 2000; i++) each(list[i % list.length]); // warm up
+    // Warm up for a second: V8 compiles WebAssembly quickly first and
+    // optimises a function only once it has run a while.
+    const warm = process.hrtime.bigint();
+    while (process.hrtime.bigint() - warm < 1_000_000_000n) for (const item of list) each(item);
     const times = [];
     for (let r = 0; r < runs; r++) {
         let calls = 0;
