@@ -45,6 +45,9 @@ FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
 
 std::uint16_t compile_request(Instance& in, const char* formula) {
     clear_failure(in);
+    // A failure recorded here looks down the operator stack, which must not
+    // hold what an earlier text left on it.
+    reset_compiler(in);
     if (formula[0] == '\0') {
         record_failure(in, 0, FailureReason::empty_text);
         return result_not_a_formula;

@@ -90,6 +90,18 @@ TEST(DiagnosisOfFormulas, ATextThatCompilesHasNoReason) {
     }
 }
 
+TEST(DiagnosisOfFormulas, NothingOfAnEarlierTextIsReported) {
+    Engine e;
+    kalven_diagnosis d{0xFFFF, nullptr};
+    // Each leaves on the operator stack an entry no later text could reduce.
+    for (const char* earlier : {"+1,2", "+(1", "+1 2"}) {
+        ASSERT_EQ(kalven_diagnose(e.handle, earlier, &d), KALVEN_NOT_A_FORMULA);
+        ASSERT_EQ(kalven_diagnose(e.handle, long_text.c_str(), &d), KALVEN_NOT_A_FORMULA) << earlier;
+        EXPECT_EQ(d.offset, 242) << earlier;
+        EXPECT_STREQ(d.reason, "formula too long") << earlier;
+    }
+}
+
 TEST(DiagnosisOfFormulas, FollowsTheNationalSettings) {
     Engine e;
     struct kalven_settings s;
