@@ -11,6 +11,7 @@
 #include "engine/platform/message_box.h"
 #include "engine/platform/upper_case.h"
 #include "engine/request.h"
+#include "evaluator/string_area.h"
 #include "kalven/kalven.h"
 
 namespace kalven {
@@ -48,7 +49,9 @@ KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle) {
         selected = copy;
         try {
             initialise_instance(*copy);
+            make_string_area_ready(*copy);  // its own string area, or error 68
         } catch (const FatalError&) {
+            release_string_area(*copy);
             release_block(new_handle);  // nothing is left allocated
             selected = &initial_data_block();
             throw;
@@ -63,7 +66,10 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     return run_in_frame(&initial_data_block(), 0, Ordinal::destroy, [handle](Instance*) -> std::uint16_t {
         // Only an instance may be released through this entry: the string
         // area's handle, or any other, names no instance.
-        if (instance_for(handle) == nullptr || !release_block(handle)) return result_no_instance;
+        Instance* in = instance_for(handle);
+        if (in == nullptr) return result_no_instance;
+        release_string_area(*in);
+        release_block(handle);
         return result_success;
     });
 }

@@ -49,8 +49,9 @@ inline constexpr std::uint16_t work_buffer_offset = offsetof(Instance, work_buff
 // The library's initial data block (library-wide data, prepared at load).
 Instance& initial_data_block();
 
-// Brings a data block into the state of a fresh engine: empty stack and
-// string area, cleared flags, current cell A1, reset compiler.
+// Brings a data block into the state of a fresh engine: empty stack, no
+// string area yet (an instance creates its own), cleared flags, current
+// cell A1, reset compiler.
 void initialise_instance(Instance& in);
 
 }  // namespace kalven

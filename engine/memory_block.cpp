@@ -18,6 +18,7 @@ struct Slot {
 struct HandleTable {
     std::array<Slot, 0x10000> slots;
     std::uint16_t cursor;
+    int granted;  // requests still granted before the refusals
     int refusals;
 };
 
@@ -29,6 +30,10 @@ HandleTable& handle_table() {
 bool refuse_request() {
     HandleTable& t = handle_table();
     if (t.refusals <= 0) return false;
+    if (t.granted > 0) {
+        --t.granted;
+        return false;
+    }
     --t.refusals;
     return true;
 }
@@ -85,6 +90,9 @@ void* block_address(std::uint16_t handle, BlockUse use) {
     return slot && slot->use == use ? slot->address : nullptr;
 }
 
-void refuse_next_block_requests(int count) { handle_table().refusals = count; }
+void refuse_next_block_requests(int count, int granted) {
+    handle_table().granted = granted;
+    handle_table().refusals = count;
+}
 
 }  // namespace kalven

@@ -31,7 +31,8 @@ std::uint32_t block_size(std::uint16_t handle);
 // no block or a block of another use.
 void* block_address(std::uint16_t handle, BlockUse use);
 
-// Test seam: the next `count` allocations or resizes are refused.
-void refuse_next_block_requests(int count);
+// Test seam: after `granted` more allocations or resizes, the next `count`
+// are refused.
+void refuse_next_block_requests(int count, int granted = 0);
 
 }  // namespace kalven
