@@ -32,7 +32,9 @@ constinit Instance the_initial_data_block = make_initial_data_block();
 
 }  // namespace
 
-Instance& initial_data_block() { return the_initial_data_block; }
+const Instance& initial_data_block() { return the_initial_data_block; }
+
+Instance& initial_data_block_to_prepare() { return the_initial_data_block; }
 
 void initialise_instance(Instance& in) {
     in.evaluation.stack_top = -1;

@@ -38,7 +38,7 @@ LibraryState prepare(Instance& in) {
 }  // namespace
 
 LibraryState initialise_library() {
-    Instance& in = initial_data_block();
+    Instance& in = initial_data_block_to_prepare();
     try {
         the_state = prepare(in);
     } catch (const FatalError&) {

@@ -7,7 +7,6 @@
 #include "convert/format.h"
 #include "convert/national_settings.h"
 #include "engine/library.h"
-#include "engine/memory_block.h"
 #include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"
@@ -29,12 +28,6 @@ bool begins_formula(const Instance& in, char c) {
 }  // namespace
 
 bool library_ready() { return library_state() == LibraryState::ready; }
-
-Instance* instance_for(std::uint16_t handle) {
-    return static_cast<Instance*>(block_address(handle, BlockUse::instance));
-}
-
-Instance* requested_instance(std::uint16_t handle) { return library_ready() ? instance_for(handle) : nullptr; }
 
 FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
     const std::size_t length = ::strnlen(formula, sizeof text - 1);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/memory_block.h"
 #include "evaluator/string_area.h"
@@ -126,13 +127,21 @@ TEST(EntryPoints, CreateWithoutMemoryForTheStringAreaIsError68AndKeepsNothing) {
     EXPECT_EQ(after.created, 0);
 }
 
-TEST(EntryPoints, InstanceIsACopyWithoutARecoveryPoint) {
+TEST(EntryPoints, InstanceIsACopyAndTheInitialBlockIsNeverWritten) {
+    std::vector<unsigned char> before(sizeof(kalven::Instance));
+    std::memcpy(before.data(), &kalven::initial_data_block(), before.size());
     Engine a, b;
     ASSERT_NE(a.handle, b.handle);
     const auto* in = static_cast<const kalven::Instance*>(kalven::block_address(a.handle, kalven::BlockUse::instance));
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(in->header.resume_offset, 0);
-    EXPECT_EQ(kalven::initial_data_block().header.resume_offset, 0);
+    {
+        kalven::testing::MessageCapture quiet;
+        EXPECT_EQ(a.calc("+" + std::string(124, '(') + "1"), "#4");  // a fatal error
+    }
+    EXPECT_EQ(a.calc("+\"x\"&\"y\""), "XY");
+    EXPECT_EQ(WEP(0), 1);
+    { Engine c; }
+    EXPECT_EQ(std::memcmp(before.data(), &kalven::initial_data_block(), before.size()), 0);
     EXPECT_STREQ(in->words.na_text, "NA ");
     EXPECT_STREQ(in->words.err_text, "ERR ");
     EXPECT_STREQ(in->compiler.operator_words[1], "#OR#");
