@@ -26,11 +26,12 @@ std::uint16_t calculate(Instance& in, char* formula, char* result) {
 }
 
 // A new instance: a copy of the initial data block in a block of its own,
-// brought into the state of a fresh engine, with its own string area. On
-// failure nothing is left allocated.
+// brought into the state of a fresh engine, with its own string area. The
+// block stays entered until it is ready, so no thread that guesses its
+// handle finds it half made. On failure nothing is left allocated.
 std::uint16_t create_instance(std::uint16_t& handle) {
     std::uint16_t new_handle = 0;
-    if (!allocate_block(sizeof(Instance), BlockUse::instance, new_handle)) return result_no_instance;
+    if (!allocate_entered_block(sizeof(Instance), BlockUse::instance, new_handle)) return result_no_instance;
     auto* in = static_cast<Instance*>(block_address(new_handle, BlockUse::instance));
     std::memcpy(static_cast<void*>(in), &initial_data_block(), sizeof(Instance));
     try {
@@ -38,9 +39,11 @@ std::uint16_t create_instance(std::uint16_t& handle) {
         make_string_area_ready(*in);  // error 68 when it cannot be had
     } catch (const FatalError&) {
         release_string_area(*in);
-        release_block(new_handle);
+        close_block(new_handle);
+        leave_block(new_handle);  // released on the way out
         throw;
     }
+    leave_block(new_handle);
     handle = new_handle;
     return result_success;
 }
@@ -61,10 +64,14 @@ KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle) {
 
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     // Only an instance may be released through this entry: the string
-    // area's handle, or any other, names no instance.
+    // area's handle, or any other, names no instance. Entering waits for a
+    // call another thread is making on it; once closed, the instance is
+    // entered by no other call, and it is released when this call leaves
+    // it (or, destroyed from a message handler during a call on it, when
+    // that call leaves it).
     return run_on_instance(handle, [handle](Instance& in) -> std::uint16_t {
         release_string_area(in);
-        release_block(handle);
+        close_block(handle);
         return result_success;
     });
 }

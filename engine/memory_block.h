@@ -2,6 +2,13 @@
 // handle. A block's handle never changes when it is resized, so (handle,
 // offset) references into it stay valid even though its bytes may move.
 // Every failure is reported through the result only.
+//
+// Threads: the handle table is library-wide. Blocks are allocated and
+// released from any thread; a handle is looked up without a lock. Each
+// block has a gate (engine/entry_gate.h) that lets one thread at a time
+// inside: an instance is used only by a thread that has entered it. A block
+// is resized only by the thread that uses it, and released only by its
+// user or by the thread inside it.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +16,18 @@
 namespace kalven {
 
 // What a block holds, so an entry point can tell an instance handle from any
-// other handle.
-enum class BlockUse : std::uint8_t { instance, string_area, other };
+// other handle. A free handle holds nothing; a closed block is on its way
+// to being released and is entered no more.
+enum class BlockUse : std::uint8_t { free, instance, string_area, other, closed };
 
 // Allocates a not-shareable block of size bytes (1..65535); its contents
 // are undefined until written.
 // Returns false when the platform refuses; nothing is allocated then.
 bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle);
+
+// The same, with the block entered by the calling thread: no other thread
+// enters it before the caller has written it and left it.
+bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle);
 
 // Changes the size of a block; the handle stays. False on refusal (the block
 // is then unchanged).
@@ -30,6 +42,20 @@ std::uint32_t block_size(std::uint16_t handle);
 // The address of the block's first byte, or nullptr when the handle names
 // no block or a block of another use.
 void* block_address(std::uint16_t handle, BlockUse use);
+
+// Enters the block a handle names when it is of `use`, waiting while another
+// thread is inside, and returns its address; nullptr, entering nothing, when
+// the handle names no such block (also when it was closed or released while
+// this thread waited).
+void* enter_block(std::uint16_t handle, BlockUse use);
+
+// Leaves a block the calling thread entered. When the block is closed and
+// this is the thread's last entry, the block is released on the way out.
+void leave_block(std::uint16_t handle);
+
+// Closes a block the calling thread is inside: from now on no thread enters
+// it, and it is released when the thread's last entry leaves.
+void close_block(std::uint16_t handle);
 
 // Test seam: after `granted` more allocations or resizes, the next `count`
 // are refused.

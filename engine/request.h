@@ -34,15 +34,20 @@ std::uint16_t run_in_frame(Work work) {
     }
 }
 
-// Runs `work(Instance&)` in the common frame on the instance a handle names;
-// result_no_instance (70), touching nothing, when it names none or the
-// library is not ready.
+// Runs `work(Instance&)` in the common frame on the instance a handle names,
+// entered for the time of the call: a call on the same instance from
+// another thread waits until this one has returned. Returns
+// result_no_instance (70), touching nothing, when the handle names no
+// instance (also one destroyed while this call waited) or the library is
+// not ready. This is the one place where a call takes hold of an instance.
 template <typename Work>
 std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
     if (!library_ready()) return result_no_instance;
-    auto* in = static_cast<Instance*>(block_address(handle, BlockUse::instance));
+    auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
     if (in == nullptr) return result_no_instance;
-    return run_in_frame([&work, in] { return work(*in); });
+    const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
+    leave_block(handle);
+    return result;
 }
 
 // The engine's own copy of a caller's formula text, for the entry points
