@@ -37,6 +37,10 @@ FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
 }
 
 std::uint16_t compile_request(Instance& in, const char* formula) {
+    // The checks below record their failures before the compiler starts:
+    // the operator stack the record looks down must not be the last
+    // compilation's.
+    reset_compiler(in);
     clear_failure(in);
     if (formula[0] == '\0') {
         record_failure(in, 0, FailureReason::empty_text);
