@@ -379,8 +379,8 @@ bool whole_or_gone(const Answer& a, const Answer& expected, bool gone) {
     const bool calc_whole = a.calc_code == expected.calc_code && a.calc_text == expected.calc_text;
     const bool evaluate_whole = a.evaluate_code == expected.evaluate_code && a.kind == expected.kind &&
                                 a.number_bits == expected.number_bits && a.evaluate_text == expected.evaluate_text;
-    const bool diagnose_whole = a.diagnose_code == expected.diagnose_code && a.offset == expected.offset &&
-                                a.reason == expected.reason;
+    const bool diagnose_whole =
+        a.diagnose_code == expected.diagnose_code && a.offset == expected.offset && a.reason == expected.reason;
     if (gone) return calc_gone && evaluate_gone && diagnose_gone;
     return (calc_gone || calc_whole) && (evaluate_gone || evaluate_whole) && (diagnose_gone || diagnose_whole) &&
            (!calc_gone || evaluate_gone) && (!evaluate_gone || diagnose_gone);
