@@ -13,34 +13,23 @@ namespace {
 // The handle table of the platform layer: handle n names slot n. Handle 0 is
 // never issued. Handles are issued round the table, so a released handle is
 // not reused until every other one has been.
-//
-// A slot's use says whether it holds a block: the allocator fills address
-// and size first and publishes the use last (release), so a thread that
-// reads a use (acquire) finds the address with it. Each slot has a cache
-// line of its own, so threads on different instances never share a line.
-struct alignas(64) Slot {
-    std::atomic<BlockUse> use{BlockUse::free};
-    std::atomic<std::uint32_t> size{0};
-    std::atomic<void*> address{nullptr};
-    EntryGate gate;
-};
+using Slot = BlockSlot;
 
-// Allocation and the refusal seam take the lock; lookups, entries, resizes
-// and releases do not.
-struct HandleTable {
-    std::array<Slot, 0x10000> slots;
+// The slots are block_slots (engine/block_slot.h). Allocation and the
+// refusal seam take the lock; lookups, entries, resizes and releases do not.
+struct Allocation {
     std::mutex allocation_lock;
     std::uint16_t cursor = 0;
     std::atomic<int> refusals{0};
     int granted = 0;  // requests still granted before the refusals
 };
 
-constinit HandleTable the_handle_table;
+constinit Allocation the_allocation;
 
-HandleTable& handle_table() { return the_handle_table; }
+Allocation& allocation() { return the_allocation; }
 
 bool refuse_request() {
-    HandleTable& t = handle_table();
+    Allocation& t = allocation();
     if (t.refusals.load(std::memory_order_relaxed) <= 0) return false;
     const std::lock_guard<std::mutex> hold(t.allocation_lock);
     if (t.refusals.load(std::memory_order_relaxed) <= 0) return false;
@@ -55,7 +44,7 @@ bool refuse_request() {
 // The slot of a live block (of any use but free), or nullptr.
 Slot* live_slot(std::uint16_t handle) {
     if (handle == 0) return nullptr;
-    Slot& slot = handle_table().slots[handle];
+    Slot& slot = block_slots[handle];
     return slot.use.load(std::memory_order_acquire) != BlockUse::free ? &slot : nullptr;
 }
 
@@ -68,13 +57,15 @@ void release_slot(Slot& slot) {
 
 }  // namespace
 
+constinit std::array<BlockSlot, 0x10000> block_slots{};
+
 bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle) {
     if (size == 0 || size > 0xFFFF || use == BlockUse::free || refuse_request()) return false;
-    HandleTable& t = handle_table();
+    Allocation& t = allocation();
     const std::lock_guard<std::mutex> hold(t.allocation_lock);
     for (std::uint32_t tried = 0; tried < 0xFFFF; ++tried) {
         t.cursor = static_cast<std::uint16_t>(t.cursor == 0xFFFF ? 1 : t.cursor + 1);
-        Slot& slot = t.slots[t.cursor];
+        Slot& slot = block_slots[t.cursor];
         if (slot.use.load(std::memory_order_acquire) != BlockUse::free) continue;
         // A thread that looked the handle up before it was released may
         // still be in its gate, on its way out: the handle waits its turn.
@@ -123,38 +114,16 @@ std::uint32_t block_size(std::uint16_t handle) {
 
 void* block_address(std::uint16_t handle, BlockUse use) {
     if (handle == 0) return nullptr;
-    const Slot& slot = handle_table().slots[handle];
+    const Slot& slot = block_slots[handle];
     return slot.use.load(std::memory_order_acquire) == use ? slot.address.load(std::memory_order_relaxed) : nullptr;
 }
 
-void* enter_block(std::uint16_t handle, BlockUse use) {
-    if (handle == 0) return nullptr;
-    Slot& slot = handle_table().slots[handle];
-    if (slot.use.load(std::memory_order_acquire) != use) return nullptr;  // no need to wait for a no
-    slot.gate.enter();
-    // Looked at again inside: the block may have been closed, released or
-    // even issued anew while this thread waited.
-    if (slot.use.load(std::memory_order_acquire) != use) {
-        slot.gate.leave();
-        return nullptr;
-    }
-    return slot.address.load(std::memory_order_relaxed);
-}
+void release_closed_block(BlockSlot& slot) { release_slot(slot); }
 
-void leave_block(std::uint16_t handle) {
-    Slot& slot = handle_table().slots[handle];
-    if (!slot.gate.entered_again() && slot.use.load(std::memory_order_relaxed) == BlockUse::closed) {
-        release_slot(slot);
-    }
-    slot.gate.leave();
-}
-
-void close_block(std::uint16_t handle) {
-    handle_table().slots[handle].use.store(BlockUse::closed, std::memory_order_release);
-}
+void close_block(std::uint16_t handle) { block_slots[handle].use.store(BlockUse::closed, std::memory_order_release); }
 
 void refuse_next_block_requests(int count, int granted) {
-    HandleTable& t = handle_table();
+    Allocation& t = allocation();
     const std::lock_guard<std::mutex> hold(t.allocation_lock);
     t.granted = granted;
     t.refusals.store(count, std::memory_order_relaxed);

@@ -13,12 +13,15 @@
 
 #include <cstdint>
 
+#include "engine/block_slot.h"
+
 namespace kalven {
 
 // What a block holds, so an entry point can tell an instance handle from any
 // other handle. A free handle holds nothing; a closed block is on its way
 // to being released and is entered no more.
 enum class BlockUse : std::uint8_t { free, instance, string_area, other, closed };
+static_assert(BlockUse{} == BlockUse::free, "a slot that was never written is free");
 
 // Allocates a not-shareable block of size bytes (1..65535); its contents
 // are undefined until written.
@@ -47,11 +50,31 @@ void* block_address(std::uint16_t handle, BlockUse use);
 // thread is inside, and returns its address; nullptr, entering nothing, when
 // the handle names no such block (also when it was closed or released while
 // this thread waited).
-void* enter_block(std::uint16_t handle, BlockUse use);
+inline void* enter_block(std::uint16_t handle, BlockUse use) {
+    BlockSlot& slot = block_slots[handle];
+    if (handle == 0 || slot.use.load(std::memory_order_acquire) != use) return nullptr;  // no need to wait for a no
+    slot.gate.enter();
+    // Looked at again inside: the block may have been closed, released or
+    // even issued anew while this thread waited.
+    if (slot.use.load(std::memory_order_acquire) != use) {
+        slot.gate.leave();
+        return nullptr;
+    }
+    return slot.address.load(std::memory_order_relaxed);
+}
+
+// Releases a closed block on its thread's last way out.
+void release_closed_block(BlockSlot& slot);
 
 // Leaves a block the calling thread entered. When the block is closed and
 // this is the thread's last entry, the block is released on the way out.
-void leave_block(std::uint16_t handle);
+inline void leave_block(std::uint16_t handle) {
+    BlockSlot& slot = block_slots[handle];
+    if (slot.use.load(std::memory_order_relaxed) == BlockUse::closed && !slot.gate.entered_again()) {
+        release_closed_block(slot);
+    }
+    slot.gate.leave();
+}
 
 // Closes a block the calling thread is inside: from now on no thread enters
 // it, and it is released when the thread's last entry leaves.

@@ -38,11 +38,11 @@ std::uint16_t run_in_frame(Work work) {
 // entered for the time of the call: a call on the same instance from
 // another thread waits until this one has returned. Returns
 // result_no_instance (70), touching nothing, when the handle names no
-// instance (also one destroyed while this call waited) or the library is
-// not ready. This is the one place where a call takes hold of an instance.
+// instance (also one destroyed while this call waited); a library that is
+// not ready has none. This is the one place where a call takes hold of an
+// instance.
 template <typename Work>
 std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
-    if (!library_ready()) return result_no_instance;
     auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
     if (in == nullptr) return result_no_instance;
     const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
