@@ -94,7 +94,7 @@ def main():
     print(f"  conversion of str (str - bytes)  "
           f"{many - ns['calc_many, bytes']:8.0f} ns/formula")
     print(f"  4 threads / 1 thread, speed      {speedup:8.2f}   "
-          f"(target >= {THREADS_TARGET} once the engine is thread-safe)")
+          f"(target >= {THREADS_TARGET})")
 
     failed = []
     if args.check and ratio > CALC_MANY_TARGET:

@@ -1,11 +1,12 @@
 // The evaluator's part of a data block: the evaluation stack, the
-// interpreter's operand pointer, the text sink and the scratch of the list
-// functions, concatenation and the random generator.
+// interpreter's operand pointer, the string area's record, the text sink and
+// the scratch of the list functions, concatenation and the random generator.
 #pragma once
 
 #include <cstdint>
 
 #include "compiler/bytecode.h"
+#include "evaluator/string_area.h"
 #include "numeric/value.h"
 
 namespace kalven {
@@ -38,6 +39,7 @@ struct EvaluationState {
     const std::uint8_t* operand_end;
     std::uint16_t current_column;
     std::uint16_t current_row;
+    StringArea string_area;  // the instance's own: created with it, released with it
     TextSink sink;
     bool sink_attached;
     // list functions

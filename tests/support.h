@@ -13,11 +13,15 @@
 
 namespace kalven::testing {
 
-// A data block of its own for tests that work on the stack directly.
+// A data block of its own for tests that work on the stack directly, with
+// an empty stack and an empty string area of its own (the same area from
+// test to test, as an instance keeps its area from request to request).
 inline Instance& fresh_instance() {
     static Instance in;
+    const StringArea area = in.evaluation.string_area;
     in = initial_data_block();
-    in.evaluation.stack_top = -1;
+    in.evaluation.string_area = area;
+    reset_stack(in);
     return in;
 }
 

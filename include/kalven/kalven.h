@@ -16,16 +16,26 @@
  * the KALVEN_ codes below, each named. kalven_result_text gives a short text
  * for any code.
  *
- * Threads: the string area that holds string values is shared by all
- * instances, so at most one call that takes a handle may run at a time
- * across all instances of the library. Serialise those calls; never enter
- * one instance from two threads at once. kalven_result_text, kalven_version,
- * kalven_function_count and kalven_function_info read constant data and may
- * be called from any thread at any time.
+ * Threads: instances are independent of one another. Any number of them
+ * may be used on any threads at the same time, and each call gives exactly
+ * what it gives when every call runs on one thread. Instances may be created
+ * and destroyed on any thread, and handed from thread to thread. One instance
+ * entered by several threads at once takes their calls in turn: a call waits
+ * until the one already inside the instance has returned. Destroying an
+ * instance waits in the same way for a call another thread is making on it;
+ * once CE16DESTROYINSTANCE has returned, every call with its handle returns
+ * KALVEN_NO_INSTANCE (until the number is issued again; see
+ * CE16DESTROYINSTANCE). The message handler may be installed from any thread
+ * at any time (see kalven_set_message_handler). kalven_result_text,
+ * kalven_version, kalven_function_count and kalven_function_info read
+ * constant data and may be called from any thread at any time. The profile
+ * is found through the environment (KALVEN_PROFILE, XDG_CONFIG_HOME, HOME)
+ * when the library is loaded and by CEHANDLEWM_WININICHANGE: a host that
+ * changes the environment while such a call runs on another thread races
+ * with it, as with any getenv.
  *
  * If library initialisation fails when the library is loaded (a string of
- * its string table cannot be loaded, or no memory for the string area), the
- * engine stays unready: WEP then returns 0, kalven_function_count 0, and
+ * its string table cannot be loaded), the engine stays unready: WEP then returns 0, kalven_function_count 0, and
  * every entry point that takes a handle returns KALVEN_NO_INSTANCE without
  * touching its arguments.
  */
@@ -94,15 +104,28 @@ KALVEN_API const char* kalven_version(void);
 KALVEN_API uint16_t WEP(uint16_t code);
 
 /* Creates an instance: a private copy of the library's initial engine
- * state, with the national settings read when the library was loaded.
- * Stores its handle in *handle and returns KALVEN_OK; returns
- * KALVEN_NO_INSTANCE when no memory can be had or handle is null (handle
- * then unchanged), or an internal error number. */
+ * state, with the national settings read when the library was loaded, and
+ * a string area of its own (1024 bytes to begin with). Stores its handle in
+ * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no memory
+ * can be had or handle is null, KALVEN_ERROR_NO_STRING_MEMORY when the
+ * string area cannot be had (*handle is then unchanged and nothing is kept),
+ * or another internal error number. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
-/* Releases an instance. Returns KALVEN_OK, or KALVEN_NO_INSTANCE when the
- * handle names no instance (released before, or never issued); nothing is
- * touched then. */
+/* Releases an instance and its string area. Returns KALVEN_OK, or
+ * KALVEN_NO_INSTANCE when the handle names no instance (released before, or
+ * never issued); nothing is touched then.
+ *
+ * A call that another thread is making on the instance is waited for, and
+ * returns as it would have. From then on the handle names no instance: every
+ * call with it returns KALVEN_NO_INSTANCE, a call that was waiting to enter
+ * the instance too. The number comes back only when CE16CREATEINSTANCE
+ * issues it again: handles are issued in turn from 1 to 65535 and round
+ * again, skipping those in use, and each instance holds two (one for its
+ * string area), so a released number is issued again only after every other
+ * free number has been. Called from the message handler during a call on the
+ * same instance, it returns KALVEN_OK at once, the handle names no instance
+ * from then on, and the instance is released when that call returns. */
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
 
 /* Evaluates one formula.
@@ -269,13 +292,21 @@ KALVEN_API const kalven_function* kalven_function_info(size_t index);
  *   style: 0x40 (OK button, critical icon) or 0x20 (OK button, warning icon)
  *   text:  the message text; caption: "Vireo Spreadsheet Cell Engine"
  * The handler runs on the calling thread while the entry point waits, like a
- * modal message box; the texts are valid only during the call. */
+ * modal message box; the texts are valid only during the call. Calls on
+ * different threads may deliver messages at the same time, so a handler must
+ * allow for that. A handler may call the engine, on the instance whose call
+ * raised the message too (that call waits until the handler returns). */
 typedef void (*kalven_message_handler)(uint16_t alarm, uint16_t style, const char* text, const char* caption,
                                        void* context);
 
-/* Installs a message handler (a null handler restores the default, one line
- * "Vireo Spreadsheet Cell Engine: <text>" on standard error) and returns the
- * previous one. Library-wide; not for use while another call runs. */
+/* Installs a message handler with its context (a null handler restores the
+ * default, one line "Vireo Spreadsheet Cell Engine: <text>" on standard
+ * error) and returns the previous handler. Library-wide; from any thread at
+ * any time, also while calls run. The handler and its context are replaced
+ * together: a message goes to the pair installed when its delivery begins. A
+ * delivery that began on another thread before this call may still be
+ * running with the previous pair when it returns: keep the previous context
+ * valid until the calls that were running then have returned. */
 KALVEN_API kalven_message_handler kalven_set_message_handler(kalven_message_handler handler, void* context);
 
 #ifdef __cplusplus

@@ -15,8 +15,9 @@
 // failure; both derive from kalven::Error. calc and settings_changed return
 // codes and never throw for the engine's own failures. A failed creation
 // leaves an engine that is false and answers every call with 70
-// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. The
-// threading rule of kalven.h holds: one call at a time across all engines.
+// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. Threads
+// as in kalven.h: engines are independent and may be used on any threads at
+// once; the calls of several threads on one engine take turns.
 #ifndef KALVEN_KALVEN_HPP
 #define KALVEN_KALVEN_HPP
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "code_page.h"
-#include "engine_call_guard.h"
 #include "outcome.h"
 #include "python_values.h"
 
@@ -42,7 +41,6 @@ void work(const Instance& instance, Batch& batch) noexcept {
             const std::size_t begin = batch.next.fetch_add(batch.chunk);
             if (begin >= batch.size()) return;
             const std::size_t end = std::min(batch.size(), begin + batch.chunk);
-            EngineCallGuard guard;
             for (std::size_t i = begin; i < end; ++i) {
                 if (batch.to_run[i]) batch.outcomes[i] = evaluate(instance.engine(), batch.text(i));
             }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "engine_call_guard.h"
 #include "outcome.h"
 #include "python_values.h"
 
@@ -76,7 +75,6 @@ std::string profile_path(const py::object& profile) {
 template <typename Make>
 Outcome run_released(Make make) {
     py::gil_scoped_release released;
-    EngineCallGuard guard;
     return make();
 }
 

@@ -1,5 +1,4 @@
-// instance.h - one engine instance, created and released under the
-// EngineCallGuard, with the code page its texts are in.
+// instance.h - one engine instance, with the code page its texts are in.
 #ifndef KALVEN_PYTHON_INSTANCE_H
 #define KALVEN_PYTHON_INSTANCE_H
 
@@ -10,9 +9,8 @@
 
 namespace kalven::python {
 
-// Takes the guard itself in each call below; the caller of engine() takes it
-// around each use. None of these touches a Python object, so they may run
-// without the GIL.
+// None of these touches a Python object, so they may run without the GIL.
+// Calls of several threads on one instance take turns inside the engine.
 class Instance {
 public:
     // Throws EngineError when no instance can be created.

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "evaluator/string_area.h"
+#include "engine/instance.h"
+#include "engine/memory_block.h"
 #include "kalven/kalven.h"
 
 extern "C" {
@@ -39,6 +40,12 @@ void free(void* p) { __libc_free(p); }
 
 namespace {
 
+// The size of the instance's own string area.
+std::uint16_t string_area_size(std::uint16_t handle) {
+    return static_cast<const kalven::Instance*>(kalven::block_address(handle, kalven::BlockUse::instance))
+        ->evaluation.string_area.size;
+}
+
 std::vector<std::string> corpus() {
     std::ifstream in(KALVEN_BENCH_CORPUS);
     std::vector<std::string> formulas;
@@ -60,7 +67,7 @@ TEST(Allocation, RequestsAllocateNothing) {
     char result[KALVEN_RESULT_SIZE];
     for (std::size_t i = 0; i < texts.size(); ++i) CE16CALCNOW(handle, work[i].data(), result);  // warm-up
 
-    const std::uint16_t area_size = kalven::string_area().size;
+    const std::uint16_t area_size = string_area_size(handle);
     const long before = heap_calls;
     int requests = 0;
     while (requests < 10000) {
@@ -70,7 +77,7 @@ TEST(Allocation, RequestsAllocateNothing) {
         }
     }
     const long calls = heap_calls - before;
-    EXPECT_EQ(kalven::string_area().size, area_size);
+    EXPECT_EQ(string_area_size(handle), area_size);
     EXPECT_EQ(calls, 0) << "heap calls in " << requests << " requests";
     CE16DESTROYINSTANCE(handle);
 }
@@ -82,13 +89,13 @@ TEST(Allocation, OnlyAGrowingStringAreaAllocates) {
     const std::string literal(200, 'A');
     std::string formula = "+\"" + literal + "\"&\"\"";
     std::string text = formula;
-    const std::uint16_t size = kalven::string_area().size;
+    const std::uint16_t size = string_area_size(handle);
     const long before = heap_calls;
     const std::uint16_t code = CE16CALCNOW(handle, text.data(), result);
     const long calls = heap_calls - before;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(result, literal);
-    EXPECT_EQ(kalven::string_area().size, size);
+    EXPECT_EQ(string_area_size(handle), size);
     EXPECT_EQ(calls, 0);
     CE16DESTROYINSTANCE(handle);
 }

@@ -31,6 +31,15 @@ TEST_P(Diagnosis, OffsetAndReason) {
     EXPECT_STREQ(d.reason, c.reason);
     // The original entry refuses the same text.
     EXPECT_EQ(e.calc(c.text), "#19");
+    // The same after texts whose failures leave entries on the operator
+    // stack: a diagnosis depends on its text alone.
+    for (const char* before : {"+1+*2", "@SUM(1,", "+(1+2", "+1)*2"}) {
+        kalven_diagnosis left{};
+        kalven_diagnose(e.handle, before, &left);
+        ASSERT_EQ(kalven_diagnose(e.handle, c.text.c_str(), &d), KALVEN_NOT_A_FORMULA);
+        EXPECT_EQ(d.offset, c.offset) << "after " << before;
+        EXPECT_STREQ(d.reason, c.reason) << "after " << before;
+    }
 }
 
 const std::string long_text = "+" + std::string(242, '1');

@@ -69,6 +69,8 @@ struct kalven_settings Calculator::settings() const {
     return s;
 }
 
+void Calculator::apply_settings(const struct kalven_settings& settings) { kalven_set_settings(handle_, &settings); }
+
 void Calculator::read_profile(const char* path) { kalven_read_profile(handle_, path); }
 
 Calculator::Outcome Calculator::not_a_formula(std::size_t offset, std::string reason) {

@@ -37,6 +37,7 @@ public:
     std::uint16_t creation_code() const { return creation_code_; }
 
     struct kalven_settings settings() const;
+    void apply_settings(const struct kalven_settings& settings);
     void read_profile(const char* path);
 
     // Evaluates a text of the engine's code page.

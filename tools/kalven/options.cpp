@@ -29,6 +29,8 @@ constexpr const char* help_text =
     "                      instead of its result\n"
     "      --raw           pass bytes through unconverted (the engine works in code\n"
     "                      page 1004; in a UTF-8 locale kalven converts to it and back)\n"
+    "  -j, --jobs=N        evaluate the input lines on N threads (1 to 256, default\n"
+    "                      1); the output is the same, in the same order\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "  --                  end the options: every argument after it is a formula\n"
@@ -58,7 +60,7 @@ constexpr const char* help_text =
 
 enum : int { opt_bytecode = 256, opt_json, opt_raw };
 
-constexpr const char* short_options = "-:hVf:p:";  // "-": other arguments in order; ":": missing arguments
+constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
 
 constexpr struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -68,6 +70,7 @@ constexpr struct option long_options[] = {
     {"bytecode", no_argument, nullptr, opt_bytecode},
     {"json", no_argument, nullptr, opt_json},
     {"raw", no_argument, nullptr, opt_raw},
+    {"jobs", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -149,6 +152,22 @@ ParseResult option_error(int c, char** args) {
     return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
 }
 
+constexpr unsigned most_jobs = 256;
+
+// A number of jobs from 1 to most_jobs, digits only.
+bool parse_jobs(const char* text, unsigned& jobs) {
+    unsigned n = 0;
+    if (*text == '\0') return false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(*c - '0');
+        if (n > most_jobs) return false;
+    }
+    if (n == 0) return false;
+    jobs = n;
+    return true;
+}
+
 void add_argument(Options& options, const char* arg) {
     if (std::strcmp(arg, "-") == 0) {
         options.sources.emplace_back(arg);
@@ -204,6 +223,11 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
                 break;
             case opt_raw:
                 options.raw = true;
+                break;
+            case 'j':
+                if (!parse_jobs(optarg, options.jobs)) {
+                    return usage_error("invalid number of jobs '" + std::string(optarg) + "' (1 to 256)");
+                }
                 break;
             default:
                 return option_error(c, args.data());

@@ -10,6 +10,7 @@ struct Options {
     bool bytecode = false;  // --bytecode: the bytecode instead of the result
     bool json = false;      // --json: one JSON object per line
     bool raw = false;       // --raw: bytes pass through unconverted
+    unsigned jobs = 1;      // -j, --jobs N: batch input on N threads
     bool has_profile = false;
     std::string profile;               // --profile FILE
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
