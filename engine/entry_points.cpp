@@ -11,6 +11,7 @@
 #include "engine/platform/message_box.h"
 #include "engine/platform/upper_case.h"
 #include "engine/request.h"
+#include "evaluator/cells.h"
 #include "kalven/kalven.h"
 
 namespace kalven {
@@ -63,7 +64,10 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     return run_in_frame(&initial_data_block(), 0, Ordinal::destroy, [handle](Instance*) -> std::uint16_t {
         // Only an instance may be released through this entry: the string
         // area's handle, or any other, names no instance.
-        if (instance_for(handle) == nullptr || !release_block(handle)) return result_no_instance;
+        Instance* released = instance_for(handle);
+        if (released == nullptr) return result_no_instance;
+        release_range_cells(*released);
+        release_block(handle);
         return result_success;
     });
 }

@@ -28,6 +28,7 @@ enum class Ordinal : std::uint16_t {
     settings = 9,
     set_settings = 10,
     read_profile = 11,
+    set_cell_reader = 12,
 };
 
 // True when the library initialised at load.
