@@ -17,11 +17,14 @@ namespace {
 static_assert(std::is_same_v<decltype(CellSource::reader), kalven_cell_reader>,
               "the data block holds the reader as the interface declares it");
 
-// A string value whose text is not kept: its handle names no block, so it
-// reads as the empty text.
-constexpr StackValue string_without_text = string_value(FarReference{0, 0});
-
 constexpr std::uint64_t packed_exponent_mask = 0x7FF0'0000'0000'0000ULL;
+constexpr std::uint64_t packed_na = 0xFFF0'0000'0000'0000ULL;
+constexpr std::uint64_t packed_err = 0x7FF0'0000'0000'0000ULL;
+// A reference to no text (block handle 0, offset 0): it reads as the empty
+// text.
+constexpr std::uint64_t packed_string_without_text = 0x7FF0'0001'0000'0000ULL;
+static_assert(unpack(packed_string_without_text) == string_value(FarReference{0, 0}));
+static_assert(unpack(packed_na) == constants::na && unpack(packed_err) == constants::err);
 
 std::atomic<int> range_memory_refusals{0};
 
@@ -34,35 +37,30 @@ unsigned kind_of(const kalven_cell& cell) {
     return static_cast<unsigned>(kind);
 }
 
-// The double as a value: exactly, with -0.0 as the 0 every formula makes; a
+// The double's bits: exactly, with -0.0 as the 0 every formula makes; a
 // double that is not finite has no value in the engine and is ERR.
-StackValue number_value(double d) {
+std::uint64_t packed_number(double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
-    if ((bits & packed_exponent_mask) == packed_exponent_mask) return constants::err;
-    if ((bits & ~packed_sign_bit) == 0) return constants::zero;
-    return unpack(bits);
+    if ((bits & packed_exponent_mask) == packed_exponent_mask) return packed_err;
+    if ((bits & ~packed_sign_bit) == 0) return 0;
+    return bits;
 }
 
 // A string the engine can hold: a text of at most 239 characters.
 bool usable_text(const char* text) { return text != nullptr && ::strnlen(text, longest_string + 1) <= longest_string; }
 
-// What the reader filled in, as a value; a string is checked, and its text
-// left where it is (`text`).
-StackValue value_of(const kalven_cell& cell, const char*& text) {
-    text = nullptr;
+// What the reader filled in, as a packed value; a string is checked, and its
+// text left where it is.
+std::uint64_t packed_value(const kalven_cell& cell) {
     switch (kind_of(cell)) {
         case KALVEN_CELL_NUMBER:
-            return number_value(cell.number);
+            return packed_number(cell.number);
         case KALVEN_CELL_STRING:
-            if (!usable_text(cell.text)) return constants::err;
-            text = cell.text;
-            return string_without_text;
+            return usable_text(cell.text) ? packed_string_without_text : packed_err;
         case KALVEN_CELL_NA:
-            return constants::na;
-        case KALVEN_CELL_ERR:
-            return constants::err;
-        default:
-            return constants::err;
+            return packed_na;
+        default:  // KALVEN_CELL_ERR, and what is no kind
+            return packed_err;
     }
 }
 
@@ -85,9 +83,9 @@ void grow_range_cells(Instance& in, std::uint32_t cells_in_range) {
     int refusals = range_memory_refusals.load(std::memory_order_relaxed);
     while (refusals > 0 && !range_memory_refusals.compare_exchange_weak(refusals, refusals - 1)) {
     }
-    void* values = refusals > 0 ? nullptr : std::realloc(memory.values, std::size_t{capacity} * sizeof(StackValue));
+    void* values = refusals > 0 ? nullptr : std::realloc(memory.values, std::size_t{capacity} * sizeof(std::uint64_t));
     if (values == nullptr) fail_request(in, error::no_cell_memory);
-    memory.values = static_cast<StackValue*>(values);
+    memory.values = static_cast<std::uint64_t*>(values);
     memory.capacity = capacity;
 }
 
@@ -106,23 +104,33 @@ void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
         push(in, constants::zero);
         return;
     }
-    const char* text;
-    const StackValue value = value_of(cell, text);
-    if (text != nullptr) {
-        push_string(in, text);  // copied before the reader is called again
+    const std::uint64_t packed = packed_value(cell);
+    if (packed == packed_string_without_text) {
+        push_string(in, cell.text);  // copied before the reader is called again
     } else {
-        push(in, value);
+        push(in, unpack(packed));
     }
 }
 
-RangeCell read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row) {
+bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
     const kalven_cell cell = read(cells, column, row);
-    if (is_empty(cell)) return RangeCell{true, constants::zero};
-    const char* text;
-    return RangeCell{false, value_of(cell, text)};
+    if (is_empty(cell)) return false;
+    packed = packed_value(cell);
+    return true;
 }
 
-std::span<const StackValue> read_range(Instance& in, CellRange r) {
+std::uint32_t count_range(Instance& in, CellRange r) {
+    const CellSource cells = in.evaluation.cells;
+    std::uint32_t count = 0;
+    for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
+        for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
+            count += is_empty(read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row))) ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+std::span<const std::uint64_t> read_range(Instance& in, CellRange r) {
     const CellSource cells = in.evaluation.cells;
     RangeCells& memory = in.evaluation.range_cells;
     const std::uint32_t cells_in_range = r.cell_count();
@@ -132,8 +140,7 @@ std::span<const StackValue> read_range(Instance& in, CellRange r) {
             const kalven_cell cell = read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
             if (is_empty(cell)) continue;
             if (count == memory.capacity) grow_range_cells(in, cells_in_range);
-            const char* text;
-            memory.values[count++] = value_of(cell, text);
+            memory.values[count++] = packed_value(cell);
         }
     }
     return {memory.values, count};

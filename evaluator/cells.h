@@ -60,42 +60,43 @@ constexpr bool is_range_value(const StackValue& v) { return v.is_na() && (v.mant
 
 constexpr CellRange range_of(const StackValue& v) {
     return CellRange{static_cast<std::uint16_t>((v.mantissa >> 40) & 0xFF),
-                     static_cast<std::uint16_t>(v.mantissa >> 16), static_cast<std::uint16_t>((v.mantissa >> 32) & 0xFF),
-                     static_cast<std::uint16_t>(v.mantissa)};
+                     static_cast<std::uint16_t>(v.mantissa >> 16),
+                     static_cast<std::uint16_t>((v.mantissa >> 32) & 0xFF), static_cast<std::uint16_t>(v.mantissa)};
 }
 
 // --- reading a range ----------------------------------------------------------
 //
 // The walk order: by columns, left to right, each column from top to bottom.
-// Every cell is read exactly once. A string cell's value does not refer to
-// its text, which no list function reads: it reads as the empty text.
+// Every cell is read exactly once. A cell's value comes in its packed form
+// (unpack gives the value): a number as its double, NA and ERR as their
+// patterns, a string as a reference to no text, which reads as the empty
+// text (no list function reads a string's text).
 
-// What one cell of a range holds: nothing, or a value.
-struct RangeCell {
-    bool empty;
-    StackValue value;
-};
+// Reads one cell of a range: false when it is empty, else its value.
+bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed);
 
-RangeCell read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row);
-
-// Calls visit(value) for each cell that is not empty, in walk order, as it
-// is read.
+// Calls visit(packed value) for each cell that is not empty, in walk order,
+// as it is read.
 template <typename Visit>
 void visit_range(Instance& in, CellRange r, Visit visit) {
     const CellSource cells = in.evaluation.cells;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
-            const RangeCell cell =
-                read_range_cell(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
-            if (!cell.empty) visit(cell.value);
+            std::uint64_t packed;
+            if (read_range_cell(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), packed)) {
+                visit(packed);
+            }
         }
     }
 }
 
+// The number of cells that are not empty; each is read once, in walk order.
+std::uint32_t count_range(Instance& in, CellRange r);
+
 // The values of the cells that are not empty, in walk order, in the
 // instance's range memory: valid until the next read_range. The memory
 // grows as a range needs it and stays; error 72 when it cannot grow.
-std::span<const StackValue> read_range(Instance& in, CellRange r);
+std::span<const std::uint64_t> read_range(Instance& in, CellRange r);
 
 // Releases the instance's range memory (when the instance is released).
 void release_range_cells(Instance& in);

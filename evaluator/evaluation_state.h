@@ -42,13 +42,13 @@ struct CellSource {
     void* context;
 };
 
-// The values of one range's cells that are not empty, in walk order, for
-// the list functions whose result depends on the order. The memory is the
-// instance's own, outside its data block (a whole sheet's values are far
-// more than 64 KB); it is kept from request to request and released with
-// the instance.
+// The values of one range's cells that are not empty, in walk order and in
+// their packed form, for the list functions whose result depends on the
+// order. The memory is the instance's own, outside its data block (a whole
+// sheet's values are far more than 64 KB); it is kept from request to
+// request and released with the instance.
 struct RangeCells {
-    StackValue* values;
+    std::uint64_t* values;
     std::uint32_t capacity;  // values it has room for
 };
 

@@ -267,7 +267,7 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  *   sheet: the list functions walk it without the evaluation stack. For
  *   @SUM, @AVG, @VAR and @STD, whose result depends on the order in which
  *   the cells meet, the engine holds one range's values at a time in memory
- *   of the instance's own (11 bytes a cell that is not empty), kept for the
+ *   of the instance's own (8 bytes a cell that is not empty), kept for the
  *   next request and released with the instance; when that memory cannot be
  *   had the request fails with KALVEN_ERROR_NO_CELL_MEMORY. @COUNT, @MIN and
  *   @MAX need none.

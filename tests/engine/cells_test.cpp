@@ -184,11 +184,7 @@ TEST_F(Cells, ReferencesGiveWhatTheirValuesWrittenOutGive) {
 
 TEST_F(Cells, StringCellsKeepTheirText) {
     const std::pair<const char*, const char*> cases[] = {
-        {"+A3", "text"},
-        {"+C1&A3", "abctext"},
-        {"+A3&\"s\"", "textS"},
-        {"+A1", "1"},
-        {"@SUM(A1..A3)", "3.5"},
+        {"+A3", "text"}, {"+C1&A3", "abctext"}, {"+A3&\"s\"", "textS"}, {"+A1", "1"}, {"@SUM(A1..A3)", "3.5"},
     };
     for (const auto& [formula, text] : cases) {
         const Result r = evaluate(engine.handle, formula);
@@ -360,11 +356,11 @@ TEST(CellReader, TheWholeSheet) {
     ASSERT_EQ(kalven_set_cell_reader(engine.handle, Counting::read, &counting), KALVEN_OK);
     const std::uint32_t sheet = 256 * 8192;
     const std::pair<const char*, const char*> cases[] = {
-        {"@SUM(A1..IV8192)", "524288"},          // half the cells hold 0.5
-        {"@COUNT(IV8192..A1)", "1048576"},       // the other half are empty
-        {"@AVG($A$1..IV8192)", "0.5"},           //
-        {"@MAX(A1..IV8192)", "0.5"},             //
-        {"@STD(A1..IV8192,A1..IV8192)", "0"},    //
+        {"@SUM(A1..IV8192)", "524288"},        // half the cells hold 0.5
+        {"@COUNT(IV8192..A1)", "1048576"},     // the other half are empty
+        {"@AVG($A$1..IV8192)", "0.5"},         //
+        {"@MAX(A1..IV8192)", "0.5"},           //
+        {"@STD(A1..IV8192,A1..IV8192)", "0"},  //
         {"@SUM(IV1..A8192)-@SUM(A1..IV8192)", "0"},
     };
     for (const auto& [formula, text] : cases) {
@@ -402,20 +398,34 @@ TEST(CellReader, RangeMemoryThatCannotBeHad) {
 
 // --- differential: ranges against their cells written out ---------------------
 
-// A random sheet of `columns` x `rows` cells from A1: numbers of mixed
-// magnitudes and signs, so that the order of the additions shows in the
-// last bits, with strings, NA, ERR and empty cells among them.
-Sheet random_sheet(std::mt19937_64& random, int columns, int rows, bool specials) {
+// What a random sheet holds.
+enum class Mix {
+    numbers,   // numbers of both signs and mixed magnitudes, so that the
+               // order of the additions shows in the last bits
+    specials,  // with strings, NA and ERR among them
+    positive,  // positive numbers only: long runs of like additions, with carries
+    huge,      // positive numbers near the largest, so that the sum overflows
+    tiny,      // numbers near the smallest, with zeros and subnormal doubles
+};
+
+// A random sheet of `columns` x `rows` cells from A1, some of them empty.
+Sheet random_sheet(std::mt19937_64& random, int columns, int rows, Mix mix) {
     Sheet s;
     std::uniform_int_distribution<int> what(0, 19);
-    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_real_distribution<double> mantissa(mix == Mix::positive || mix == Mix::huge ? 0.5 : -1, 1);
     std::uniform_int_distribution<int> exponent(-8, 16);
+    const bool specials = mix == Mix::specials;
     for (int c = 0; c < columns; ++c) {
         for (int r = 1; r <= rows; ++r) {
             const int w = what(random);
             const std::pair<std::uint16_t, std::uint16_t> at{static_cast<std::uint16_t>(c),
                                                              static_cast<std::uint16_t>(r)};
             if (w < 3) continue;  // empty
+            double number = std::ldexp(mantissa(random), 3 * exponent(random));
+            if (mix == Mix::huge) number = std::ldexp(mantissa(random), 1020 + static_cast<int>(random() % 4));
+            if (mix == Mix::tiny) {
+                number = w == 3 ? 0.0 : std::ldexp(mantissa(random), w == 4 && random() % 4 == 0 ? -1040 : -1000);
+            }
             if (specials && w == 3) {
                 s.cells[at] = Sheet::Cell{KALVEN_CELL_STRING, 0, "s" + std::to_string(r)};
             } else if (specials && w == 4 && random() % 8 == 0) {
@@ -423,7 +433,7 @@ Sheet random_sheet(std::mt19937_64& random, int columns, int rows, bool specials
             } else if (specials && w == 5 && random() % 16 == 0) {
                 s.cells[at] = Sheet::Cell{KALVEN_CELL_ERR, 0, {}};
             } else {
-                s.cells[at] = Sheet::Cell{KALVEN_CELL_NUMBER, std::ldexp(mantissa(random), 3 * exponent(random)), {}};
+                s.cells[at] = Sheet::Cell{KALVEN_CELL_NUMBER, number, {}};
             }
         }
     }
@@ -454,6 +464,21 @@ std::string describe(const kalven::StackValue& v) {
     return text;
 }
 
+// A sum that leaves the largest exponent is ERR, as on the stack.
+TEST(CellReader, SumsThatOverflow) {
+    OddCell cell{KALVEN_CELL_NUMBER, std::ldexp(1.5, 1023), nullptr};
+    Engine engine;
+    ASSERT_EQ(kalven_set_cell_reader(engine.handle, read_odd_cell, &cell), KALVEN_OK);
+    EXPECT_EQ(engine.calc("+A1+A2"), "ERR");
+    EXPECT_EQ(engine.calc("@SUM(A1..A2)"), "ERR");
+    EXPECT_EQ(engine.calc("@SUM(A1)"), "********");
+    cell.number = std::ldexp(1.0, 1022);
+    EXPECT_EQ(engine.calc("@SUM(A1..A2)"), "********");
+    EXPECT_EQ(engine.calc("@SUM(A1..A3)"), "********");
+    EXPECT_EQ(describe(stack_result(engine.handle, "@SUM(A1..A4)")), describe(kalven::constants::err));
+    EXPECT_EQ(engine.calc("+A1+A2+A3+A4"), "ERR");
+}
+
 // @F(A1..C5) against @F(A1,A2,...,C5) with the cells in walk order and the
 // empty ones left out, over random sheets, for every list function and every
 // way of naming the range's corners.
@@ -462,7 +487,7 @@ TEST(CellDifferential, RangesAgainstTheirCellsWrittenOut) {
     Engine engine;
     const char* functions[] = {"@SUM(", "@AVG(", "@COUNT(", "@MIN(", "@MAX(", "@VAR(", "@STD("};
     for (int round = 0; round < 300; ++round) {
-        Sheet sheet = random_sheet(random, 3, 5, round % 3 != 0);
+        Sheet sheet = random_sheet(random, 3, 5, round % 3 != 0 ? Mix::specials : Mix::numbers);
         ASSERT_EQ(kalven_set_cell_reader(engine.handle, Sheet::read, &sheet), KALVEN_OK);
         std::string written_out;
         for (const auto& [at, cell] : sheet.cells) {  // the map is ordered by column, then row
@@ -483,14 +508,16 @@ TEST(CellDifferential, RangesAgainstTheirCellsWrittenOut) {
 
 // Ranges of more cells than any formula can write out, against the list
 // walk's own definition on the stack: @SUM adds the cells from the last to
-// the first, each addition the one on the stack.
+// the first, each addition the one on the stack (which the sum of a range
+// does in registers where it can).
 TEST(CellDifferential, LargeRangesAgainstTheStackAddition) {
     std::mt19937_64 random(8192);
     Engine engine;
-    for (int round = 0; round < 20; ++round) {
+    const Mix mixes[] = {Mix::numbers, Mix::specials, Mix::positive, Mix::huge, Mix::tiny};
+    for (int round = 0; round < 40; ++round) {
         const int columns = 1 + static_cast<int>(random() % 40);
         const int rows = 1 + static_cast<int>(random() % 300);
-        Sheet sheet = random_sheet(random, columns, rows, round % 2 == 0);
+        Sheet sheet = random_sheet(random, columns, rows, mixes[round % 5]);
         ASSERT_EQ(kalven_set_cell_reader(engine.handle, Sheet::read, &sheet), KALVEN_OK);
 
         kalven::Instance& model = kalven::testing::fresh_instance();
@@ -498,11 +525,13 @@ TEST(CellDifferential, LargeRangesAgainstTheStackAddition) {
         std::vector<kalven::StackValue> values;
         for (const auto& [at, cell] : sheet.cells) {
             switch (cell.kind) {
-                case KALVEN_CELL_NUMBER:
-                    values.push_back(kalven::testing::value_of(cell.number));
+                case KALVEN_CELL_NUMBER:  // what unpack gives, 0 for -0.0
+                    values.push_back(cell.number == 0 ? kalven::constants::zero
+                                                      : kalven::testing::value_of(cell.number));
                     break;
                 case KALVEN_CELL_STRING:
-                    values.push_back(kalven::string_value(kalven::FarReference{0, 0}));
+                    values.push_back(
+                        kalven::string_value(kalven::FarReference{0, 0}));  // no list function reads the text
                     break;
                 case KALVEN_CELL_NA:
                     values.push_back(kalven::constants::na);
@@ -516,10 +545,9 @@ TEST(CellDifferential, LargeRangesAgainstTheStackAddition) {
             kalven::push(model, *v);
             kalven::add(model);
         }
-        const std::string range = "A1.." + cell_name(static_cast<std::uint16_t>(columns - 1),
-                                                     static_cast<std::uint16_t>(rows));
-        EXPECT_EQ(describe(stack_result(engine.handle, "@SUM(" + range + ")")), describe(kalven::top(model)))
-            << range;
+        const std::string range =
+            "A1.." + cell_name(static_cast<std::uint16_t>(columns - 1), static_cast<std::uint16_t>(rows));
+        EXPECT_EQ(describe(stack_result(engine.handle, "@SUM(" + range + ")")), describe(kalven::top(model))) << range;
         // The count of the cells that are not empty.
         EXPECT_EQ(engine.calc("@COUNT(" + range + ")"), std::to_string(values.size())) << range;
     }
