@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kalven/kalven.h"
+#include "sheet.h"
 
 namespace kalven_command {
 
@@ -38,6 +39,10 @@ public:
 
     struct kalven_settings settings() const;
     void read_profile(const char* path);
+
+    // The cells references read, or none (null): references are NA. The
+    // sheet must outlive its use and not change while a request runs.
+    void use_cells(const Sheet* sheet);
 
     // Evaluates a text of the engine's code page.
     Outcome evaluate(std::string_view text);
