@@ -1,9 +1,9 @@
 #include "sheet.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <strings.h>
 
 namespace kalven_command {
 namespace {
