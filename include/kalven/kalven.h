@@ -287,8 +287,9 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * NULL }; the reader fills in what the cell holds. The engine copies a
  * string's text before it calls the reader again or returns, and keeps no
  * pointer of the reader's beyond the call. The reader must not call the
- * engine itself. Compiling alone (kalven_diagnose, kalven_bytecode) never
- * calls it. */
+ * engine itself; a C++ exception that leaves it ends the call with
+ * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
+ * kalven_bytecode) never calls it. */
 
 typedef enum {
     KALVEN_CELL_EMPTY = 0, /* nothing in the cell */

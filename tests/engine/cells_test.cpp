@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,24 @@ TEST(CellReader, NumbersAreExact) {
         ASSERT_EQ(v.kind, KALVEN_NUMBER);
         ASSERT_EQ(bits_of(v.number), bits_of(d));
     }
+}
+
+// A reader that throws ends the call with the unexpected failure, never a
+// crash, and the instance goes on.
+TEST(CellReader, AReaderThatThrows) {
+    struct Throwing {
+        static void read(void*, std::uint16_t, std::uint16_t row, kalven_cell* out) {
+            if (row == 2) throw std::runtime_error("no row 2");
+            out->kind = KALVEN_CELL_NUMBER;
+            out->number = 1;
+        }
+    };
+    Engine engine;
+    ASSERT_EQ(kalven_set_cell_reader(engine.handle, Throwing::read, nullptr), KALVEN_OK);
+    kalven_value v;
+    EXPECT_EQ(kalven_evaluate(engine.handle, "@SUM(A1..A3)", &v), KALVEN_ERROR_UNEXPECTED);
+    EXPECT_EQ(kalven_evaluate(engine.handle, "+A2", &v), KALVEN_ERROR_UNEXPECTED);
+    EXPECT_EQ(engine.calc("+A1+A3"), "2");
 }
 
 // The text a reader hands over need live only until it is called again.

@@ -26,6 +26,11 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The word in either case.
+bool is_word(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
+}
+
 // The text between the quotation marks, a doubled one read as one; false
 // when a quotation mark stands alone inside.
 bool unquoted(std::string_view quoted, std::string& text) {
@@ -140,11 +145,11 @@ bool parse_cell_value(std::string_view text, TextEncoding& encoding, CellValue& 
         }
         return true;
     }
-    if (strncasecmp(v.data(), "NA", v.size()) == 0 && v.size() == 2) {
+    if (is_word(v, "NA")) {
         value = CellValue{KALVEN_CELL_NA, 0, {}};
         return true;
     }
-    if (strncasecmp(v.data(), "ERR", v.size()) == 0 && v.size() == 3) {
+    if (is_word(v, "ERR")) {
         value = CellValue{KALVEN_CELL_ERR, 0, {}};
         return true;
     }
