@@ -92,23 +92,31 @@ void step_argument(Instance& in, StepOperation step) {
 // registers. Every other pair goes through the addition on the stack.
 void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
     in.evaluation.item_count += static_cast<std::uint32_t>(cells.size());
+    // The sum's parts; `like_sums` while it is a number with its leading one
+    // (so never NA, ERR or a string), and then the sign bit a like cell has.
     StackValue sum = top(in);
+    bool like_sums = false;
+    std::uint64_t sign = 0;
+    const auto take_sum = [&] {
+        like_sums = sum.exponent <= exponent_largest && (sum.mantissa & mantissa_leading_one) != 0;
+        sign = sum.kind == kind_positive ? 0 : 1;
+    };
+    take_sum();
     for (std::size_t i = cells.size(); i > 0;) {
         const std::uint64_t cell = cells[--i];
-        const auto exponent = static_cast<std::uint16_t>((cell >> 52) & 0x7FF);
-        const std::uint8_t kind = (cell & packed_sign_bit) ? kind_negative : kind_positive;
-        // A normal double (exponent 1..2046, never NA, ERR or a string) of
-        // the sum's sign, and a sum that is a number with its leading one.
-        const bool like = exponent != 0 && exponent <= sum.exponent && kind == sum.kind &&
-                          sum.exponent <= exponent_largest && (sum.mantissa & mantissa_leading_one) != 0;
-        if (!like) {
+        const unsigned exponent = (cell >> 52) & 0x7FF;
+        // A normal double (exponent 1 .. the sum's, so never NA, ERR or a
+        // string) of the sum's sign.
+        const bool like = like_sums && (cell >> 63) == sign && exponent - 1 < sum.exponent;
+        if (!like) [[unlikely]] {
             top(in) = sum;
             push_packed(in, cell);
             add_step(in);
             sum = top(in);
+            take_sum();
             continue;
         }
-        const unsigned shift = static_cast<unsigned>(sum.exponent - exponent);
+        const unsigned shift = sum.exponent - exponent;
         const std::uint64_t mantissa = ((cell & packed_fraction_mask) << 11) | mantissa_leading_one;
         const std::uint64_t aligned = shift >= 64 ? 0 : mantissa >> shift;
         const std::uint64_t total = sum.mantissa + aligned;
@@ -116,6 +124,7 @@ void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
             sum.mantissa = total;
         } else if (sum.exponent == exponent_largest) {
             sum = constants::err;  // the carry would leave the largest exponent
+            like_sums = false;
         } else {
             sum.mantissa = (total >> 1) | mantissa_leading_one;
             ++sum.exponent;
