@@ -11,6 +11,7 @@
 #include "engine/platform/message_box.h"
 #include "engine/platform/upper_case.h"
 #include "engine/request.h"
+#include "evaluator/cells.h"
 #include "evaluator/string_area.h"
 #include "kalven/kalven.h"
 
@@ -70,6 +71,7 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     // it (or, destroyed from a message handler during a call on it, when
     // that call leaves it).
     return run_on_instance(handle, [handle](Instance& in) -> std::uint16_t {
+        release_range_cells(in);
         release_string_area(in);
         close_block(handle);
         return result_success;

@@ -83,6 +83,7 @@ enum {
     KALVEN_ERROR_UNDEFINED_BYTECODE = 21, /* the interpreter met a bytecode without a handler */
     KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
     KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
+    KALVEN_ERROR_NO_CELL_MEMORY = 72,     /* no memory to hold the cells of a range (see kalven_set_cell_reader) */
     KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
                                              the library failed to initialise */
     KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
@@ -161,7 +162,7 @@ KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* applica
 typedef enum {
     KALVEN_NUMBER = 1, /* a number */
     KALVEN_STRING,     /* a string: text holds it */
-    KALVEN_NA,         /* NA, "not available" (cell references evaluate to NA) */
+    KALVEN_NA,         /* NA, "not available" (cell references without a cell reader) */
     KALVEN_ERR         /* ERR, the error value (7/0, @SQRT(-1)) */
 } kalven_kind;
 
@@ -262,6 +263,81 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
  * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
  * path (nothing is changed); KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
+
+/* ---- Cells ----------------------------------------------------------------
+ *
+ * The engine keeps no cells: without a cell reader every cell and range
+ * reference evaluates to NA. A host that has cells installs a reader, and
+ * the references of the formulas of that instance read their values from it:
+ *
+ *     static void read_cell(void *sheet, uint16_t column, uint16_t row, kalven_cell *out) {
+ *         if (column == 0 && row <= 3) { out->kind = KALVEN_CELL_NUMBER; out->number = row; }
+ *     }
+ *     kalven_set_cell_reader(h, read_cell, NULL);
+ *     kalven_evaluate(h, "@SUM(A1..B3)/A3", &v);   // (1+2+3)/3: B1..B3 are empty
+ *
+ * - A single cell reference is the cell's value: a number, a string, NA or
+ *   ERR; an empty cell is the number 0. A number is the double converted
+ *   exactly to the engine's value (-0.0 is 0); a double that is not finite
+ *   (infinity, NaN) is ERR.
+ * - A range is read by columns, left to right, each column from top to
+ *   bottom, whichever corner the formula names first. Empty cells are
+ *   skipped; every other cell is one argument of the kind it holds, exactly
+ *   as if it had been written as an argument in that place. So @SUM, @AVG,
+ *   @COUNT, @MIN, @MAX, @VAR and @STD give what they give for such arguments:
+ *   a string counts as 0 (and as an item), ERR wins over NA, and @COUNT
+ *   counts the cells that are not empty. A range may hold every cell of the
+ *   sheet: the list functions walk it without the evaluation stack. For
+ *   @SUM, @AVG, @VAR and @STD, whose result depends on the order in which
+ *   the cells meet, the engine holds one range's values at a time in memory
+ *   of the instance's own (8 bytes a cell that is not empty), kept for the
+ *   next request and released with the instance; when that memory cannot be
+ *   had the request fails with KALVEN_ERROR_NO_CELL_MEMORY. @COUNT, @MIN and
+ *   @MAX need none.
+ * - The functions that need more of a worksheet than its values (@VLOOKUP,
+ *   @HLOOKUP, @INDEX, @COLS, @ROWS, @CELL, @S, @N, @@, the database
+ *   functions @DSUM ... @DSTD, @NPV, @IRR) still yield NA, without reading
+ *   their ranges; a link reference (+<<file>>A1) is what it was.
+ * - A string is code page 1004 text, taken as it is (not upper-cased). A
+ *   string longer than 239 characters (the longest string value the engine
+ *   makes), a null text, and a kind that is none of the five are ERR.
+ * - Relative references are seen from cell A1, as they are compiled.
+ *
+ * The reader is called on the calling thread, during the call that
+ * evaluates the formula (CE16CALCNOW, kalven_evaluate): each cell of a range
+ * exactly once, in the order above, when its list function takes the range,
+ * and a single reference once each time the formula names it. Before each call *out is { KALVEN_CELL_EMPTY, 0,
+ * NULL }; the reader fills in what the cell holds. The engine copies a
+ * string's text before it calls the reader again or returns, and keeps no
+ * pointer of the reader's beyond the call. The reader must not call the
+ * engine itself; a C++ exception that leaves it ends the call with
+ * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
+ * kalven_bytecode) never calls it. */
+
+typedef enum {
+    KALVEN_CELL_EMPTY = 0, /* nothing in the cell */
+    KALVEN_CELL_NUMBER,    /* number holds the value */
+    KALVEN_CELL_STRING,    /* text holds the string */
+    KALVEN_CELL_NA,        /* NA */
+    KALVEN_CELL_ERR        /* ERR */
+} kalven_cell_kind;
+
+typedef struct kalven_cell {
+    kalven_cell_kind kind;
+    double number;    /* KALVEN_CELL_NUMBER */
+    const char* text; /* KALVEN_CELL_STRING: zero-terminated code page 1004 text, valid until the reader is
+                         called again or the request returns */
+} kalven_cell;
+
+/* column 0 = A ... 255 = IV, row 1 ... 8192. */
+typedef void (*kalven_cell_reader)(void* context, uint16_t column, uint16_t row, kalven_cell* out);
+
+/* Installs the instance's cell reader, with the context it is called with;
+ * a null reader removes it, and cell and range references are NA again.
+ * Returns KALVEN_OK; KALVEN_NO_INSTANCE when the handle names no instance.
+ * Installing is cheap: a host may install its reader for the duration of
+ * each call only. */
+KALVEN_API uint16_t kalven_set_cell_reader(uint16_t handle, kalven_cell_reader reader, void* context);
 
 /* ---- The function list ----------------------------------------------------- */
 

@@ -1,5 +1,6 @@
 // A request allocates nothing except when a string value grows the string
-// area past its size. The heap functions are wrapped to count calls.
+// area past its size, or a range needs more range memory than the instance
+// has had. The heap functions are wrapped to count calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,6 +98,40 @@ TEST(Allocation, OnlyAGrowingStringAreaAllocates) {
     EXPECT_EQ(result, literal);
     EXPECT_EQ(string_area_size(handle), size);
     EXPECT_EQ(calls, 0);
+    CE16DESTROYINSTANCE(handle);
+}
+
+// The host's cells cost nothing per request once the range memory has held
+// the largest range, installed for each call alone as a binding does.
+TEST(Allocation, CellsAllocateNothingOnceWarm) {
+    struct Sheet {
+        static void read(void*, std::uint16_t column, std::uint16_t row, kalven_cell* out) {
+            if (column == 1) {
+                out->kind = KALVEN_CELL_STRING;
+                out->text = "text";
+            } else if (row % 3 != 0) {
+                out->kind = KALVEN_CELL_NUMBER;
+                out->number = row * 0.25;
+            }
+        }
+    };
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    const char* formulas[] = {
+        "@SUM(A1..J100)", "@AVG(J100..A1)", "@VAR(A1..D50)", "@COUNT(A1..IV8192)", "@MIN(A1..C9)+@MAX(A1..C9)",
+        "+B1&A2",         "@SUM(A1..J100)"};
+    kalven_value v;
+    ASSERT_EQ(kalven_set_cell_reader(handle, Sheet::read, nullptr), 0);
+    for (const char* f : formulas) ASSERT_EQ(kalven_evaluate(handle, f, &v), 0) << f;  // warm-up
+    const long before = heap_calls;
+    for (int i = 0; i < 50; ++i) {
+        for (const char* f : formulas) {
+            kalven_set_cell_reader(handle, Sheet::read, nullptr);
+            kalven_evaluate(handle, f, &v);
+            kalven_set_cell_reader(handle, nullptr, nullptr);
+        }
+    }
+    EXPECT_EQ(heap_calls - before, 0);
     CE16DESTROYINSTANCE(handle);
 }
 

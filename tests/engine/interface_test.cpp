@@ -123,6 +123,7 @@ TEST(Interface, EveryResultCodeHasItsOwnText) {
                                    KALVEN_ERROR_UNDEFINED_BYTECODE,
                                    KALVEN_ERROR_LINK_NAME_TOO_LONG,
                                    KALVEN_ERROR_NO_STRING_MEMORY,
+                                   KALVEN_ERROR_NO_CELL_MEMORY,
                                    KALVEN_NO_INSTANCE,
                                    KALVEN_ERROR_UNEXPECTED};
     const std::string unknown = kalven_result_text(2);

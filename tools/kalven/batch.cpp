@@ -125,8 +125,8 @@ Status run_batch(const Options& options, Calculator& calculator, TextEncoding& e
         return run_sources(sources, sink);
     }
     // The workers' instances take the settings of this one (its profile's
-    // included), so every line gives what it gives here; this one
-    // evaluates the lines that draw random numbers, in input order.
+    // included) and the same cells, so every line gives what it gives here;
+    // this one evaluates the lines that draw random numbers, in input order.
     const struct kalven_settings engine_settings = calculator.settings();
     const TextEncoding::Mode mode = encoding.converts() ? TextEncoding::Mode::utf8 : TextEncoding::Mode::pass_through;
     std::vector<std::unique_ptr<Calculator>> more_calculators;
@@ -141,6 +141,7 @@ Status run_batch(const Options& options, Calculator& calculator, TextEncoding& e
             return Status::internal_error;
         }
         more_calculators.back()->apply_settings(engine_settings);
+        more_calculators.back()->use_cells(calculator.cells());  // read only while the batch runs
         more_encodings.push_back(std::make_unique<TextEncoding>(mode));
         calculators.push_back(more_calculators.back().get());
         encodings.push_back(more_encodings.back().get());

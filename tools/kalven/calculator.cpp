@@ -73,6 +73,11 @@ void Calculator::apply_settings(const struct kalven_settings& settings) { kalven
 
 void Calculator::read_profile(const char* path) { kalven_read_profile(handle_, path); }
 
+void Calculator::use_cells(const Sheet* sheet) {
+    cells_ = sheet;
+    kalven_set_cell_reader(handle_, sheet != nullptr ? Sheet::read : nullptr, const_cast<Sheet*>(sheet));
+}
+
 Calculator::Outcome Calculator::not_a_formula(std::size_t offset, std::string reason) {
     Outcome outcome;
     outcome.code = KALVEN_NOT_A_FORMULA;
