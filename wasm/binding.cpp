@@ -52,7 +52,6 @@ KALVEN_WASM_EXPORT const char* kalven_wasm_take_message() {
 // The 256 characters of code page 1004, as 16-bit units.
 KALVEN_WASM_EXPORT const char16_t* kalven_wasm_code_page() { return kalven::wasm::code_page_1004.data(); }
 
-#if defined(KALVEN_WASM_CELLS)
 // The cells of an evaluation come from JavaScript: index.js supplies this
 // import, which writes the kalven_cell of (column, row).
 extern "C" __attribute__((import_module("kalven"), import_name("read_cell"))) void read_cell_from_javascript(
@@ -77,4 +76,3 @@ KALVEN_WASM_EXPORT uint16_t kalven_wasm_evaluate_cells(uint16_t handle, const ch
     kalven_set_cell_reader(handle, nullptr, nullptr);
     return code;
 }
-#endif

@@ -126,7 +126,6 @@ class Runtime {
         this.refreshViews();
         exports._initialize();
         exports.kalven_wasm_start();
-        this.cellsSupported = typeof exports.kalven_wasm_evaluate_cells === 'function';
 
         const page = exports.kalven_wasm_code_page();
         this.decodeTable = Array.from(new Uint16Array(this.memory.buffer, page, 256), (u) => String.fromCharCode(u));
@@ -525,7 +524,6 @@ export async function createEngine(options = {}) {
     }
     const runtime = await load();
     const cells = cellReader(options.cells);
-    if (cells && !runtime.cellsSupported) throw new Error('kalven: cells are not supported yet');
     const wanted = [];
     for (const [name, index] of Object.entries(settingNames)) {
         if (options[name] !== undefined) wanted.push([index, settingByte(runtime, name, options[name])]);

@@ -280,14 +280,7 @@ describe('engines', () => {
     });
 });
 
-const cellsSupported = process.env.KALVEN_CELLS === 'ON';
-
 describe('cells', () => {
-    test('an engine without cells support says so', { skip: cellsSupported }, async () => {
-        await assert.rejects(createEngine({ cells: { A1: 5 } }), /cells are not supported yet/);
-        await assert.rejects(createEngine({ cells: () => 5 }), /cells are not supported yet/);
-    });
-
     test('cell names are checked', async () => {
         for (const name of ['A0', 'A8193', 'IW1', 'AAA1', '1A', 'A1B', '']) {
             await assert.rejects(createEngine({ cells: { [name]: 1 } }), { name: 'RangeError' }, name);
@@ -297,7 +290,7 @@ describe('cells', () => {
 
     const sheet = { A1: 5, A2: 'text', A3: null, B1: NA, B2: ERR, B3: 2.5, $C$1: 7, iv8192: 9 };
 
-    test('single cells and ranges', { skip: !cellsSupported && 'cells are not supported yet' }, async () => {
+    test('single cells and ranges', async () => {
         const e = await createEngine({ cells: sheet });
         const cases = [
             ['+A1*2', 10],
@@ -323,7 +316,7 @@ describe('cells', () => {
         assert.equal(none.calc('+A1*2'), NA);
     });
 
-    test('a function reads the cells as the engine walks them', { skip: !cellsSupported && 'cells are not supported yet' }, async () => {
+    test('a function reads the cells as the engine walks them', async () => {
         const reads = [];
         const e = await createEngine({
             cells: (column, row) => {
@@ -339,7 +332,7 @@ describe('cells', () => {
         e.dispose();
     });
 
-    test('what a cells function does wrong is thrown, and the engine goes on', { skip: !cellsSupported && 'cells are not supported yet' }, async () => {
+    test('what a cells function does wrong is thrown, and the engine goes on', async () => {
         let e;
         const cells = (column, row) => {
             if (row === 1) throw new Error('no such cell');
