@@ -11,6 +11,7 @@
 #include "engine/instance.h"
 #include "engine/memory_block.h"
 #include "kalven/kalven.h"
+#include "support.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -47,14 +48,7 @@ std::uint16_t string_area_size(std::uint16_t handle) {
         ->evaluation.string_area.size;
 }
 
-std::vector<std::string> corpus() {
-    std::ifstream in(KALVEN_BENCH_CORPUS);
-    std::vector<std::string> formulas;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) formulas.push_back(line.substr(0, line.find('\t')));
-    }
-    return formulas;
-}
+std::vector<std::string> corpus() { return kalven::testing::corpus_formulas(KALVEN_BENCH_CORPUS); }
 
 TEST(Allocation, RequestsAllocateNothing) {
     const std::vector<std::string> formulas = corpus();

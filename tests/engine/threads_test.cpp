@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kalven/kalven.h"
+#include "support.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ using namespace std::chrono_literals;
 
 // --- the formulas and what one request gives --------------------------------
 
-std::vector<std::string> corpus() {
-    std::ifstream in(KALVEN_BENCH_CORPUS);
-    std::vector<std::string> formulas;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) formulas.push_back(line.substr(0, line.find('\t')));
-    }
-    return formulas;
-}
+std::vector<std::string> corpus() { return kalven::testing::corpus_formulas(KALVEN_BENCH_CORPUS); }
 
 // The corpus, then string formulas (literals, joins that grow the string
 // area past its first kilobyte, comparisons, strings through @functions),
