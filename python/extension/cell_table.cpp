@@ -99,14 +99,19 @@ std::shared_ptr<const CellTable> CellTable::from_mapping(PyObject* mapping, std:
 const CellEntry* CellTable::find(std::uint16_t column, std::uint16_t row, std::size_t& cursor) const {
     const std::uint32_t k = key(column, row);
     std::size_t i = cursor;
-    // The cursor stands where the cell is, or would be: the first key not
-    // below it. Else a search finds that place.
-    if (i > keys_.size() || (i < keys_.size() && keys_[i] < k) || (i > 0 && keys_[i - 1] >= k)) {
-        i = static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), k) - keys_.begin());
-    }
+    // A walk in table order finds the cell at the cursor, or its place
+    // there (the first key above it, after the key below it); anything
+    // else is searched for.
     if (i < keys_.size() && keys_[i] == k) {
         cursor = i + 1;
         return &entries_[i];
+    }
+    if (i > keys_.size() || (i < keys_.size() && keys_[i] < k) || (i > 0 && keys_[i - 1] >= k)) {
+        i = static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), k) - keys_.begin());
+        if (i < keys_.size() && keys_[i] == k) {
+            cursor = i + 1;
+            return &entries_[i];
+        }
     }
     cursor = i;
     return nullptr;
