@@ -10,8 +10,8 @@ namespace {
 
 bool is_mapping(py::handle argument) {
     if (PyDict_Check(argument.ptr())) return true;
-    static PyObject* const mapping = py::object(py::module_::import("collections.abc").attr("Mapping")).release().ptr();
-    const int is = PyObject_IsInstance(argument.ptr(), mapping);
+    const py::object mapping = py::module_::import("collections.abc").attr("Mapping");
+    const int is = PyObject_IsInstance(argument.ptr(), mapping.ptr());
     if (is < 0) throw py::error_already_set();
     return is == 1;
 }
