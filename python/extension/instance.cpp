@@ -31,4 +31,14 @@ void Instance::read_profile(const std::string& path) {
     code_page_ = engine_.settings().code_page;
 }
 
+Instance::Turn::Turn(const Instance& instance) : instance_(instance) {
+    instance_.turn_.lock();
+    instance_.holder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+Instance::Turn::~Turn() {
+    instance_.holder_.store(std::thread::id(), std::memory_order_relaxed);
+    instance_.turn_.unlock();
+}
+
 }  // namespace kalven::python
