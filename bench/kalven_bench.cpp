@@ -2,7 +2,8 @@
 // (compile, evaluate, format) on the corpus, muparser on the same formulas,
 // and a hardware-double recursive-descent calculator on the arithmetic lines;
 // micro-benchmarks of the software arithmetic beside the hardware operation;
-// and instance creation. Prints the ratios at the end.
+// instance creation; and the list functions over ranges of the host's cells.
+// Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -131,6 +132,58 @@ void BM_instance_create_destroy(benchmark::State& state) {
     }
 }
 
+// The host's cells: a C reader that gives the same number for every cell.
+void constant_cell(void*, std::uint16_t, std::uint16_t, kalven_cell* out) {
+    out->kind = KALVEN_CELL_NUMBER;
+    out->number = 1.5;
+}
+
+constexpr int range_cells = 1000;  // A1..J100
+
+// One request over the 1,000-cell range A1..J100, reported per cell: the
+// reads, the function's steps, and the request around them.
+void cells_request(benchmark::State& state, const char* formula) {
+    std::uint16_t handle = 0;
+    if (CE16CREATEINSTANCE(&handle) != 0 || kalven_set_cell_reader(handle, constant_cell, nullptr) != 0) {
+        state.SkipWithError("no instance");
+        return;
+    }
+    char text[64];
+    char result[KALVEN_RESULT_SIZE];
+    for (auto _ : state) {
+        std::strcpy(text, formula);
+        benchmark::DoNotOptimize(CE16CALCNOW(handle, text, result));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * range_cells);
+    state.counters["cells"] = range_cells;
+    CE16DESTROYINSTANCE(handle);
+}
+
+void BM_cells_sum(benchmark::State& s) { cells_request(s, "@SUM(A1..J100)"); }
+void BM_cells_count(benchmark::State& s) { cells_request(s, "@COUNT(J100..A1)"); }
+void BM_cells_var(benchmark::State& s) { cells_request(s, "@VAR(A1..J100)"); }
+
+// The baseline: the same reader called for the same cells, their numbers
+// summed in hardware doubles.
+void BM_cells_hardware_sum(benchmark::State& state) {
+    kalven_cell_reader reader = constant_cell;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reader);
+        double sum = 0;
+        for (std::uint16_t column = 0; column < 10; ++column) {
+            for (std::uint16_t row = 1; row <= 100; ++row) {
+                kalven_cell cell{KALVEN_CELL_EMPTY, 0, nullptr};
+                reader(nullptr, column, row, &cell);
+                if (cell.kind == KALVEN_CELL_NUMBER) sum += cell.number;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * range_cells);
+    state.counters["cells"] = range_cells;
+}
+
 BENCHMARK(BM_engine_all);
 BENCHMARK(BM_engine_muparser_lines);
 BENCHMARK(BM_engine_arithmetic);
@@ -145,6 +198,10 @@ BENCHMARK(BM_hardware_sweep)->Apply([](benchmark::internal::Benchmark* b) {
     for (const int length : sweep_lengths) b->Arg(length);
 });
 BENCHMARK(BM_instance_create_destroy);
+BENCHMARK(BM_cells_sum);
+BENCHMARK(BM_cells_count);
+BENCHMARK(BM_cells_var);
+BENCHMARK(BM_cells_hardware_sum);
 
 // Keeps the median time per item of every benchmark for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -155,8 +212,10 @@ public:
             double per_item = run.GetAdjustedRealTime();  // in the run's time unit, per iteration
             per_item *= benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                         benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto formulas = run.counters.find("formulas");
-            if (formulas != run.counters.end() && formulas->second.value > 0) per_item /= formulas->second.value;
+            for (const char* items : {"formulas", "cells"}) {
+                auto count = run.counters.find(items);
+                if (count != run.counters.end() && count->second.value > 0) per_item /= count->second.value;
+            }
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             median_ns[name] = per_item;
@@ -170,8 +229,9 @@ void print_ratio(const SummaryReporter& r, const char* label, const char* a, con
     auto x = r.median_ns.find(a);
     auto y = r.median_ns.find(b);
     if (x == r.median_ns.end() || y == r.median_ns.end()) return;
-    std::printf("%-44s %9.1f ns / %9.1f ns = %6.3f  (target %.2f)\n", label, x->second, y->second,
-                x->second / y->second, target);
+    std::printf("%-44s %9.1f ns / %9.1f ns = %6.3f", label, x->second, y->second, x->second / y->second);
+    if (target > 0) std::printf("  (target %.2f)", target);
+    std::printf("\n");
 }
 
 // The least-squares line through (length, ns) of a sweep: its slope is the
@@ -242,6 +302,15 @@ int main(int argc, char** argv) {
     if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {
         std::printf("%-44s %9.1f ns  (target under 1000 ns)\n", "instance create + destroy", it->second);
     }
+    std::printf("\nPer cell of a 1,000-cell range from a C reader (medians):\n");
+    print_ratio(reporter, "@SUM / hardware sum of the reads", "BM_cells_sum", "BM_cells_hardware_sum", 0);
+    for (const char* name : {"BM_cells_sum", "BM_cells_count", "BM_cells_var"}) {
+        if (auto it = reporter.median_ns.find(name); it != reporter.median_ns.end()) {
+            std::printf("%-44s %9.2f ns%s\n", name + 9, it->second,
+                        std::strcmp(name, "BM_cells_sum") == 0 ? "  (target at most 5 ns)" : "");
+        }
+    }
+    std::printf("\n");
     for (const auto& [name, ns] : reporter.median_ns) {
         if (name.rfind("BM_soft_", 0) != 0) continue;
         const std::string hard = "BM_hard_" + name.substr(8);

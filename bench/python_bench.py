@@ -6,9 +6,10 @@ Times, per formula, over about 10^5 formulas (the corpus repeated):
 kalven_evaluate through the C interface (a loop inside the extension, the
 baseline), Engine.calc called once per formula, Engine.calc_many on str and
 on bytes (the difference is the conversion to the code page), and
-calc_many on 4 threads. Each figure is the median of the repetitions, which
-run one after the other, every kind in turn. Build in Release for the
-figures of bench/README.md.
+calc_many on 4 threads. Then, per cell, @SUM(A1..A1000) through calc_many
+with the cells of a mapping (on 1 and 4 threads) and of a callable. Each
+figure is the median of the repetitions, which run one after the other,
+every kind in turn. Build in Release for the figures of bench/README.md.
 
 --check fails (exit status 1) when calc_many costs more than 1.5 times the
 C interface per formula, or, with --check-threads, when calc_many on 4
@@ -27,6 +28,7 @@ from kalven import _kalven
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus.tsv"
 CALC_MANY_TARGET = 1.5  # calc_many / C interface, per formula
 THREADS_TARGET = 2.0  # calc_many on 4 threads / on 1, speed
+RANGE_CELLS = 1000  # the cells of the range the cells figures sum
 
 
 def corpus():
@@ -78,6 +80,25 @@ def main():
     ns = {name: statistics.median(t) / len(batch) * 1e9
           for name, t in times.items()}
 
+    cells = {f"A{row}": float(row) for row in range(1, RANGE_CELLS + 1)}
+    sums = [f"@SUM(A1..A{RANGE_CELLS})"] * max(1, rounds)
+    mapped = kalven.Engine(cells=cells)
+
+    def constant(column, row):
+        return 1.5
+
+    cell_kinds = {
+        "mapping": lambda: timed(lambda: mapped.calc_many(sums)),
+        "mapping, 4 threads":
+            lambda: timed(lambda: mapped.calc_many(sums, threads=4)),
+        "callable":
+            lambda: timed(lambda: engine.calc_many(sums, cells=constant)),
+    }
+    cell_times = {name: [] for name in cell_kinds}
+    for _ in range(args.repetitions):
+        for name, run in cell_kinds.items():
+            cell_times[name].append(run())
+
     print(f"kalven {kalven.__version__}: {len(batch)} formulas "
           f"({len(formulas)} corpus lines x {rounds}), "
           f"median of {args.repetitions}")
@@ -94,7 +115,11 @@ def main():
     print(f"  conversion of str (str - bytes)  "
           f"{many - ns['calc_many, bytes']:8.0f} ns/formula")
     print(f"  4 threads / 1 thread, speed      {speedup:8.2f}   "
-          f"(target >= {THREADS_TARGET} once the engine is thread-safe)")
+          f"(target >= {THREADS_TARGET})")
+    print(f"@SUM of {RANGE_CELLS} cells, calc_many ({len(sums)} formulas):")
+    for name, t in cell_times.items():
+        per_cell = statistics.median(t) / (len(sums) * RANGE_CELLS) * 1e9
+        print(f"  cells of a {name:21} {per_cell:8.1f} ns/cell")
 
     failed = []
     if args.check and ratio > CALC_MANY_TARGET:

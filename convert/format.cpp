@@ -196,7 +196,7 @@ void format_value(Instance& in, std::uint8_t code, std::uint16_t width) {
     if (stack_depth(in) == 0) push(in, constants::err);
     const StackValue v = top(in);
     if (v.is_string()) {
-        put_at_most(in, string_text(v), width != 0 ? width : no_limit);
+        put_at_most(in, string_text(in, v), width != 0 ? width : no_limit);
         pop(in);
         return;
     }

@@ -11,6 +11,8 @@
 #include "engine/platform/message_box.h"
 #include "engine/platform/upper_case.h"
 #include "engine/request.h"
+#include "evaluator/cells.h"
+#include "evaluator/string_area.h"
 #include "kalven/kalven.h"
 
 namespace kalven {
@@ -24,6 +26,29 @@ std::uint16_t calculate(Instance& in, char* formula, char* result) {
     return result_success;
 }
 
+// A new instance: a copy of the initial data block in a block of its own,
+// brought into the state of a fresh engine, with its own string area. The
+// block stays entered until it is ready, so no thread that guesses its
+// handle finds it half made. On failure nothing is left allocated.
+std::uint16_t create_instance(std::uint16_t& handle) {
+    std::uint16_t new_handle = 0;
+    if (!allocate_entered_block(sizeof(Instance), BlockUse::instance, new_handle)) return result_no_instance;
+    auto* in = static_cast<Instance*>(block_address(new_handle, BlockUse::instance));
+    std::memcpy(static_cast<void*>(in), &initial_data_block(), sizeof(Instance));
+    try {
+        initialise_instance(*in);
+        make_string_area_ready(*in);  // error 68 when it cannot be had
+    } catch (const FatalError&) {
+        release_string_area(*in);
+        close_block(new_handle);
+        leave_block(new_handle);  // released on the way out
+        throw;
+    }
+    leave_block(new_handle);
+    handle = new_handle;
+    return result_success;
+}
+
 }  // namespace
 }  // namespace kalven
 
@@ -31,58 +56,38 @@ using namespace kalven;
 
 extern "C" {
 
-KALVEN_API uint16_t WEP(uint16_t) {
-    if (!library_ready()) return 0;
-    return run_in_frame(&initial_data_block(), 0, Ordinal::wep, [](Instance*) -> std::uint16_t { return 1; });
-}
+KALVEN_API uint16_t WEP(uint16_t) { return library_ready() ? 1 : 0; }
 
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle) {
     if (!library_ready() || handle == nullptr) return result_no_instance;
-    return run_in_frame(&initial_data_block(), 0, Ordinal::create, [handle](Instance*& selected) -> std::uint16_t {
-        constexpr std::size_t size = sizeof(Instance);
-        if (size >= 0x10000) return result_no_instance;
-        std::uint16_t new_handle = 0;
-        if (!allocate_block(size, BlockUse::instance, new_handle)) return result_no_instance;
-        auto* copy = static_cast<Instance*>(block_address(new_handle, BlockUse::instance));
-        std::memcpy(static_cast<void*>(copy), &initial_data_block(), size);
-        selected = copy;
-        try {
-            initialise_instance(*copy);
-        } catch (const FatalError&) {
-            release_block(new_handle);  // nothing is left allocated
-            selected = &initial_data_block();
-            throw;
-        }
-        *handle = new_handle;
-        return result_success;
-    });
+    return run_in_frame([handle]() -> std::uint16_t { return create_instance(*handle); });
 }
 
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
-    if (!library_ready()) return result_no_instance;
-    return run_in_frame(&initial_data_block(), 0, Ordinal::destroy, [handle](Instance*) -> std::uint16_t {
-        // Only an instance may be released through this entry: the string
-        // area's handle, or any other, names no instance.
-        if (instance_for(handle) == nullptr || !release_block(handle)) return result_no_instance;
+    // Only an instance may be released through this entry: the string
+    // area's handle, or any other, names no instance. Entering waits for a
+    // call another thread is making on it; once closed, the instance is
+    // entered by no other call, and it is released when this call leaves
+    // it (or, destroyed from a message handler during a call on it, when
+    // that call leaves it).
+    return run_on_instance(handle, [handle](Instance& in) -> std::uint16_t {
+        release_range_cells(in);
+        release_string_area(in);
+        close_block(handle);
         return result_success;
     });
 }
 
 KALVEN_API uint16_t CE16CALCNOW(uint16_t handle, char* formula, char* result) {
-    if (!library_ready()) return result_no_instance;
-    Instance* in = instance_for(handle);
-    if (in == nullptr) return result_no_instance;
-    if (formula == nullptr || result == nullptr) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::calculate,
-                        [formula, result](Instance* selected) { return calculate(*selected, formula, result); });
+    return run_on_instance(handle, [formula, result](Instance& in) -> std::uint16_t {
+        if (formula == nullptr || result == nullptr) return result_not_a_formula;
+        return calculate(in, formula, result);
+    });
 }
 
 KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* application) {
-    if (!library_ready()) return result_no_instance;
-    Instance* in = instance_for(handle);
-    if (in == nullptr) return result_no_instance;
-    return run_in_frame(in, handle, Ordinal::profile_change, [application](Instance* selected) -> std::uint16_t {
-        handle_profile_change(*selected, application);
+    return run_on_instance(handle, [application](Instance& in) -> std::uint16_t {
+        handle_profile_change(in, application);
         return result_success;
     });
 }

@@ -40,9 +40,8 @@ void fail_request(Instance& in, std::uint16_t number) {
     in.work_buffer[digits + 1] = '\0';
     std::memcpy(in.errors.message_text + fatal_message_fixed_part.size(), in.work_buffer, digits + 2);
 
-    platform::sound_alarm(alarm_note);
     const std::uint32_t active = platform::query_active_window();
-    platform::show_message_box(active, active, in.errors.message_text, in.errors.caption, message_window_id,
+    platform::show_message_box(alarm_note, active, active, in.errors.message_text, in.errors.caption, message_window_id,
                                style_ok_critical);
 
     // Unwind to the running entry point, which returns the number. Outside
@@ -52,10 +51,9 @@ void fail_request(Instance& in, std::uint16_t number) {
 }
 
 void warn_nonfatal(Instance& in) {
-    platform::sound_alarm(alarm_warning);
     const std::uint32_t active = platform::query_active_window();
-    platform::show_message_box(active, active, in.errors.nonfatal_text, in.errors.caption, message_window_id,
-                               style_ok_warning);
+    platform::show_message_box(alarm_warning, active, active, in.errors.nonfatal_text, in.errors.caption,
+                               message_window_id, style_ok_warning);
 }
 
 }  // namespace kalven

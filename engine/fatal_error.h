@@ -20,6 +20,8 @@ inline constexpr std::uint16_t worksheet_header = 18;
 inline constexpr std::uint16_t undefined_bytecode = 21;
 inline constexpr std::uint16_t link_name_too_long = 40;
 inline constexpr std::uint16_t no_string_memory = 68;
+// No memory to hold the values of a range's cells.
+inline constexpr std::uint16_t no_cell_memory = 72;
 // Not raised through fail_request: what an entry point returns when some
 // other exception reaches it (none is thrown below; no exception crosses
 // the interface), without a message.

@@ -53,43 +53,38 @@ using namespace kalven;
 extern "C" {
 
 KALVEN_API uint16_t kalven_evaluate(uint16_t handle, const char* formula, kalven_value* out) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (formula == nullptr || out == nullptr) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::evaluate, [formula, out](Instance* selected) {
-        const FormulaCopy copy(*selected, formula);
-        return evaluate_copy(*selected, copy, *out);
+    return run_on_instance(handle, [formula, out](Instance& in) -> std::uint16_t {
+        if (formula == nullptr || out == nullptr) return result_not_a_formula;
+        const FormulaCopy copy(in, formula);
+        return evaluate_copy(in, copy, *out);
     });
 }
 
 KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven_diagnosis* out) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (formula == nullptr || out == nullptr) return result_not_a_formula;
-    const FormulaCopy copy(*in, formula);
-    const std::uint16_t code = run_in_frame(
-        in, handle, Ordinal::diagnose, [&copy](Instance* selected) { return compile_request(*selected, copy.text); });
-    const CompilerState& compiler = in->compiler;
-    if (code == result_success) {
-        *out = kalven_diagnosis{0, ""};
-    } else if (code == result_not_a_formula) {
-        *out = kalven_diagnosis{offset_in_text(copy.text, compiler.failure.position),
-                                failure_text(compiler.failure.reason)};
-    } else {
-        *out = kalven_diagnosis{offset_in_text(copy.text, compiler.token_start), kalven_result_text(code)};
-    }
-    return code;
+    return run_on_instance(handle, [formula, out](Instance& in) -> std::uint16_t {
+        if (formula == nullptr || out == nullptr) return result_not_a_formula;
+        const FormulaCopy copy(in, formula);
+        const std::uint16_t code = run_in_frame([&in, &copy] { return compile_request(in, copy.text); });
+        const CompilerState& compiler = in.compiler;
+        if (code == result_success) {
+            *out = kalven_diagnosis{0, ""};
+        } else if (code == result_not_a_formula) {
+            *out = kalven_diagnosis{offset_in_text(copy.text, compiler.failure.position),
+                                    failure_text(compiler.failure.reason)};
+        } else {
+            *out = kalven_diagnosis{offset_in_text(copy.text, compiler.token_start), kalven_result_text(code)};
+        }
+        return code;
+    });
 }
 
 KALVEN_API uint16_t kalven_bytecode(uint16_t handle, const char* formula, uint8_t* bytes, size_t size, size_t* length) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (formula == nullptr || length == nullptr || (bytes == nullptr && size != 0)) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::bytecode, [formula, bytes, size, length](Instance* selected) {
-        const FormulaCopy copy(*selected, formula);
-        if (const std::uint16_t code = compile_request(*selected, copy.text); code != result_success) return code;
-        const std::size_t written = selected->compiler.write_position;
-        if (written <= size) std::memcpy(bytes, selected->bytecode, written);
+    return run_on_instance(handle, [formula, bytes, size, length](Instance& in) -> std::uint16_t {
+        if (formula == nullptr || length == nullptr || (bytes == nullptr && size != 0)) return result_not_a_formula;
+        const FormulaCopy copy(in, formula);
+        if (const std::uint16_t code = compile_request(in, copy.text); code != result_success) return code;
+        const std::size_t written = in.compiler.write_position;
+        if (written <= size) std::memcpy(bytes, in.bytecode, written);
         *length = written;
         return result_success;
     });

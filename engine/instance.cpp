@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
-#include "evaluator/stack.h"
+#include "evaluator/string_area.h"
 
 namespace kalven {
 namespace {
@@ -32,10 +32,13 @@ constinit Instance the_initial_data_block = make_initial_data_block();
 
 }  // namespace
 
-Instance& initial_data_block() { return the_initial_data_block; }
+const Instance& initial_data_block() { return the_initial_data_block; }
+
+Instance& initial_data_block_to_prepare() { return the_initial_data_block; }
 
 void initialise_instance(Instance& in) {
-    reset_stack(in);
+    in.evaluation.stack_top = -1;
+    in.evaluation.string_area = StringArea{};
     in.state_flags = 0;
     in.current_cell = ReferenceCell{0, 0};
     reset_compiler(in);

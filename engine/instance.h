@@ -10,8 +10,8 @@
 #include "compiler/compiler_state.h"
 #include "convert/format_state.h"
 #include "convert/national_settings.h"
+#include "engine/block_header.h"
 #include "engine/error_messages.h"
-#include "engine/recovery_point.h"
 #include "engine/result_words.h"
 #include "evaluator/evaluation_state.h"
 #include "numeric/numeric_scratch.h"
@@ -46,11 +46,18 @@ static_assert(sizeof(Instance) < 0x10000, "a data block fits one 64 KB memory bl
 // Offset of the work buffer in the data block, as the text sink holds it.
 inline constexpr std::uint16_t work_buffer_offset = offsetof(Instance, work_buffer);
 
-// The library's initial data block (library-wide data, prepared at load).
-Instance& initial_data_block();
+// The library's initial data block: prepared once by library
+// initialisation, read-only afterwards (every instance begins as a copy of
+// it, on any thread).
+const Instance& initial_data_block();
 
-// Brings a data block into the state of a fresh engine: empty stack and
-// string area, cleared flags, current cell A1, reset compiler.
+// The initial data block for library initialisation to prepare, before any
+// entry point runs; nothing else writes it.
+Instance& initial_data_block_to_prepare();
+
+// Brings a data block into the state of a fresh engine: empty stack, no
+// string area yet (an instance creates its own), cleared flags, current
+// cell A1, reset compiler.
 void initialise_instance(Instance& in);
 
 }  // namespace kalven

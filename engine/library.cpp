@@ -1,5 +1,7 @@
 #include "engine/library.h"
 
+#include <atomic>
+
 #include "compiler/compiler.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
@@ -10,7 +12,9 @@
 namespace kalven {
 namespace {
 
-LibraryState the_state = LibraryState::not_initialised;
+// Written once, at load, before any entry point can be reached; atomic so
+// that a thread that never synchronised with the loader reads it cleanly.
+constinit std::atomic<LibraryState> the_state{LibraryState::not_initialised};
 
 // The library's module handle as the string loader knows it.
 constexpr std::uint16_t own_module = 1;
@@ -38,18 +42,19 @@ LibraryState prepare(Instance& in) {
 }  // namespace
 
 LibraryState initialise_library() {
-    Instance& in = initial_data_block();
+    Instance& in = initial_data_block_to_prepare();
+    LibraryState state = LibraryState::refused;
     try {
-        the_state = prepare(in);
+        state = prepare(in);
     } catch (const FatalError&) {
         // No entry point runs to return the number to: refuse to load rather
         // than end the host's thread.
-        the_state = LibraryState::refused;
     }
-    return the_state;
+    the_state.store(state, std::memory_order_release);
+    return state;
 }
 
-LibraryState library_state() { return the_state; }
+LibraryState library_state() { return the_state.load(std::memory_order_acquire); }
 
 namespace {
 [[gnu::constructor]] void initialise_at_load() { initialise_library(); }

@@ -7,7 +7,6 @@
 #include "convert/format.h"
 #include "convert/national_settings.h"
 #include "engine/library.h"
-#include "engine/memory_block.h"
 #include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"
@@ -30,12 +29,6 @@ bool begins_formula(const Instance& in, char c) {
 
 bool library_ready() { return library_state() == LibraryState::ready; }
 
-Instance* instance_for(std::uint16_t handle) {
-    return static_cast<Instance*>(block_address(handle, BlockUse::instance));
-}
-
-Instance* requested_instance(std::uint16_t handle) { return library_ready() ? instance_for(handle) : nullptr; }
-
 FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
     const std::size_t length = ::strnlen(formula, sizeof text - 1);
     std::memcpy(text, formula, length);
@@ -44,7 +37,14 @@ FormulaCopy::FormulaCopy(const Instance& in, const char* formula) {
 }
 
 std::uint16_t compile_request(Instance& in, const char* formula) {
+    // The checks below record their failures before the compiler starts:
+    // the operator stack the record looks down must not be the last
+    // compilation's.
+    reset_compiler(in);
     clear_failure(in);
+    // A failure recorded here looks down the operator stack, which must not
+    // hold what an earlier text left on it.
+    reset_compiler(in);
     if (formula[0] == '\0') {
         record_failure(in, 0, FailureReason::empty_text);
         return result_not_a_formula;

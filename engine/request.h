@@ -7,6 +7,7 @@
 
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
+#include "engine/memory_block.h"
 #include "kalven/kalven.h"
 
 namespace kalven {
@@ -15,56 +16,37 @@ inline constexpr std::uint16_t result_success = KALVEN_OK;
 inline constexpr std::uint16_t result_not_a_formula = KALVEN_NOT_A_FORMULA;
 inline constexpr std::uint16_t result_no_instance = KALVEN_NO_INSTANCE;
 
-// The ordinal of each entry point, held in the recovery point while it runs.
-enum class Ordinal : std::uint16_t {
-    wep = 1,
-    create = 2,
-    destroy = 3,
-    calculate = 4,
-    profile_change = 5,
-    evaluate = 6,
-    diagnose = 7,
-    bytecode = 8,
-    settings = 9,
-    set_settings = 10,
-    read_profile = 11,
-};
-
 // True when the library initialised at load.
 bool library_ready();
 
-// The instance a handle names, or nullptr.
-Instance* instance_for(std::uint16_t handle);
-
-// The instance a handle names, or nullptr when it names none or the library
-// is not ready: what every entry point that takes a handle answers with 70.
-Instance* requested_instance(std::uint16_t handle);
-
-// Runs `work` in the common frame on `block`: records the recovery point,
-// returns the work's result or, after a fatal error, its internal error
-// number, and clears the recovery point. `work` may select another block
-// (instance creation does); the exit clears the recovery point of the block
-// selected at that moment.
+// Runs `work` in the common frame: returns the work's result or, after a
+// fatal error, its internal error number. No exception leaves the frame.
 template <typename Work>
-std::uint16_t run_in_frame(Instance* block, std::uint16_t selector, Ordinal ordinal, Work work) {
-    Instance* selected = block;
-    selected->header.resume_offset = static_cast<std::uint16_t>(ordinal);
-    selected->header.resume_selector = selector;
-    selected->header.saved_stack_position = 0;
-    std::uint16_t result;
+std::uint16_t run_in_frame(Work work) {
     try {
-        result = work(selected);
+        return work();
     } catch (const FatalError& e) {
-        result = e.number;
+        return e.number;
     } catch (...) {
         // Nothing else is raised below; should it be, no exception crosses
         // the interface.
-        result = error::unexpected_exception;
+        return error::unexpected_exception;
     }
-    selected->header.resume_offset = 0;
-    selected->header.resume_selector = 0;
-    block->header.resume_offset = 0;
-    block->header.resume_selector = 0;
+}
+
+// Runs `work(Instance&)` in the common frame on the instance a handle names,
+// entered for the time of the call: a call on the same instance from
+// another thread waits until this one has returned. Returns
+// result_no_instance (70), touching nothing, when the handle names no
+// instance (also one destroyed while this call waited); a library that is
+// not ready has none. This is the one place where a call takes hold of an
+// instance.
+template <typename Work>
+std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
+    auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
+    if (in == nullptr) return result_no_instance;
+    const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
+    leave_block(handle);
     return result;
 }
 

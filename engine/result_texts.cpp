@@ -13,7 +13,7 @@ struct ResultText {
     const char* text;
 };
 
-constexpr std::array<ResultText, 11> result_texts{{
+constexpr std::array<ResultText, 12> result_texts{{
     {KALVEN_OK, "success"},
     {KALVEN_ERROR_BYTECODE_FULL, "bytecode buffer full"},
     {KALVEN_ERROR_OPERATOR_STACK_FULL, "operator stack full"},
@@ -23,6 +23,7 @@ constexpr std::array<ResultText, 11> result_texts{{
     {KALVEN_ERROR_UNDEFINED_BYTECODE, "undefined bytecode"},
     {KALVEN_ERROR_LINK_NAME_TOO_LONG, "link file name too long"},
     {KALVEN_ERROR_NO_STRING_MEMORY, "no memory for strings"},
+    {KALVEN_ERROR_NO_CELL_MEMORY, "no memory for the cells of a range"},
     {KALVEN_NO_INSTANCE, "no instance"},
     {KALVEN_ERROR_UNEXPECTED, "unexpected failure inside the library"},
 }};
@@ -37,6 +38,7 @@ static_assert(KALVEN_ERROR_STACK_FULL == error::stack_full);
 static_assert(KALVEN_ERROR_UNDEFINED_BYTECODE == error::undefined_bytecode);
 static_assert(KALVEN_ERROR_LINK_NAME_TOO_LONG == error::link_name_too_long);
 static_assert(KALVEN_ERROR_NO_STRING_MEMORY == error::no_string_memory);
+static_assert(KALVEN_ERROR_NO_CELL_MEMORY == error::no_cell_memory);
 static_assert(KALVEN_ERROR_UNEXPECTED == error::unexpected_exception);
 
 }  // namespace

@@ -40,13 +40,11 @@ using namespace kalven;
 extern "C" {
 
 KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (out == nullptr) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::settings, [out](Instance* selected) -> std::uint16_t {
-        const NationalSettings& n = selected->national;
+    return run_on_instance(handle, [out](Instance& in) -> std::uint16_t {
+        if (out == nullptr) return result_not_a_formula;
+        const NationalSettings& n = in.national;
         const struct kalven_settings settings {
-            n.decimal, n.list_separator, n.thousands, n.code_page, sort_order_of(selected->evaluation.collation_table)
+            n.decimal, n.list_separator, n.thousands, n.code_page, sort_order_of(in.evaluation.collation_table)
         };
         *out = settings;
         return result_success;
@@ -54,26 +52,22 @@ KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out
 }
 
 KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (settings == nullptr || !usable(*settings)) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::set_settings, [settings](Instance* selected) -> std::uint16_t {
-        NationalSettings& n = selected->national;
+    return run_on_instance(handle, [settings](Instance& in) -> std::uint16_t {
+        if (settings == nullptr || !usable(*settings)) return result_not_a_formula;
+        NationalSettings& n = in.national;
         n.decimal = settings->decimal;
         n.list_separator = settings->list_separator;
         n.thousands = settings->thousands;
         n.code_page = settings->code_page;
-        selected->evaluation.collation_table = sort_order_tables[settings->sort_order];
+        in.evaluation.collation_table = sort_order_tables[settings->sort_order];
         return result_success;
     });
 }
 
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path) {
-    Instance* in = requested_instance(handle);
-    if (in == nullptr) return result_no_instance;
-    if (path == nullptr) return result_not_a_formula;
-    return run_in_frame(in, handle, Ordinal::read_profile, [path](Instance* selected) -> std::uint16_t {
-        read_national_settings(*selected, path);
+    return run_on_instance(handle, [path](Instance& in) -> std::uint16_t {
+        if (path == nullptr) return result_not_a_formula;
+        read_national_settings(in, path);
         return result_success;
     });
 }

@@ -1,5 +1,6 @@
 #include "evaluator/list_functions.h"
 
+#include "evaluator/cells.h"
 #include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
@@ -12,19 +13,8 @@ using StepOperation = void (*)(Instance&);
 // The arithmetic, reached through the numeric entry table.
 void numeric(Instance& in, NumericSlot slot) { stack_operation(slot)(in); }
 
-// Runs the step on the accumulator (just pushed above the arguments) and
-// each argument, from the last to the first; every argument counts once,
-// whatever its kind. The accumulator ends where the first argument was.
-void list_walk(Instance& in, StepOperation step) {
-    const std::uint8_t count = read_operand_byte(in);
-    require_operands(in, count + 1);
-    in.evaluation.item_count = 0;
-    for (int i = 0; i < count; ++i) {
-        swap(in);
-        ++in.evaluation.item_count;
-        step(in);
-    }
-}
+// --- step operations: the accumulator (second) and one argument (top) give
+// the new accumulator -------------------------------------------------------
 
 void add_step(Instance& in) { numeric(in, NumericSlot::add); }
 
@@ -60,16 +50,153 @@ void variance_step(Instance& in) {
     numeric(in, NumericSlot::add);
 }
 
+// --- ranges -------------------------------------------------------------------
+//
+// A range argument stands for its cells that are not empty, as arguments in
+// walk order, in its place: the walk visits them from the last to the first,
+// as it visits the arguments of the list. Each cell in turn stands where the
+// range stood, so the stack never holds more than one of them.
+
+// How a function's step meets a range's cells.
+enum class RangeWalk : std::uint8_t {
+    // Each cell as it is read: the order cannot change the result.
+    as_read,
+    // All cells read first, then stepped from the last to the first: the
+    // result depends on the order (every addition rounds).
+    last_to_first,
+    // last_to_first, the additions done in registers (add_cells).
+    sum,
+    // Only how many cells are not empty: the step discards its argument.
+    count,
+};
+
+struct ListStep {
+    StepOperation operation;
+    RangeWalk range_walk;
+};
+
+// One argument, on top of the accumulator.
+void step_argument(Instance& in, StepOperation step) {
+    ++in.evaluation.item_count;
+    step(in);
+}
+
+// The sum of a range's cells, from the last to the first, on the sum on top
+// of the stack; each addition exactly the addition on the stack.
+//
+// A long sum mostly adds a number of its own sign and no larger exponent:
+// the cell's mantissa, shifted right by the difference of the exponents
+// (the bits shifted out are lost), is added to the sum's, and a carry out
+// is shifted back in raising the exponent. That is soft::add's work for such
+// a pair, done here on the cell's packed form with the sum's parts in
+// registers. Every other pair goes through the addition on the stack.
+void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
+    in.evaluation.item_count += static_cast<std::uint32_t>(cells.size());
+    // The sum's parts; `like_sums` while it is a number with its leading one
+    // (so never NA, ERR or a string), and then the sign bit a like cell has.
+    StackValue sum = top(in);
+    bool like_sums = false;
+    std::uint64_t sign = 0;
+    const auto take_sum = [&] {
+        like_sums = sum.exponent <= exponent_largest && (sum.mantissa & mantissa_leading_one) != 0;
+        sign = sum.kind == kind_positive ? 0 : 1;
+    };
+    take_sum();
+    for (std::size_t i = cells.size(); i > 0;) {
+        const std::uint64_t cell = cells[--i];
+        const unsigned exponent = (cell >> 52) & 0x7FF;
+        // A normal double (exponent 1 .. the sum's, so never NA, ERR or a
+        // string) of the sum's sign.
+        const bool like = like_sums && (cell >> 63) == sign && exponent - 1 < sum.exponent;
+        if (!like) [[unlikely]] {
+            top(in) = sum;
+            push_packed(in, cell);
+            add_step(in);
+            sum = top(in);
+            take_sum();
+            continue;
+        }
+        const unsigned shift = sum.exponent - exponent;
+        const std::uint64_t mantissa = ((cell & packed_fraction_mask) << 11) | mantissa_leading_one;
+        const std::uint64_t aligned = shift >= 64 ? 0 : mantissa >> shift;
+        const std::uint64_t total = sum.mantissa + aligned;
+        if (total >= aligned) [[likely]] {
+            sum.mantissa = total;
+        } else if (sum.exponent == exponent_largest) {
+            sum = constants::err;  // the carry would leave the largest exponent
+            like_sums = false;
+        } else {
+            sum.mantissa = (total >> 1) | mantissa_leading_one;
+            ++sum.exponent;
+        }
+    }
+    top(in) = sum;
+}
+
+// The range on top of the accumulator, replaced by its cells.
+void step_range(Instance& in, const ListStep& step) {
+    const CellRange range = range_of(top(in));
+    pop(in);
+    switch (step.range_walk) {
+        case RangeWalk::as_read:
+            visit_range(in, range, [&](std::uint64_t cell) {
+                push_packed(in, cell);
+                step_argument(in, step.operation);
+            });
+            return;
+        case RangeWalk::count:
+            in.evaluation.item_count += count_range(in, range);
+            return;
+        case RangeWalk::sum:
+            add_cells(in, read_range(in, range));
+            return;
+        case RangeWalk::last_to_first: {
+            const std::span<const std::uint64_t> cells = read_range(in, range);
+            for (std::size_t i = cells.size(); i > 0;) {
+                push_packed(in, cells[--i]);
+                step_argument(in, step.operation);
+            }
+            return;
+        }
+    }
+}
+
+// --- the list walk --------------------------------------------------------------
+
+// Runs the step on the accumulator (just pushed above the arguments) and
+// each argument, from the last to the first; every argument counts once,
+// whatever its kind, and a range counts each cell that is not empty. The
+// accumulator ends where the first argument was.
+void list_walk(Instance& in, const ListStep& step) {
+    const std::uint8_t count = read_operand_byte(in);
+    require_operands(in, count + 1);
+    in.evaluation.item_count = 0;
+    for (int i = 0; i < count; ++i) {
+        swap(in);
+        if (is_range_value(top(in))) {
+            step_range(in, step);
+        } else {
+            step_argument(in, step.operation);
+        }
+    }
+}
+
 void push_item_count(Instance& in) {
     numeric_operation<Integer32ArgumentOperation>(NumericSlot::push_integer32)(
         in, static_cast<std::int32_t>(in.evaluation.item_count));
 }
 
+constexpr ListStep sum_step{add_step, RangeWalk::sum};
+constexpr ListStep count_step{discard_step, RangeWalk::count};
+constexpr ListStep smaller_list_step{smaller_step, RangeWalk::as_read};
+constexpr ListStep larger_list_step{larger_step, RangeWalk::as_read};
+constexpr ListStep variance_list_step{variance_step, RangeWalk::last_to_first};
+
 }  // namespace
 
 void sum_function(Instance& in) {
     push(in, constants::zero);
-    list_walk(in, add_step);
+    list_walk(in, sum_step);
 }
 
 void average_function(Instance& in) {
@@ -80,19 +207,19 @@ void average_function(Instance& in) {
 
 void count_function(Instance& in) {
     push(in, constants::zero);
-    list_walk(in, discard_step);
+    list_walk(in, count_step);
     pop(in);
     push_item_count(in);
 }
 
 void minimum_function(Instance& in) {
     push(in, constants::largest);
-    list_walk(in, smaller_step);
+    list_walk(in, smaller_list_step);
 }
 
 void maximum_function(Instance& in) {
     push(in, constants::most_negative);
-    list_walk(in, larger_step);
+    list_walk(in, larger_list_step);
 }
 
 // q/n - (s/n)^2 with q the sum of squares and s the sum, both as stored
@@ -101,7 +228,7 @@ void variance_function(Instance& in) {
     EvaluationState& ev = in.evaluation;
     ev.sum_of_squares = pack(constants::zero);
     push(in, constants::zero);
-    list_walk(in, variance_step);
+    list_walk(in, variance_list_step);
     ev.scratch_sum = pop_packed(in);
     push_packed(in, ev.sum_of_squares);
     push_item_count(in);

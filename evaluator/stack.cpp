@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/memory_block.h"
 #include "evaluator/string_area.h"
 
 namespace kalven {
@@ -27,28 +26,29 @@ void push_string(Instance& in, const char* text) {
     const std::size_t length = std::strlen(text) + 1;
     if (length > 0xFFFF) fail_request(in, error::no_string_memory);
     const std::uint16_t offset = append_to_string_area(in, text, static_cast<std::uint16_t>(length));
-    in.evaluation.stack[++in.evaluation.stack_top] = string_value(FarReference{string_area().handle, offset});
+    in.evaluation.stack[++in.evaluation.stack_top] =
+        string_value(FarReference{in.evaluation.string_area.handle, offset});
 }
 
-const char* string_text(const StackValue& v) {
-    // Only text inside the string area is ever read: a reference that points
-    // elsewhere reads as the empty text.
+const char* string_text(const Instance& in, const StackValue& v) {
+    // Only text inside the instance's own string area is ever read: a
+    // reference that points elsewhere reads as the empty text.
     const FarReference ref = string_reference(v);
-    const auto* base = static_cast<const char*>(block_address(ref.handle, BlockUse::string_area));
-    return base && ref.offset < string_area().fill ? base + ref.offset : "";
+    const char* text = string_area_text(in, ref.handle, ref.offset);
+    return text != nullptr ? text : "";
 }
 
 bool top_string(Instance& in, const char*& text) {
     if (!top(in).is_string()) return false;
-    text = string_text(top(in));
+    text = string_text(in, top(in));
     pop(in);
     return true;
 }
 
 bool top_two_strings(Instance& in, const char*& second_text, const char*& top_text) {
     if (!top(in).is_string() || !second(in).is_string()) return false;
-    top_text = string_text(top(in));
-    second_text = string_text(second(in));
+    top_text = string_text(in, top(in));
+    second_text = string_text(in, second(in));
     return true;
 }
 

@@ -72,8 +72,9 @@ inline std::uint64_t pop_packed(Instance& in) {
 // value for it. Error 15 when the stack is full, 68 when the area cannot
 // take it.
 void push_string(Instance& in, const char* text);
-// The text a string value refers to.
-const char* string_text(const StackValue& v);
+// The text a string value refers to in the instance's string area; "" for
+// a reference outside it.
+const char* string_text(const Instance& in, const StackValue& v);
 
 // If the top is a string, yields its text and pops it.
 bool top_string(Instance& in, const char*& text);

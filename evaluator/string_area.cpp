@@ -3,17 +3,13 @@
 #include <cstring>
 
 #include "engine/fatal_error.h"
+#include "engine/instance.h"
 #include "engine/memory_block.h"
 
 namespace kalven {
 
-StringArea& string_area() {
-    static StringArea area{};
-    return area;
-}
-
 void make_string_area_ready(Instance& in) {
-    StringArea& area = string_area();
+    StringArea& area = in.evaluation.string_area;
     if (area.handle == 0) {
         std::uint16_t handle = 0;
         if (!allocate_block(string_area_initial_size, BlockUse::string_area, handle)) {
@@ -26,7 +22,7 @@ void make_string_area_ready(Instance& in) {
 }
 
 std::uint16_t append_to_string_area(Instance& in, const char* text, std::uint16_t n) {
-    StringArea& area = string_area();
+    StringArea& area = in.evaluation.string_area;
     const std::uint32_t end = std::uint32_t{area.fill} + n;
     if (end > 0xFFFF) fail_request(in, error::no_string_memory);
     if (end > area.size) {
@@ -43,6 +39,19 @@ std::uint16_t append_to_string_area(Instance& in, const char* text, std::uint16_
     std::memcpy(base + offset, text, n);
     area.fill = static_cast<std::uint16_t>(end);
     return offset;
+}
+
+const char* string_area_text(const Instance& in, std::uint16_t handle, std::uint16_t offset) {
+    const StringArea& area = in.evaluation.string_area;
+    if (handle == 0 || handle != area.handle || offset >= area.fill) return nullptr;
+    const auto* base = static_cast<const char*>(block_address(handle, BlockUse::string_area));
+    return base != nullptr ? base + offset : nullptr;
+}
+
+void release_string_area(Instance& in) {
+    StringArea& area = in.evaluation.string_area;
+    if (area.handle != 0) release_block(area.handle);
+    area = StringArea{};
 }
 
 }  // namespace kalven

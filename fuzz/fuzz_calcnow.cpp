@@ -1,6 +1,7 @@
-// Arbitrary text of up to 300 bytes through CE16CALCNOW: every input ends in
-// 0, 19 or an internal error number, nothing is written past the result
-// buffer or the text, and the instance answers the next request correctly.
+// Arbitrary text of up to 300 bytes through CE16CALCNOW, with or without the
+// cells of a sheet: every input ends in 0, 19 or an internal error number,
+// nothing is written past the result buffer or the text, and the instance
+// answers the next request correctly.
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t handle = fuzz::engine_handle();
     kalven::Instance& in = fuzz::engine_instance();
     fuzz::choose_settings(in, data[0]);
+    fuzz::choose_cells(handle, data[0]);
 
     const std::size_t length = size - 1;
     unsigned char text[301 + guard];
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzz::choose_settings(in, 0);
+    fuzz::choose_cells(handle, 0);
     char check[] = "+1+2*@SUM(3,4)";
     char answer[KALVEN_RESULT_SIZE];
     if (CE16CALCNOW(handle, check, answer) != 0 || std::strcmp(answer, "15") != 0) __builtin_trap();

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/instance.h"
 #include "evaluator/stack.h"
@@ -13,11 +15,15 @@
 
 namespace kalven::testing {
 
-// A data block of its own for tests that work on the stack directly.
+// A data block of its own for tests that work on the stack directly, with
+// an empty stack and an empty string area of its own (the same area from
+// test to test, as an instance keeps its area from request to request).
 inline Instance& fresh_instance() {
     static Instance in;
+    const StringArea area = in.evaluation.string_area;
     in = initial_data_block();
-    in.evaluation.stack_top = -1;
+    in.evaluation.string_area = area;
+    reset_stack(in);
     return in;
 }
 
@@ -99,5 +105,27 @@ public:
     std::uint16_t handle = 0;
     std::uint16_t created = 0xFFFF;
 };
+
+// The engine's text of each line of the benchmark corpus at `path` (its
+// first column).
+inline std::vector<std::string> corpus_formulas(const char* path) {
+    std::ifstream in(path);
+    std::vector<std::string> formulas;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) formulas.push_back(line.substr(0, line.find('\t')));
+    }
+    return formulas;
+}
+
+// Bytes as upper-case hex pairs separated by blanks: "05 02 00 03".
+inline std::string hex(const std::uint8_t* bytes, std::size_t n) {
+    std::string out;
+    char pair[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
+        out += pair;
+    }
+    return out;
+}
 
 }  // namespace kalven::testing

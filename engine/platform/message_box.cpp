@@ -1,36 +1,41 @@
 #include "engine/platform/message_box.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace kalven::platform {
 namespace {
 
+// The installed handler with its context: library-wide, read and replaced
+// as one pair under the lock. The handler is called outside it, so messages
+// of several threads are delivered at once and a handler may install
+// another.
 struct MessageSink {
     kalven_message_handler handler;
     void* context;
-    std::uint16_t pending_alarm;  // the alarm sounded for the next message
 };
 
-MessageSink& message_sink() {
-    static MessageSink sink{};
-    return sink;
+constinit std::mutex sink_lock;
+constinit MessageSink installed_sink{};
+
+MessageSink current_sink() {
+    const std::lock_guard<std::mutex> hold(sink_lock);
+    return installed_sink;
 }
 
 }  // namespace
 
-void sound_alarm(std::uint16_t type) { message_sink().pending_alarm = type; }
-
 std::uint32_t query_active_window() { return 0; }  // no desktop: the desktop itself
 
-void show_message_box(std::uint32_t, std::uint32_t, const char* text, const char* caption, std::uint16_t,
-                      std::uint16_t style) {
-    MessageSink& sink = message_sink();
+void show_message_box(std::uint16_t alarm, std::uint32_t, std::uint32_t, const char* text, const char* caption,
+                      std::uint16_t, std::uint16_t style) {
+    const MessageSink sink = current_sink();
     if (sink.handler) {
         // A failed message box changes no outcome: the request still returns
         // its own number. The message then goes where it goes without a
         // handler.
         try {
-            sink.handler(sink.pending_alarm, style, text, caption, sink.context);
+            sink.handler(alarm, style, text, caption, sink.context);
             return;
         } catch (...) {
         }
@@ -39,10 +44,9 @@ void show_message_box(std::uint32_t, std::uint32_t, const char* text, const char
 }
 
 kalven_message_handler set_message_handler(kalven_message_handler handler, void* context) {
-    MessageSink& sink = message_sink();
-    kalven_message_handler previous = sink.handler;
-    sink.handler = handler;
-    sink.context = context;
+    const std::lock_guard<std::mutex> hold(sink_lock);
+    const kalven_message_handler previous = installed_sink.handler;
+    installed_sink = MessageSink{handler, context};
     return previous;
 }
 

@@ -32,10 +32,18 @@ Location profile_location() {
     return {};
 }
 
+// The text of an errno value. std::strerror may share one buffer between
+// threads; the GNU strerror_r gives the text in the caller's buffer or in a
+// constant one.
+std::string error_text(int number) {
+    char buffer[128];
+    return strerror_r(number, buffer, sizeof buffer);
+}
+
 void warn(const char* name, const char* problem) { std::fprintf(stderr, "kalven: %s: %s\n", name, problem); }
 
-void warn_unreadable(const std::string& path, const char* reason) {
-    std::fprintf(stderr, "kalven: cannot read the profile %s: %s; using the defaults\n", path.c_str(), reason);
+void warn_unreadable(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "kalven: cannot read the profile %s: %s; using the defaults\n", path.c_str(), reason.c_str());
 }
 
 // The whole file, or false after reporting why not. Neither a FIFO nor a
@@ -45,42 +53,42 @@ bool read_file(const Location& where, std::string& text) {
     struct stat st {};
     if (stat(where.path.c_str(), &st) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        if (!missing || where.named) warn_unreadable(where.path, std::strerror(errno));
+        if (!missing || where.named) warn_unreadable(where.path, error_text(errno));
         return false;
     }
     const int fd = open(where.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &st) != 0) {
-        warn_unreadable(where.path, std::strerror(errno));
+        warn_unreadable(where.path, error_text(errno));
         if (fd >= 0) close(fd);
         return false;
     }
-    const char* refusal = nullptr;
+    std::string refusal;  // empty: none
     if (S_ISDIR(st.st_mode)) {
-        refusal = std::strerror(EISDIR);
+        refusal = error_text(EISDIR);
     } else if (!S_ISREG(st.st_mode)) {
         refusal = "not a regular file";
     } else if (static_cast<std::uintmax_t>(st.st_size) > largest_profile) {
         refusal = "larger than 1 MiB";
     }
-    if (refusal == nullptr) {
+    if (refusal.empty()) {
         text.resize(static_cast<std::size_t>(st.st_size) + 1);  // one more shows a file that grew
         std::size_t have = 0;
         while (have < text.size()) {
             const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                refusal = std::strerror(errno);
+                refusal = error_text(errno);
                 break;
             }
             if (n == 0) break;
             have += static_cast<std::size_t>(n);
         }
-        if (refusal == nullptr && have > static_cast<std::size_t>(st.st_size)) refusal = "it grew while being read";
+        if (refusal.empty() && have > static_cast<std::size_t>(st.st_size)) refusal = "it grew while being read";
         text.resize(have);
     }
     close(fd);
-    if (refusal != nullptr) warn_unreadable(where.path, refusal);
-    return refusal == nullptr;
+    if (!refusal.empty()) warn_unreadable(where.path, refusal);
+    return refusal.empty();
 }
 
 // Hands inih one line at a time, as fgets would. A line too long for inih's

@@ -16,16 +16,26 @@
  * the KALVEN_ codes below, each named. kalven_result_text gives a short text
  * for any code.
  *
- * Threads: the string area that holds string values is shared by all
- * instances, so at most one call that takes a handle may run at a time
- * across all instances of the library. Serialise those calls; never enter
- * one instance from two threads at once. kalven_result_text, kalven_version,
- * kalven_function_count and kalven_function_info read constant data and may
- * be called from any thread at any time.
+ * Threads: instances are independent of one another. Any number of them
+ * may be used on any threads at the same time, and each call gives exactly
+ * what it gives when every call runs on one thread. Instances may be created
+ * and destroyed on any thread, and handed from thread to thread. One instance
+ * entered by several threads at once takes their calls in turn: a call waits
+ * until the one already inside the instance has returned. Destroying an
+ * instance waits in the same way for a call another thread is making on it;
+ * once CE16DESTROYINSTANCE has returned, every call with its handle returns
+ * KALVEN_NO_INSTANCE (until the number is issued again; see
+ * CE16DESTROYINSTANCE). The message handler may be installed from any thread
+ * at any time (see kalven_set_message_handler). kalven_result_text,
+ * kalven_version, kalven_function_count and kalven_function_info read
+ * constant data and may be called from any thread at any time. The profile
+ * is found through the environment (KALVEN_PROFILE, XDG_CONFIG_HOME, HOME)
+ * when the library is loaded and by CEHANDLEWM_WININICHANGE: a host that
+ * changes the environment while such a call runs on another thread races
+ * with it, as with any getenv.
  *
  * If library initialisation fails when the library is loaded (a string of
- * its string table cannot be loaded, or no memory for the string area), the
- * engine stays unready: WEP then returns 0, kalven_function_count 0, and
+ * its string table cannot be loaded), the engine stays unready: WEP then returns 0, kalven_function_count 0, and
  * every entry point that takes a handle returns KALVEN_NO_INSTANCE without
  * touching its arguments.
  */
@@ -73,6 +83,7 @@ enum {
     KALVEN_ERROR_UNDEFINED_BYTECODE = 21, /* the interpreter met a bytecode without a handler */
     KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
     KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
+    KALVEN_ERROR_NO_CELL_MEMORY = 72,     /* no memory to hold the cells of a range (see kalven_set_cell_reader) */
     KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
                                              the library failed to initialise */
     KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
@@ -94,15 +105,28 @@ KALVEN_API const char* kalven_version(void);
 KALVEN_API uint16_t WEP(uint16_t code);
 
 /* Creates an instance: a private copy of the library's initial engine
- * state, with the national settings read when the library was loaded.
- * Stores its handle in *handle and returns KALVEN_OK; returns
- * KALVEN_NO_INSTANCE when no memory can be had or handle is null (handle
- * then unchanged), or an internal error number. */
+ * state, with the national settings read when the library was loaded, and
+ * a string area of its own (1024 bytes to begin with). Stores its handle in
+ * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no memory
+ * can be had or handle is null, KALVEN_ERROR_NO_STRING_MEMORY when the
+ * string area cannot be had (*handle is then unchanged and nothing is kept),
+ * or another internal error number. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
-/* Releases an instance. Returns KALVEN_OK, or KALVEN_NO_INSTANCE when the
- * handle names no instance (released before, or never issued); nothing is
- * touched then. */
+/* Releases an instance and its string area. Returns KALVEN_OK, or
+ * KALVEN_NO_INSTANCE when the handle names no instance (released before, or
+ * never issued); nothing is touched then.
+ *
+ * A call that another thread is making on the instance is waited for, and
+ * returns as it would have. From then on the handle names no instance: every
+ * call with it returns KALVEN_NO_INSTANCE, a call that was waiting to enter
+ * the instance too. The number comes back only when CE16CREATEINSTANCE
+ * issues it again: handles are issued in turn from 1 to 65535 and round
+ * again, skipping those in use, and each instance holds two (one for its
+ * string area), so a released number is issued again only after every other
+ * free number has been. Called from the message handler during a call on the
+ * same instance, it returns KALVEN_OK at once, the handle names no instance
+ * from then on, and the instance is released when that call returns. */
 KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle);
 
 /* Evaluates one formula.
@@ -138,7 +162,7 @@ KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* applica
 typedef enum {
     KALVEN_NUMBER = 1, /* a number */
     KALVEN_STRING,     /* a string: text holds it */
-    KALVEN_NA,         /* NA, "not available" (cell references evaluate to NA) */
+    KALVEN_NA,         /* NA, "not available" (cell references without a cell reader) */
     KALVEN_ERR         /* ERR, the error value (7/0, @SQRT(-1)) */
 } kalven_kind;
 
@@ -240,6 +264,81 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
  * path (nothing is changed); KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
 
+/* ---- Cells ----------------------------------------------------------------
+ *
+ * The engine keeps no cells: without a cell reader every cell and range
+ * reference evaluates to NA. A host that has cells installs a reader, and
+ * the references of the formulas of that instance read their values from it:
+ *
+ *     static void read_cell(void *sheet, uint16_t column, uint16_t row, kalven_cell *out) {
+ *         if (column == 0 && row <= 3) { out->kind = KALVEN_CELL_NUMBER; out->number = row; }
+ *     }
+ *     kalven_set_cell_reader(h, read_cell, NULL);
+ *     kalven_evaluate(h, "@SUM(A1..B3)/A3", &v);   // (1+2+3)/3: B1..B3 are empty
+ *
+ * - A single cell reference is the cell's value: a number, a string, NA or
+ *   ERR; an empty cell is the number 0. A number is the double converted
+ *   exactly to the engine's value (-0.0 is 0); a double that is not finite
+ *   (infinity, NaN) is ERR.
+ * - A range is read by columns, left to right, each column from top to
+ *   bottom, whichever corner the formula names first. Empty cells are
+ *   skipped; every other cell is one argument of the kind it holds, exactly
+ *   as if it had been written as an argument in that place. So @SUM, @AVG,
+ *   @COUNT, @MIN, @MAX, @VAR and @STD give what they give for such arguments:
+ *   a string counts as 0 (and as an item), ERR wins over NA, and @COUNT
+ *   counts the cells that are not empty. A range may hold every cell of the
+ *   sheet: the list functions walk it without the evaluation stack. For
+ *   @SUM, @AVG, @VAR and @STD, whose result depends on the order in which
+ *   the cells meet, the engine holds one range's values at a time in memory
+ *   of the instance's own (8 bytes a cell that is not empty), kept for the
+ *   next request and released with the instance; when that memory cannot be
+ *   had the request fails with KALVEN_ERROR_NO_CELL_MEMORY. @COUNT, @MIN and
+ *   @MAX need none.
+ * - The functions that need more of a worksheet than its values (@VLOOKUP,
+ *   @HLOOKUP, @INDEX, @COLS, @ROWS, @CELL, @S, @N, @@, the database
+ *   functions @DSUM ... @DSTD, @NPV, @IRR) still yield NA, without reading
+ *   their ranges; a link reference (+<<file>>A1) is what it was.
+ * - A string is code page 1004 text, taken as it is (not upper-cased). A
+ *   string longer than 239 characters (the longest string value the engine
+ *   makes), a null text, and a kind that is none of the five are ERR.
+ * - Relative references are seen from cell A1, as they are compiled.
+ *
+ * The reader is called on the calling thread, during the call that
+ * evaluates the formula (CE16CALCNOW, kalven_evaluate): each cell of a range
+ * exactly once, in the order above, when its list function takes the range,
+ * and a single reference once each time the formula names it. Before each call *out is { KALVEN_CELL_EMPTY, 0,
+ * NULL }; the reader fills in what the cell holds. The engine copies a
+ * string's text before it calls the reader again or returns, and keeps no
+ * pointer of the reader's beyond the call. The reader must not call the
+ * engine itself; a C++ exception that leaves it ends the call with
+ * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
+ * kalven_bytecode) never calls it. */
+
+typedef enum {
+    KALVEN_CELL_EMPTY = 0, /* nothing in the cell */
+    KALVEN_CELL_NUMBER,    /* number holds the value */
+    KALVEN_CELL_STRING,    /* text holds the string */
+    KALVEN_CELL_NA,        /* NA */
+    KALVEN_CELL_ERR        /* ERR */
+} kalven_cell_kind;
+
+typedef struct kalven_cell {
+    kalven_cell_kind kind;
+    double number;    /* KALVEN_CELL_NUMBER */
+    const char* text; /* KALVEN_CELL_STRING: zero-terminated code page 1004 text, valid until the reader is
+                         called again or the request returns */
+} kalven_cell;
+
+/* column 0 = A ... 255 = IV, row 1 ... 8192. */
+typedef void (*kalven_cell_reader)(void* context, uint16_t column, uint16_t row, kalven_cell* out);
+
+/* Installs the instance's cell reader, with the context it is called with;
+ * a null reader removes it, and cell and range references are NA again.
+ * Returns KALVEN_OK; KALVEN_NO_INSTANCE when the handle names no instance.
+ * Installing is cheap: a host may install its reader for the duration of
+ * each call only. */
+KALVEN_API uint16_t kalven_set_cell_reader(uint16_t handle, kalven_cell_reader reader, void* context);
+
 /* ---- The function list ----------------------------------------------------- */
 
 typedef struct {
@@ -269,13 +368,21 @@ KALVEN_API const kalven_function* kalven_function_info(size_t index);
  *   style: 0x40 (OK button, critical icon) or 0x20 (OK button, warning icon)
  *   text:  the message text; caption: "Vireo Spreadsheet Cell Engine"
  * The handler runs on the calling thread while the entry point waits, like a
- * modal message box; the texts are valid only during the call. */
+ * modal message box; the texts are valid only during the call. Calls on
+ * different threads may deliver messages at the same time, so a handler must
+ * allow for that. A handler may call the engine, on the instance whose call
+ * raised the message too (that call waits until the handler returns). */
 typedef void (*kalven_message_handler)(uint16_t alarm, uint16_t style, const char* text, const char* caption,
                                        void* context);
 
-/* Installs a message handler (a null handler restores the default, one line
- * "Vireo Spreadsheet Cell Engine: <text>" on standard error) and returns the
- * previous one. Library-wide; not for use while another call runs. */
+/* Installs a message handler with its context (a null handler restores the
+ * default, one line "Vireo Spreadsheet Cell Engine: <text>" on standard
+ * error) and returns the previous handler. Library-wide; from any thread at
+ * any time, also while calls run. The handler and its context are replaced
+ * together: a message goes to the pair installed when its delivery begins. A
+ * delivery that began on another thread before this call may still be
+ * running with the previous pair when it returns: keep the previous context
+ * valid until the calls that were running then have returned. */
 KALVEN_API kalven_message_handler kalven_set_message_handler(kalven_message_handler handler, void* context);
 
 #ifdef __cplusplus

@@ -15,8 +15,19 @@
 // failure; both derive from kalven::Error. calc and settings_changed return
 // codes and never throw for the engine's own failures. A failed creation
 // leaves an engine that is false and answers every call with 70
-// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. The
-// threading rule of kalven.h holds: one call at a time across all engines.
+// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. Threads
+// as in kalven.h: engines are independent and may be used on any threads at
+// once; the calls of several threads on one engine take turns.
+//
+// The host's cells (kalven_set_cell_reader): set_cells gives the engine a
+// function of (column, row) that returns a kalven::Cell, and CellMap holds
+// cells by their names for the common case:
+//
+//     kalven::CellMap cells{{"A1", 5}, {"A2", 2.5}, {"B1", "text"}};
+//     engine.set_cells(cells);                      // a copy of the map
+//     engine.evaluate("@SUM(A1..A3)").number;       // 7.5 (A3 is empty)
+//     engine.set_cells(std::cref(cells));           // the map itself, as it changes
+//     engine.set_cells(nullptr);                    // cell references are NA again
 #ifndef KALVEN_KALVEN_HPP
 #define KALVEN_KALVEN_HPP
 
@@ -24,9 +35,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,6 +96,143 @@ struct Function {
     std::string_view name;         // "@PMT(", "@PI"
     std::string_view signature;    // may be empty
     std::string_view description;  // may be empty
+};
+
+// What a cell holds (see kalven_cell).
+enum class CellKind {
+    empty = KALVEN_CELL_EMPTY,
+    number = KALVEN_CELL_NUMBER,
+    string = KALVEN_CELL_STRING,
+    na = KALVEN_CELL_NA,
+    err = KALVEN_CELL_ERR
+};
+
+// One cell's content: Cell() is empty, Cell(2.5) and Cell(7) numbers,
+// Cell("text") a string (code page 1004 bytes), Cell::na() and Cell::err()
+// those values.
+struct Cell {
+    CellKind kind = CellKind::empty;
+    double number = 0;  // CellKind::number
+    std::string text;   // CellKind::string
+
+    Cell() = default;
+    template <typename Number, std::enable_if_t<std::is_arithmetic_v<Number>, int> = 0>
+    Cell(Number n) : kind(CellKind::number), number(static_cast<double>(n)) {}
+    Cell(std::string s) : kind(CellKind::string), text(std::move(s)) {}
+    Cell(std::string_view s) : Cell(std::string(s)) {}
+    Cell(const char* s) : Cell(std::string(s)) {}
+
+    static Cell na() { return with_kind(CellKind::na); }
+    static Cell err() { return with_kind(CellKind::err); }
+
+    bool is_empty() const { return kind == CellKind::empty; }
+
+    friend bool operator==(const Cell& a, const Cell& b) {
+        return a.kind == b.kind && (a.kind != CellKind::number || a.number == b.number) &&
+               (a.kind != CellKind::string || a.text == b.text);
+    }
+    friend bool operator!=(const Cell& a, const Cell& b) { return !(a == b); }
+
+private:
+    static Cell with_kind(CellKind k) {
+        Cell c;
+        c.kind = k;
+        return c;
+    }
+};
+
+// A cell's place: column 0 (A) to 255 (IV), row 1 to 8192.
+struct CellPosition {
+    std::uint16_t column = 0;
+    std::uint16_t row = 1;
+};
+
+// The place an A1-style name gives: one or two letters of either case (A to
+// IV), then the row number (1 to 8192), each part after an optional "$";
+// nothing when the text is no such name.
+inline std::optional<CellPosition> parse_cell_name(std::string_view name) {
+    std::size_t at = 0;
+    const auto letter = [&](std::size_t i) -> int {
+        if (i >= name.size()) return -1;
+        const char c = name[i];
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a';
+        return -1;
+    };
+    if (at < name.size() && name[at] == '$') ++at;
+    int column = letter(at);
+    if (column < 0) return std::nullopt;
+    ++at;
+    if (const int second = letter(at); second >= 0) {
+        column = (column + 1) * 26 + second;
+        ++at;
+    }
+    if (column > 255) return std::nullopt;
+    if (at < name.size() && name[at] == '$') ++at;
+    if (at == name.size()) return std::nullopt;
+    std::uint32_t row = 0;
+    for (; at < name.size(); ++at) {
+        const char c = name[at];
+        if (c < '0' || c > '9' || row > 8192) return std::nullopt;
+        row = row * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (row < 1 || row > 8192) return std::nullopt;
+    return CellPosition{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
+}
+
+// "A1" ... "IV8192".
+inline std::string cell_name(CellPosition p) {
+    std::string name;
+    if (p.column >= 26) name += static_cast<char>('A' + p.column / 26 - 1);
+    name += static_cast<char>('A' + p.column % 26);
+    return name + std::to_string(p.row);
+}
+
+// Cells by their names, for Engine::set_cells: a cell that is not set is
+// empty. Names are those of parse_cell_name ("A1", "iv8192", "$B$2"); a
+// name that names no cell throws std::invalid_argument.
+class CellMap {
+public:
+    CellMap() = default;
+    CellMap(std::initializer_list<std::pair<std::string_view, Cell>> cells) {
+        for (const auto& [name, cell] : cells) set(name, cell);
+    }
+
+    // Sets a cell; an empty Cell removes it.
+    void set(std::string_view name, Cell cell) { set(position(name), std::move(cell)); }
+    void set(CellPosition p, Cell cell) {
+        if (cell.is_empty()) {
+            cells_.erase(key(p));
+        } else {
+            cells_[key(p)] = std::move(cell);
+        }
+    }
+    void erase(std::string_view name) { cells_.erase(key(position(name))); }
+    void clear() { cells_.clear(); }
+
+    // The cell, or an empty one.
+    Cell get(std::string_view name) const {
+        const CellPosition p = position(name);
+        return (*this)(p.column, p.row);
+    }
+    std::size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+
+    // What the engine reads: Engine::set_cells takes the map as its function.
+    Cell operator()(std::uint16_t column, std::uint16_t row) const {
+        const auto it = cells_.find(key(CellPosition{column, row}));
+        return it == cells_.end() ? Cell() : it->second;
+    }
+
+private:
+    static CellPosition position(std::string_view name) {
+        const std::optional<CellPosition> p = parse_cell_name(name);
+        if (!p) throw std::invalid_argument("not a cell name: " + std::string(name));
+        return *p;
+    }
+    static std::uint32_t key(CellPosition p) { return (std::uint32_t{p.column} << 16) | p.row; }
+
+    std::unordered_map<std::uint32_t, Cell> cells_;
 };
 
 // Every exception the wrapper throws.
@@ -133,12 +288,15 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     Engine(Engine&& other) noexcept
-        : handle_(std::exchange(other.handle_, 0)), code_(std::exchange(other.code_, result_no_instance)) {}
+        : handle_(std::exchange(other.handle_, 0)),
+          code_(std::exchange(other.code_, result_no_instance)),
+          cells_(std::move(other.cells_)) {}
     Engine& operator=(Engine&& other) noexcept {
         if (this != &other) {
             release();
             handle_ = std::exchange(other.handle_, 0);
             code_ = std::exchange(other.code_, result_no_instance);
+            cells_ = std::move(other.cells_);
         }
         return *this;
     }
@@ -164,6 +322,7 @@ public:
             std::string copy(formula);
             r.code = CE16CALCNOW(handle_, copy.data(), result);
         }
+        rethrow_cell_failure();
         if (r.code == result_ok) r.text = result;
         return r;
     }
@@ -175,6 +334,7 @@ public:
         kalven_value value;
         const std::uint16_t code =
             run(formula, [&](const char* text) { return kalven_evaluate(handle_, text, &value); });
+        rethrow_cell_failure();
         if (code != result_ok) throw_failure(formula, code);
         return Value{static_cast<Kind>(value.kind), value.number, value.text};
     }
@@ -220,6 +380,22 @@ public:
         }
     }
 
+    // The host's cells: cell and range references of calc and evaluate read
+    // them through `cells(column, row)` (column 0 = A, rows from 1), with
+    // the meaning kalven_set_cell_reader gives them. An empty function (or
+    // nullptr) makes references NA again. What the function throws ends
+    // the call: the cell is ERR to the engine, no further cell is read, and
+    // calc or evaluate throws it on once the engine has returned. Throws
+    // EngineError when there is no instance.
+    using CellFunction = std::function<Cell(std::uint16_t column, std::uint16_t row)>;
+    void set_cells(CellFunction cells) {
+        std::unique_ptr<CellSource> source;
+        if (cells) source = std::make_unique<CellSource>(std::move(cells));
+        const std::uint16_t code = kalven_set_cell_reader(handle(), source ? CellSource::read : nullptr, source.get());
+        if (code != result_ok) throw EngineError(code);
+        cells_ = std::move(source);
+    }
+
     // Passes on a profile-change notice; the default (no name) always makes
     // the instance re-read its national settings.
     std::uint16_t settings_changed(const char* application = nullptr) const noexcept {
@@ -227,6 +403,39 @@ public:
     }
 
 private:
+    // The function set_cells was given, behind the reader the engine calls.
+    // It lives on the heap, so the reader's context stays put when the
+    // engine moves.
+    struct CellSource {
+        explicit CellSource(CellFunction f) : function(std::move(f)) {}
+        CellFunction function;
+        Cell last;                   // the cell last read: its text lives until the next read
+        std::exception_ptr failure;  // what the function threw during the call
+
+        static void read(void* context, std::uint16_t column, std::uint16_t row, kalven_cell* out) noexcept {
+            auto* self = static_cast<CellSource*>(context);
+            if (self->failure) {
+                out->kind = KALVEN_CELL_ERR;
+                return;
+            }
+            try {
+                self->last = self->function(column, row);
+            } catch (...) {
+                self->failure = std::current_exception();
+                out->kind = KALVEN_CELL_ERR;
+                return;
+            }
+            out->kind = static_cast<kalven_cell_kind>(self->last.kind);
+            out->number = self->last.number;
+            out->text = self->last.kind == CellKind::string ? self->last.text.c_str() : nullptr;
+        }
+    };
+
+    // Throws on what the cell function threw during the call just made.
+    void rethrow_cell_failure() const {
+        if (cells_ && cells_->failure) std::rethrow_exception(std::exchange(cells_->failure, nullptr));
+    }
+
     // Calls `call` with the text, terminated: in a small buffer of its own
     // when it fits, else in a string.
     template <typename Call>
@@ -269,10 +478,12 @@ private:
         if (code_ == result_ok) CE16DESTROYINSTANCE(handle_);
         code_ = result_no_instance;
         handle_ = 0;
+        cells_.reset();
     }
 
     std::uint16_t handle_ = 0;
     std::uint16_t code_ = result_no_instance;
+    std::unique_ptr<CellSource> cells_;
 };
 
 }  // namespace kalven

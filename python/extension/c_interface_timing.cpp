@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine_call_guard.h"
 #include "kalven/kalven.h"
 #include "python_values.h"
 
@@ -19,7 +18,6 @@ double time_c_interface(const py::list& formulas, int rounds) {
     std::chrono::duration<double> elapsed{};
     {
         py::gil_scoped_release released;
-        EngineCallGuard guard;
         std::uint16_t handle = 0;
         code = CE16CREATEINSTANCE(&handle);
         if (code == KALVEN_OK) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "engine_call_guard.h"
 #include "outcome.h"
 #include "python_values.h"
 
@@ -76,8 +75,23 @@ std::string profile_path(const py::object& profile) {
 template <typename Make>
 Outcome run_released(Make make) {
     py::gil_scoped_release released;
-    EngineCallGuard guard;
     return make();
+}
+
+// Evaluates the formula with the cells installed for the call, in the
+// instance's turn; raises what a cells callable raised.
+Outcome evaluate_with_cells(const Instance& instance, std::string_view formula, const Cells& cells) {
+    PyObject* failure = nullptr;
+    Outcome o;
+    {
+        py::gil_scoped_release released;
+        const Instance::Turn turn(instance);
+        CellReading reading(instance.engine(), cells);
+        o = evaluate(instance.engine(), formula);
+        failure = reading.take_failure();
+    }
+    if (failure != nullptr) raise_failure(failure);
+    return o;
 }
 
 py::object steal(PyObject* object) {
@@ -115,11 +129,27 @@ EngineObject::EngineObject(const EngineOptions& options) {
     }
     if (!options.thousands.is_none()) s.thousands = character_option("thousands", options.thousands, s.code_page);
     instance_->set_settings(s);
+    cells_ = Cells::from_argument(options.cells, instance_->code_page());
 }
 
 std::shared_ptr<Instance> EngineObject::instance() const {
     if (!instance_) raise_engine_error(KALVEN_NO_INSTANCE);
+    if (instance_->held_by_this_thread()) {
+        PyErr_SetString(PyExc_RuntimeError, "a cells callable cannot call the engine that is reading its cells");
+        throw py::error_already_set();
+    }
     return instance_;
+}
+
+Cells EngineObject::call_cells(py::handle cells, const Instance& instance) const {
+    if (cells.is_none()) return cells_;
+    return Cells::from_argument(cells, instance.code_page());
+}
+
+py::dict EngineObject::state() const {
+    py::dict state = settings();
+    if (!cells_.none()) state["cells"] = cells_.argument();
+    return state;
 }
 
 void EngineObject::close() {
@@ -153,20 +183,20 @@ std::string EngineObject::repr() const {
     return text + ")";
 }
 
-py::object EngineObject::calc(py::handle formula) const {
+py::object EngineObject::calc(py::handle formula, py::handle cells) const {
     const std::shared_ptr<Instance> i = instance();
     FormulaBytes bytes;
     encode(formula, *i, bytes);
-    const Outcome o = run_released([&] { return evaluate(i->engine(), bytes.view()); });
+    const Outcome o = evaluate_with_cells(*i, bytes.view(), call_cells(cells, *i));
     if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
     return steal(value_object(o, i->code_page()));
 }
 
-py::object EngineObject::text(py::handle formula) const {
+py::object EngineObject::text(py::handle formula, py::handle cells) const {
     const std::shared_ptr<Instance> i = instance();
     FormulaBytes bytes;
     encode(formula, *i, bytes);
-    const Outcome o = run_released([&] { return evaluate(i->engine(), bytes.view()); });
+    const Outcome o = evaluate_with_cells(*i, bytes.view(), call_cells(cells, *i));
     if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
     return steal(decode_text(o.text, i->code_page()));
 }
@@ -189,8 +219,9 @@ void EngineObject::check(py::handle formula) const {
     if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
 }
 
-py::list EngineObject::calc_many(py::handle formulas, int threads) const {
-    return run_batch(instance(), formulas, threads);
+py::list EngineObject::calc_many(py::handle formulas, int threads, py::handle cells) const {
+    const std::shared_ptr<Instance> i = instance();
+    return run_batch(i, formulas, threads, call_cells(cells, *i));
 }
 
 EngineOptions options_from_settings(const py::dict& settings) {
@@ -210,6 +241,8 @@ EngineOptions options_from_settings(const py::dict& settings) {
             o.code_page = v;
         } else if (name == "sort_order") {
             o.sort_order = v;
+        } else if (name == "cells") {
+            o.cells = v;
         } else {
             throw py::type_error("an engine has no setting " + name);
         }

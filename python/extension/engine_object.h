@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cells.h"
 #include "instance.h"
 
 namespace kalven::python {
@@ -14,7 +15,7 @@ namespace kalven::python {
 namespace py = pybind11;
 
 // The settings an Engine is made with, each None for "as the profile has
-// it". More keywords (the cells a formula may read) can join these.
+// it", and the cells its formulas read (None: none, references are NA).
 struct EngineOptions {
     py::object profile = py::none();
     py::object decimal = py::none();
@@ -22,16 +23,23 @@ struct EngineOptions {
     py::object thousands = py::none();
     py::object code_page = py::none();
     py::object sort_order = py::none();
+    py::object cells = py::none();
 };
 
 // Every method needs the GIL and releases it while the engine runs. The
 // instance is shared with the calls that run on it, so closing an engine
 // that another thread is using frees the instance only when that call ends.
+//
+// The engine's cells (a mapping is converted when the engine is made) are
+// read by calc, text and calc_many, unless a call gives cells of its own
+// (`cells` not None), which are read instead for that call.
 class EngineObject {
 public:
     explicit EngineObject(const EngineOptions& options);
 
-    // The instance; raises kalven.EngineError (70, "no instance") once closed.
+    // The instance; raises kalven.EngineError (70, "no instance") once
+    // closed, and RuntimeError on a call from inside a cells callable that
+    // this engine is reading.
     std::shared_ptr<Instance> instance() const;
     void close();
 
@@ -41,18 +49,34 @@ public:
     py::dict settings() const;
     std::string repr() const;
 
-    py::object calc(py::handle formula) const;
-    py::object text(py::handle formula) const;
+    // The engine's cells as given: a dict of the mapping's cells by their
+    // names ("A1"), the callable, or None.
+    py::object cells() const { return cells_.argument(); }
+    // What pickle keeps: the settings record, with "cells" when there are.
+    py::dict state() const;
+
+    py::object calc(py::handle formula, py::handle cells) const;
+    py::object text(py::handle formula, py::handle cells) const;
     py::bytes bytecode(py::handle formula) const;
     void check(py::handle formula) const;
-    py::list calc_many(py::handle formulas, int threads) const;
+    py::list calc_many(py::handle formulas, int threads, py::handle cells) const;
+
+    // For the garbage collector: the callable is the one object an engine
+    // holds that may hold the engine again.
+    int traverse(visitproc visit, void* arg) const { return cells_.traverse(visit, arg); }
+    void clear() { cells_.clear(); }
 
 private:
+    // The cells of a call: the engine's, or those it gives.
+    Cells call_cells(py::handle cells, const Instance& instance) const;
+
     std::shared_ptr<Instance> instance_;
+    Cells cells_;
 };
 
-// The options of a settings record (as EngineObject::settings gives);
-// raises TypeError for a key that names no setting.
+// The options of a settings record (as EngineObject::settings gives, or
+// EngineObject::state, with its cells); raises TypeError for a key that
+// names no setting.
 EngineOptions options_from_settings(const py::dict& settings);
 
 }  // namespace kalven::python

@@ -2,13 +2,10 @@
 
 #include <utility>
 
-#include "engine_call_guard.h"
-
 namespace kalven::python {
 namespace {
 
 Engine created_engine() {
-    EngineCallGuard guard;
     Engine engine;
     if (!engine) throw EngineError(engine.creation_code());
     return engine;
@@ -20,26 +17,28 @@ Instance::Instance() : engine_(created_engine()) { code_page_ = settings().code_
 
 Instance::Instance(const Settings& settings) : engine_(created_engine()) { set_settings(settings); }
 
-Instance::~Instance() {
-    EngineCallGuard guard;
-    Engine released = std::move(engine_);
-}
+Instance::~Instance() { Engine released = std::move(engine_); }
 
-Settings Instance::settings() const {
-    EngineCallGuard guard;
-    return engine_.settings();
-}
+Settings Instance::settings() const { return engine_.settings(); }
 
 void Instance::set_settings(const Settings& settings) {
-    EngineCallGuard guard;
     engine_.set_settings(settings);
     code_page_ = settings.code_page;
 }
 
 void Instance::read_profile(const std::string& path) {
-    EngineCallGuard guard;
     engine_.read_profile(path);
     code_page_ = engine_.settings().code_page;
+}
+
+Instance::Turn::Turn(const Instance& instance) : instance_(instance) {
+    instance_.turn_.lock();
+    instance_.holder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+Instance::Turn::~Turn() {
+    instance_.holder_.store(std::thread::id(), std::memory_order_relaxed);
+    instance_.turn_.unlock();
 }
 
 }  // namespace kalven::python

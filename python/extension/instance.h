@@ -1,18 +1,19 @@
-// instance.h - one engine instance, created and released under the
-// EngineCallGuard, with the code page its texts are in.
+// instance.h - one engine instance, with the code page its texts are in.
 #ifndef KALVEN_PYTHON_INSTANCE_H
 #define KALVEN_PYTHON_INSTANCE_H
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "kalven/kalven.hpp"
 
 namespace kalven::python {
 
-// Takes the guard itself in each call below; the caller of engine() takes it
-// around each use. None of these touches a Python object, so they may run
-// without the GIL.
+// None of these touches a Python object, so they may run without the GIL.
+// Calls of several threads on one instance take turns inside the engine.
 class Instance {
 public:
     // Throws EngineError when no instance can be created.
@@ -31,9 +32,31 @@ public:
     void set_settings(const Settings& settings);
     void read_profile(const std::string& path);
 
+    // One evaluating call's hold on the instance, for the whole of the call:
+    // the cell reader a call installs must be the one its formula reads, so
+    // evaluating calls take turns here, not only inside the engine. Taken
+    // without the GIL, since the holder may need it to read a Python
+    // callable's cells.
+    class Turn {
+    public:
+        explicit Turn(const Instance& instance);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        const Instance& instance_;
+    };
+
+    // Whether the calling thread holds the turn: a call from inside the
+    // cells callable of a call on this instance, which must not run.
+    bool held_by_this_thread() const { return holder_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
 private:
     Engine engine_;
     std::uint16_t code_page_ = 0;
+    mutable std::mutex turn_;
+    mutable std::atomic<std::thread::id> holder_{};
 };
 
 }  // namespace kalven::python

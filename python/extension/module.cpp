@@ -18,10 +18,18 @@ using kalven::python::EngineOptions;
 
 namespace {
 
+// The EngineObject of a Python Engine, or nullptr while it has none (before
+// __init__ has made it).
+EngineObject* engine_of(PyObject* self) {
+    auto* instance = reinterpret_cast<py::detail::instance*>(self);
+    const py::detail::value_and_holder v = instance->get_value_and_holder();
+    return v.holder_constructed() ? v.template holder<std::unique_ptr<EngineObject>>().get() : nullptr;
+}
+
 constexpr const char* engine_doc = R"(One engine instance.
 
 Engine(*, profile=None, decimal=None, list_separator=None, thousands=None,
-       code_page=None, sort_order=None)
+       code_page=None, sort_order=None, cells=None)
 
 Without arguments the settings are those of the profile read when the library
 was loaded (KALVEN_PROFILE, else ~/.config/kalven/profile.ini). profile names
@@ -29,14 +37,29 @@ another INI file to read them from; each other keyword then sets one:
 decimal, list_separator and thousands one character each, code_page 1004,
 850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII".
 
+cells are the values that cell and range references read (without them
+every reference is kalven.NA): a mapping of A1-style names to values,
+{"A1": 5, "b2": "text", "$C$3": kalven.NA}, copied when the engine is made,
+or a callable cells(column, row) -> value (column 0 is A, rows from 1),
+called as the formula reads each cell. A value is a float or an int (which
+a float must hold exactly), a str, kalven.NA, kalven.ERR, or None for an
+empty cell; a range is read by columns, each from the top, its empty cells
+skipped.
+
 Formulas are str (or bytes, taken as the engine's code page). The GIL is
-released while the engine runs; one Engine may be used from several threads.
-An Engine pickles as its settings and is closed by close(), at the end of a
-with block, or when it is collected.)";
+released while the engine runs (and taken only to call a cells callable);
+one Engine may be used from several threads. An Engine pickles as its
+settings and its cells (a callable must pickle itself) and is closed by
+close(), at the end of a with block, or when it is collected.)";
 
 constexpr const char* calc_doc = R"(The formula's value: a float for a number, a str for a string, kalven.NA
-or kalven.ERR. Raises kalven.CompileError when the text does not compile,
-kalven.EngineError when the engine fails otherwise.)";
+or kalven.ERR. cells, when given, are read instead of the engine's for this
+call (a mapping or a callable, as Engine takes them). Raises
+kalven.CompileError when the text does not compile, kalven.EngineError when
+the engine fails otherwise, and what a cells callable raises, itself; a
+value it gives that is no cell value raises TypeError (OverflowError for an
+int that no float holds, ValueError for a str the code page cannot hold).
+A cells callable must not call this engine (RuntimeError).)";
 
 constexpr const char* text_doc = R"(The formula's result text, exactly as the engine writes it ("2.5", "NA",
 a string's text). Raises as calc does.)";
@@ -49,11 +72,14 @@ constexpr const char* check_doc = R"(Compiles the formula without evaluating it;
 
 constexpr const char* calc_many_doc = R"(The values of every formula of an iterable, in order, as calc gives them;
 a formula that fails gives its kalven.CompileError (or kalven.EngineError)
-object in its place. threads native threads share the work, each with an
-engine instance of its own with this engine's settings.)";
+object in its place, and so does the exception a cells callable raised for
+it (KeyboardInterrupt and other exceptions that are no Exception stop the
+batch and are raised). threads native threads share the work, each with an
+engine instance of its own with this engine's settings, all reading the
+same cells: a mapping without the GIL, a callable with it.)";
 
 EngineOptions engine_options(py::object profile, py::object decimal, py::object list_separator, py::object thousands,
-                             py::object code_page, py::object sort_order) {
+                             py::object code_page, py::object sort_order, py::object cells) {
     EngineOptions o;
     o.profile = std::move(profile);
     o.decimal = std::move(decimal);
@@ -61,7 +87,24 @@ EngineOptions engine_options(py::object profile, py::object decimal, py::object 
     o.thousands = std::move(thousands);
     o.code_page = std::move(code_page);
     o.sort_order = std::move(sort_order);
+    o.cells = std::move(cells);
     return o;
+}
+
+// An Engine takes part in the garbage collector's search for cycles: its
+// cells callable may hold the engine (a closure that calls it).
+void collect_cycles(PyHeapTypeObject* heap_type) {
+    PyTypeObject* type = &heap_type->ht_type;
+    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
+        Py_VISIT(Py_TYPE(self));
+        const auto* engine = static_cast<const EngineObject*>(engine_of(self));
+        return engine != nullptr ? engine->traverse(visit, arg) : 0;
+    };
+    type->tp_clear = [](PyObject* self) {
+        if (auto* engine = engine_of(self)) engine->clear();
+        return 0;
+    };
 }
 
 py::list function_list() {
@@ -91,29 +134,33 @@ PYBIND11_MODULE(_kalven, m) {
         }
     });
 
-    py::class_<EngineObject> engine(m, "Engine", engine_doc);
+    py::class_<EngineObject> engine(m, "Engine", engine_doc, py::custom_type_setup(collect_cycles));
     engine
-        .def(
-            py::init([](py::object profile, py::object decimal, py::object list_separator, py::object thousands,
-                        py::object code_page, py::object sort_order) {
-                return EngineObject(engine_options(profile, decimal, list_separator, thousands, code_page, sort_order));
-            }),
-            py::kw_only(), py::arg("profile") = py::none(), py::arg("decimal") = py::none(),
-            py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
-            py::arg("code_page") = py::none(), py::arg("sort_order") = py::none())
-        .def("calc", &EngineObject::calc, py::arg("formula"), calc_doc)
-        .def("text", &EngineObject::text, py::arg("formula"), text_doc)
+        .def(py::init([](py::object profile, py::object decimal, py::object list_separator, py::object thousands,
+                         py::object code_page, py::object sort_order, py::object cells) {
+                 return EngineObject(
+                     engine_options(profile, decimal, list_separator, thousands, code_page, sort_order, cells));
+             }),
+             py::kw_only(), py::arg("profile") = py::none(), py::arg("decimal") = py::none(),
+             py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
+             py::arg("code_page") = py::none(), py::arg("sort_order") = py::none(), py::arg("cells") = py::none())
+        .def("calc", &EngineObject::calc, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), calc_doc)
+        .def("text", &EngineObject::text, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), text_doc)
         .def("bytecode", &EngineObject::bytecode, py::arg("formula"), bytecode_doc)
         .def("check", &EngineObject::check, py::arg("formula"), check_doc)
-        .def("calc_many", &EngineObject::calc_many, py::arg("formulas"), py::arg("threads") = 1, calc_many_doc)
+        .def("calc_many", &EngineObject::calc_many, py::arg("formulas"), py::arg("threads") = 1, py::kw_only(),
+             py::arg("cells") = py::none(), calc_many_doc)
         .def_property_readonly("settings", &EngineObject::settings,
                                "The settings record: a dict that Engine(**settings) takes back.")
+        .def_property_readonly("cells", &EngineObject::cells,
+                               "The engine's cells: a new dict of the mapping's cells by their names "
+                               "({'A1': 5.0}), the callable, or None.")
         .def("close", &EngineObject::close, "Releases the engine instance; every later call raises kalven.EngineError.")
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](EngineObject& self, py::args) { self.close(); })
         .def("__repr__", &EngineObject::repr)
         .def(py::pickle(
-            [](const EngineObject& self) { return self.settings(); },
+            [](const EngineObject& self) { return self.state(); },
             [](const py::dict& settings) { return EngineObject(kalven::python::options_from_settings(settings)); }));
     engine.attr("__module__") = "kalven";
 

@@ -25,8 +25,8 @@ struct Outcome {
     std::string text;        // value: the result text; compile_error: the reason
 };
 
-// Evaluates the formula text (in the code page) with the engine. The caller
-// holds the EngineCallGuard. Touches no Python object.
+// Evaluates the formula text (in the code page) with the engine. Touches no
+// Python object.
 Outcome evaluate(const Engine& engine, std::string_view formula);
 
 // Compiles it only; a value outcome when it compiles.

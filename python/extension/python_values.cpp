@@ -37,6 +37,10 @@ void load_python_values() {
     types.engine_error = strong(values, "EngineError");
 }
 
+PyObject* na_object() { return types.na; }
+
+PyObject* err_object() { return types.err; }
+
 PyObject* value_object(const Outcome& outcome, std::uint16_t page) {
     switch (outcome.kind) {
         case Kind::number:

@@ -16,6 +16,10 @@ namespace kalven::python {
 // once, when the extension module is initialised.
 void load_python_values();
 
+// kalven.NA and kalven.ERR (borrowed references).
+PyObject* na_object();
+PyObject* err_object();
+
 // A new reference to the value of an outcome with a value: a float for a
 // number, a str for a string, kalven.NA or kalven.ERR; nullptr with a Python
 // error set on failure.

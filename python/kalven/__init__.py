@@ -10,10 +10,14 @@
     kalven.NA
     >>> e.text("@PMT(1000,0.01,12)")
     '88.848788678'
+    >>> e.calc("@SUM(A1..B2)*C1", cells={"A1": 5, "b2": 2.5, "C1": 2})
+    15.0
 
 Engine.calc gives a float, a str, kalven.NA or kalven.ERR; Engine.text the
 engine's result text; Engine.calc_many many formulas at once, on native
-threads; kalven.functions() the @functions the engine knows. A text that does
+threads; kalven.functions() the @functions the engine knows. Cell and range
+references read the cells an Engine or a call is given: a mapping of names
+to values or a callable (column, row) -> value. A text that does
 not compile raises kalven.CompileError (a ValueError with .offset, .reason and
 .formula); any other failure of the engine kalven.EngineError (a RuntimeError
 with .code and .text). kalven.dask maps calc_many over Dask collections.
@@ -23,11 +27,11 @@ import textwrap
 from typing import List
 
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
-from ._values import Value
+from ._values import CellValue, Value
 from ._kalven import Engine, __version__, _functions
 
 __all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
-           "Special", "Value", "functions", "__version__"]
+           "Special", "Value", "CellValue", "functions", "__version__"]
 
 
 def functions() -> List[Function]:

@@ -27,7 +27,7 @@ class Special:
 
 
 NA = Special("NA")
-"""NA, "not available" (cell references evaluate to it)."""
+"""NA, "not available" (cell references without cells evaluate to it)."""
 
 ERR = Special("ERR")
 """ERR, the error value (1/0, @SQRT(-1))."""
@@ -106,3 +106,7 @@ class Function(NamedTuple):
 
 Value = Union[float, str, Special]
 """What a formula gives."""
+
+CellValue = Union[float, int, str, Special, None]
+"""What a cell holds: a number (an int a float holds exactly), a string, NA,
+ERR, or None for nothing."""

@@ -11,8 +11,8 @@
         values = kalven.dask.calc_series(formulas, decimal=",").compute()
 
 Each partition is evaluated by calc_many on an engine with the given
-settings, rebuilt on the worker; the worker processes must be able to import
-kalven.
+settings and cells, rebuilt on the worker; the worker processes must be able
+to import kalven.
 """
 
 from typing import Any, Dict, List
@@ -41,11 +41,15 @@ def calc_series(collection: Any, **settings: Any) -> Any:
     dask.dataframe.Series a Series (same index and name, dtype object).
 
     The keywords are Engine's (profile, decimal, list_separator, thousands,
-    code_page, sort_order): the engine is made here, so a profile is read
-    where calc_series is called, and its settings go to the workers.
-    .compute() gives what Engine(**settings).calc_many gives, in order.
+    code_page, sort_order, cells): the engine is made here, so a profile is
+    read where calc_series is called, and its settings and cells go to the
+    workers (a cells callable as Dask sends functions). .compute() gives what
+    Engine(**settings).calc_many gives, in order.
     """
-    state = Engine(**settings).settings
+    engine = Engine(**settings)
+    state = engine.settings
+    if engine.cells is not None:
+        state["cells"] = engine.cells
     if isinstance(collection, _bag.Bag):
         return collection.map_partitions(_calc_partition, state)
     import dask.dataframe as _dataframe  # needs pandas: only for a Series

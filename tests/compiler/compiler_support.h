@@ -1,4 +1,4 @@
-// A data block for compiler tests and the hex helper that shows bytecode.
+// A data block for compiler tests; hex() (support.h) shows bytecode.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,9 @@
 #include "compiler/compiler.h"
 #include "convert/national_settings.h"
 #include "engine/instance.h"
+#include "support.h"
 
 namespace kalven::testing {
-
-// Bytes as upper-case hex pairs separated by blanks: "05 02 00 03".
-inline std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char pair[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
-        out += pair;
-    }
-    return out;
-}
 
 // A zeroed data block with the default national settings, the names loaded
 // and the current cell at A1.

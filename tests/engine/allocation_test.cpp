@@ -1,5 +1,6 @@
 // A request allocates nothing except when a string value grows the string
-// area past its size. The heap functions are wrapped to count calls.
+// area past its size, or a range needs more range memory than the instance
+// has had. The heap functions are wrapped to count calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "evaluator/string_area.h"
+#include "engine/instance.h"
+#include "engine/memory_block.h"
 #include "kalven/kalven.h"
+#include "support.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -39,14 +42,13 @@ void free(void* p) { __libc_free(p); }
 
 namespace {
 
-std::vector<std::string> corpus() {
-    std::ifstream in(KALVEN_BENCH_CORPUS);
-    std::vector<std::string> formulas;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) formulas.push_back(line.substr(0, line.find('\t')));
-    }
-    return formulas;
+// The size of the instance's own string area.
+std::uint16_t string_area_size(std::uint16_t handle) {
+    return static_cast<const kalven::Instance*>(kalven::block_address(handle, kalven::BlockUse::instance))
+        ->evaluation.string_area.size;
 }
+
+std::vector<std::string> corpus() { return kalven::testing::corpus_formulas(KALVEN_BENCH_CORPUS); }
 
 TEST(Allocation, RequestsAllocateNothing) {
     const std::vector<std::string> formulas = corpus();
@@ -60,7 +62,7 @@ TEST(Allocation, RequestsAllocateNothing) {
     char result[KALVEN_RESULT_SIZE];
     for (std::size_t i = 0; i < texts.size(); ++i) CE16CALCNOW(handle, work[i].data(), result);  // warm-up
 
-    const std::uint16_t area_size = kalven::string_area().size;
+    const std::uint16_t area_size = string_area_size(handle);
     const long before = heap_calls;
     int requests = 0;
     while (requests < 10000) {
@@ -70,7 +72,7 @@ TEST(Allocation, RequestsAllocateNothing) {
         }
     }
     const long calls = heap_calls - before;
-    EXPECT_EQ(kalven::string_area().size, area_size);
+    EXPECT_EQ(string_area_size(handle), area_size);
     EXPECT_EQ(calls, 0) << "heap calls in " << requests << " requests";
     CE16DESTROYINSTANCE(handle);
 }
@@ -82,14 +84,48 @@ TEST(Allocation, OnlyAGrowingStringAreaAllocates) {
     const std::string literal(200, 'A');
     std::string formula = "+\"" + literal + "\"&\"\"";
     std::string text = formula;
-    const std::uint16_t size = kalven::string_area().size;
+    const std::uint16_t size = string_area_size(handle);
     const long before = heap_calls;
     const std::uint16_t code = CE16CALCNOW(handle, text.data(), result);
     const long calls = heap_calls - before;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(result, literal);
-    EXPECT_EQ(kalven::string_area().size, size);
+    EXPECT_EQ(string_area_size(handle), size);
     EXPECT_EQ(calls, 0);
+    CE16DESTROYINSTANCE(handle);
+}
+
+// The host's cells cost nothing per request once the range memory has held
+// the largest range, installed for each call alone as a binding does.
+TEST(Allocation, CellsAllocateNothingOnceWarm) {
+    struct Sheet {
+        static void read(void*, std::uint16_t column, std::uint16_t row, kalven_cell* out) {
+            if (column == 1) {
+                out->kind = KALVEN_CELL_STRING;
+                out->text = "text";
+            } else if (row % 3 != 0) {
+                out->kind = KALVEN_CELL_NUMBER;
+                out->number = row * 0.25;
+            }
+        }
+    };
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    const char* formulas[] = {
+        "@SUM(A1..J100)", "@AVG(J100..A1)", "@VAR(A1..D50)", "@COUNT(A1..IV8192)", "@MIN(A1..C9)+@MAX(A1..C9)",
+        "+B1&A2",         "@SUM(A1..J100)"};
+    kalven_value v;
+    ASSERT_EQ(kalven_set_cell_reader(handle, Sheet::read, nullptr), 0);
+    for (const char* f : formulas) ASSERT_EQ(kalven_evaluate(handle, f, &v), 0) << f;  // warm-up
+    const long before = heap_calls;
+    for (int i = 0; i < 50; ++i) {
+        for (const char* f : formulas) {
+            kalven_set_cell_reader(handle, Sheet::read, nullptr);
+            kalven_evaluate(handle, f, &v);
+            kalven_set_cell_reader(handle, nullptr, nullptr);
+        }
+    }
+    EXPECT_EQ(heap_calls - before, 0);
     CE16DESTROYINSTANCE(handle);
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/memory_block.h"
 #include "kalven/kalven.hpp"
@@ -146,6 +149,101 @@ TEST(CppWrapper, BytecodeSettingsFunctionsAndVersion) {
     EXPECT_EQ(functions.front().name, "@NA");
     EXPECT_EQ(kalven::version(), KALVEN_VERSION);
     EXPECT_EQ(kalven::result_text(19), "not a formula");
+}
+
+TEST(CppWrapper, CellNames) {
+    struct Case {
+        const char* name;
+        int column;  // -1: no cell
+        int row;
+    };
+    const Case cases[] = {
+        {"A1", 0, 1},     {"a1", 0, 1},          {"$A$1", 0, 1},         {"B$2", 1, 2},  {"$Z9", 25, 9},
+        {"AA1", 26, 1},   {"iv8192", 255, 8192}, {"IV08192", 255, 8192}, {"IW1", -1, 0}, {"A0", -1, 0},
+        {"A8193", -1, 0}, {"A", -1, 0},          {"1", -1, 0},           {"", -1, 0},    {"A1B", -1, 0},
+        {"$$A1", -1, 0},  {"A$$1", -1, 0},       {"AAA1", -1, 0},        {"A-1", -1, 0}, {"A99999999999", -1, 0},
+        {" A1", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<kalven::CellPosition> p = kalven::parse_cell_name(c.name);
+        ASSERT_EQ(p.has_value(), c.column >= 0) << c.name;
+        if (!p) continue;
+        EXPECT_EQ(p->column, c.column) << c.name;
+        EXPECT_EQ(p->row, c.row) << c.name;
+    }
+    EXPECT_EQ(kalven::cell_name({255, 8192}), "IV8192");
+    EXPECT_EQ(kalven::cell_name({26, 1}), "AA1");
+    EXPECT_EQ(kalven::cell_name({0, 1}), "A1");
+}
+
+TEST(CppWrapper, CellMap) {
+    kalven::CellMap cells{{"A1", 5}, {"b2", "text"}, {"$C$3", kalven::Cell::na()}, {"D4", kalven::Cell()}};
+    EXPECT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells(0, 1), kalven::Cell(5));
+    EXPECT_EQ(cells(1, 2), kalven::Cell("text"));
+    EXPECT_EQ(cells.get("C3").kind, kalven::CellKind::na);
+    EXPECT_TRUE(cells(3, 4).is_empty());
+    cells.set("A1", kalven::Cell());
+    EXPECT_TRUE(cells.get("A1").is_empty());
+    cells.erase("B2");
+    EXPECT_EQ(cells.size(), 1u);
+    EXPECT_THROW(cells.set("IW1", 1), std::invalid_argument);
+    EXPECT_THROW(cells.get("A0"), std::invalid_argument);
+}
+
+TEST(CppWrapper, SetCells) {
+    kalven::Engine engine;
+    kalven::CellMap cells{{"A1", 5}, {"A2", 2.5}, {"B1", "text"}, {"B2", kalven::Cell::err()}};
+    engine.set_cells(cells);  // a copy
+    EXPECT_EQ(engine.evaluate("@SUM(A1..A3)").text, "7.5");
+    EXPECT_EQ(engine.evaluate("+B1").text, "text");
+    EXPECT_TRUE(engine.evaluate("+B1").is_string());
+    EXPECT_TRUE(engine.evaluate("@SUM(A1..B2)").is_err());
+    EXPECT_EQ(engine.calc("@COUNT(A1..B9)").text, "4");
+    cells.set("A3", 1);
+    EXPECT_EQ(engine.evaluate("@SUM(A1..A3)").text, "7.5");
+
+    engine.set_cells(std::cref(cells));  // the map itself
+    EXPECT_EQ(engine.evaluate("@SUM(A1..A3)").text, "8.5");
+    cells.set("A3", 2);
+    EXPECT_EQ(engine.evaluate("@SUM(A1..A3)").text, "9.5");
+
+    // Moving the engine keeps its cells.
+    kalven::Engine moved(std::move(engine));
+    EXPECT_EQ(moved.evaluate("+A3*2").text, "4");
+
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> reads;
+    moved.set_cells([&](std::uint16_t column, std::uint16_t row) -> kalven::Cell {
+        reads.emplace_back(column, row);
+        return column + row;
+    });
+    EXPECT_EQ(moved.evaluate("@SUM(B2..A1)").text, "8");  // 1 + 2 + 2 + 3
+    EXPECT_EQ(reads, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0, 1}, {0, 2}, {1, 1}, {1, 2}}));
+
+    moved.set_cells(nullptr);
+    EXPECT_TRUE(moved.evaluate("+A1").is_na());
+    EXPECT_EQ(moved.calc("@SUM(A1..B2)").text, "NA");
+
+    kalven::refuse_next_block_requests(1);
+    kalven::Engine failed;
+    EXPECT_THROW(failed.set_cells(cells), kalven::EngineError);
+}
+
+// What the cell function throws comes out of the call, after the engine has
+// returned; the engine stays usable.
+TEST(CppWrapper, CellFunctionsThatThrow) {
+    kalven::Engine engine;
+    int calls = 0;
+    engine.set_cells([&](std::uint16_t, std::uint16_t row) -> kalven::Cell {
+        ++calls;
+        if (row == 3) throw std::runtime_error("no row 3");
+        return 1;
+    });
+    EXPECT_THROW(engine.evaluate("@SUM(A1..A9)"), std::runtime_error);
+    EXPECT_EQ(calls, 3);
+    EXPECT_THROW(engine.calc("+A3"), std::runtime_error);
+    EXPECT_EQ(engine.evaluate("@SUM(A1..A2)").text, "2");
+    EXPECT_EQ(engine.calc("+A1").text, "1");
 }
 
 }  // namespace

@@ -31,6 +31,15 @@ TEST_P(Diagnosis, OffsetAndReason) {
     EXPECT_STREQ(d.reason, c.reason);
     // The original entry refuses the same text.
     EXPECT_EQ(e.calc(c.text), "#19");
+    // The same after texts whose failures leave entries on the operator
+    // stack: a diagnosis depends on its text alone.
+    for (const char* before : {"+1+*2", "@SUM(1,", "+(1+2", "+1)*2"}) {
+        kalven_diagnosis left{};
+        kalven_diagnose(e.handle, before, &left);
+        ASSERT_EQ(kalven_diagnose(e.handle, c.text.c_str(), &d), KALVEN_NOT_A_FORMULA);
+        EXPECT_EQ(d.offset, c.offset) << "after " << before;
+        EXPECT_STREQ(d.reason, c.reason) << "after " << before;
+    }
 }
 
 const std::string long_text = "+" + std::string(242, '1');
@@ -87,6 +96,18 @@ TEST(DiagnosisOfFormulas, ATextThatCompilesHasNoReason) {
         EXPECT_EQ(kalven_diagnose(e.handle, text, &d), KALVEN_OK) << text;
         EXPECT_EQ(d.offset, 0);
         EXPECT_STREQ(d.reason, "") << text;
+    }
+}
+
+TEST(DiagnosisOfFormulas, NothingOfAnEarlierTextIsReported) {
+    Engine e;
+    kalven_diagnosis d{0xFFFF, nullptr};
+    // Each leaves on the operator stack an entry no later text could reduce.
+    for (const char* earlier : {"+1,2", "+(1", "+1 2"}) {
+        ASSERT_EQ(kalven_diagnose(e.handle, earlier, &d), KALVEN_NOT_A_FORMULA);
+        ASSERT_EQ(kalven_diagnose(e.handle, long_text.c_str(), &d), KALVEN_NOT_A_FORMULA) << earlier;
+        EXPECT_EQ(d.offset, 242) << earlier;
+        EXPECT_STREQ(d.reason, "formula too long") << earlier;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/memory_block.h"
 #include "evaluator/string_area.h"
@@ -62,7 +63,11 @@ TEST(EntryPoints, HandlesThatNameNoInstance) {
     std::uint16_t handle = 0;
     ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
     ASSERT_EQ(CE16DESTROYINSTANCE(handle), 0);
-    const std::uint16_t string_area_handle = kalven::string_area().handle;
+    Engine live;
+    const std::uint16_t string_area_handle =
+        static_cast<const kalven::Instance*>(kalven::block_address(live.handle, kalven::BlockUse::instance))
+            ->evaluation.string_area.handle;
+    ASSERT_NE(string_area_handle, 0);
     for (const std::uint16_t bad : {handle, std::uint16_t{0}, std::uint16_t{0xFFFF}, string_area_handle}) {
         Buffers b;
         char formula[] = "+1";
@@ -73,8 +78,8 @@ TEST(EntryPoints, HandlesThatNameNoInstance) {
         EXPECT_EQ(CE16DESTROYINSTANCE(bad), 70);
     }
     // The string area survived the attempt to release it.
-    EXPECT_EQ(kalven::string_area().handle, string_area_handle);
     EXPECT_NE(kalven::block_size(string_area_handle), 0u);
+    EXPECT_EQ(live.calc("+\"a\"&\"b\""), "AB");
 }
 
 TEST(EntryPoints, CreateFailsCleanlyWithoutMemory) {
@@ -87,13 +92,56 @@ TEST(EntryPoints, CreateFailsCleanlyWithoutMemory) {
     EXPECT_EQ(after.created, 0);
 }
 
-TEST(EntryPoints, InstanceIsACopyWithoutARecoveryPoint) {
+TEST(EntryPoints, EachInstanceHasItsOwnStringAreaFromCreationToDestruction) {
+    const auto area_of = [](std::uint16_t handle) {
+        return static_cast<const kalven::Instance*>(kalven::block_address(handle, kalven::BlockUse::instance))
+            ->evaluation.string_area;
+    };
+    Engine a, b;
+    const kalven::StringArea area_a = area_of(a.handle);
+    ASSERT_NE(area_a.handle, 0);
+    EXPECT_NE(area_a.handle, area_of(b.handle).handle);
+    EXPECT_EQ(area_a.size, 1024);
+    EXPECT_EQ(kalven::block_size(area_a.handle), 1024u);
+    // Strings of one instance are not seen by the other's requests.
+    EXPECT_EQ(a.calc("+\"left\"&\"\""), "LEFT");
+    EXPECT_EQ(b.calc("+\"right\"&\"\""), "RIGHT");
+    ASSERT_EQ(CE16DESTROYINSTANCE(a.handle), 0);
+    EXPECT_EQ(kalven::block_size(area_a.handle), 0u);
+}
+
+TEST(EntryPoints, CreateWithoutMemoryForTheStringAreaIsError68AndKeepsNothing) {
+    // The handle the next allocation would issue: the instance's block.
+    std::uint16_t probe = 0;
+    ASSERT_TRUE(kalven::allocate_block(8, kalven::BlockUse::other, probe));
+    ASSERT_TRUE(kalven::release_block(probe));
+    const auto next = static_cast<std::uint16_t>(probe == 0xFFFF ? 1 : probe + 1);
+    std::uint16_t handle = 0x1234;
+    kalven::testing::MessageCapture messages;
+    kalven::refuse_next_block_requests(1, 1);  // the instance's block is given, its string area refused
+    EXPECT_EQ(CE16CREATEINSTANCE(&handle), 68);
+    EXPECT_EQ(handle, 0x1234);
+    EXPECT_EQ(messages.count, 1);
+    EXPECT_EQ(kalven::block_size(next), 0u);
+    Engine after;
+    EXPECT_EQ(after.created, 0);
+}
+
+TEST(EntryPoints, InstanceIsACopyAndTheInitialBlockIsNeverWritten) {
+    std::vector<unsigned char> before(sizeof(kalven::Instance));
+    std::memcpy(before.data(), &kalven::initial_data_block(), before.size());
     Engine a, b;
     ASSERT_NE(a.handle, b.handle);
     const auto* in = static_cast<const kalven::Instance*>(kalven::block_address(a.handle, kalven::BlockUse::instance));
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(in->header.resume_offset, 0);
-    EXPECT_EQ(kalven::initial_data_block().header.resume_offset, 0);
+    {
+        kalven::testing::MessageCapture quiet;
+        EXPECT_EQ(a.calc("+" + std::string(124, '(') + "1"), "#4");  // a fatal error
+    }
+    EXPECT_EQ(a.calc("+\"x\"&\"y\""), "XY");
+    EXPECT_EQ(WEP(0), 1);
+    { Engine c; }
+    EXPECT_EQ(std::memcmp(before.data(), &kalven::initial_data_block(), before.size()), 0);
     EXPECT_STREQ(in->words.na_text, "NA ");
     EXPECT_STREQ(in->words.err_text, "ERR ");
     EXPECT_STREQ(in->compiler.operator_words[1], "#OR#");

@@ -14,18 +14,9 @@
 namespace {
 
 using kalven::testing::Engine;
+using kalven::testing::hex;
 
 constexpr unsigned char untouched = 0x5A;
-
-std::string hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char pair[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
-        out += pair;
-    }
-    return out;
-}
 
 // Memory a call must leave alone.
 struct Untouched {
@@ -123,6 +114,7 @@ TEST(Interface, EveryResultCodeHasItsOwnText) {
                                    KALVEN_ERROR_UNDEFINED_BYTECODE,
                                    KALVEN_ERROR_LINK_NAME_TOO_LONG,
                                    KALVEN_ERROR_NO_STRING_MEMORY,
+                                   KALVEN_ERROR_NO_CELL_MEMORY,
                                    KALVEN_NO_INSTANCE,
                                    KALVEN_ERROR_UNEXPECTED};
     const std::string unknown = kalven_result_text(2);

@@ -24,7 +24,7 @@ TEST(Concatenation, JoinsTwoStrings) {
         ASSERT_EQ(p.run(), 0);
         ASSERT_EQ(stack_depth(in), 1);
         ASSERT_TRUE(top(in).is_string());
-        EXPECT_STREQ(string_text(top(in)), c.joined);
+        EXPECT_STREQ(string_text(in, top(in)), c.joined);
     }
 }
 
@@ -64,8 +64,8 @@ TEST(Concatenation, ResultHoldsAtMost239Characters) {
         ASSERT_EQ(p.run(), 0);
         if (c.joins) {
             ASSERT_TRUE(top(in).is_string());
-            EXPECT_EQ(std::string(string_text(top(in))), std::string(static_cast<std::size_t>(c.left), 'L') +
-                                                             std::string(static_cast<std::size_t>(c.right), 'R'));
+            EXPECT_EQ(std::string(string_text(in, top(in))), std::string(static_cast<std::size_t>(c.left), 'L') +
+                                                                 std::string(static_cast<std::size_t>(c.right), 'R'));
         } else {
             EXPECT_TRUE(top(in).is_err()) << c.left << "+" << c.right;
         }

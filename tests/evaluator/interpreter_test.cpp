@@ -50,8 +50,8 @@ TEST(Interpreter, StringOperandIsCopiedIntoTheStringArea) {
     p.string("AB").end();
     ASSERT_EQ(p.run(), 0);
     ASSERT_TRUE(top(in).is_string());
-    EXPECT_STREQ(string_text(top(in)), "AB");
-    EXPECT_NE(string_text(top(in)), reinterpret_cast<const char*>(in.bytecode + 1));
+    EXPECT_STREQ(string_text(in, top(in)), "AB");
+    EXPECT_NE(string_text(in, top(in)), reinterpret_cast<const char*>(in.bytecode + 1));
 }
 
 struct ResultCase {

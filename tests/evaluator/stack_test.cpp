@@ -232,17 +232,17 @@ TEST(StackTests, SwapDropAndCopy) {
 TEST(StringArea, GrowsInWholeKilobytesAndKeepsReferences) {
     Instance& in = fresh_instance();
     reset_stack(in);
-    EXPECT_EQ(string_area().size % 1024, 0);
-    const std::uint16_t handle = string_area().handle;
+    EXPECT_EQ(in.evaluation.string_area.size % 1024, 0);
+    const std::uint16_t handle = in.evaluation.string_area.handle;
     push_string(in, "first");
     const StackValue first = top(in);
     const std::string long_text(1500, 'x');
     push_string(in, long_text.c_str());
-    EXPECT_EQ(string_area().handle, handle);
-    EXPECT_GE(string_area().size, 6 + 1501);
-    EXPECT_EQ(string_area().size % 1024, 0);
-    EXPECT_STREQ(string_text(first), "first");
-    EXPECT_EQ(string_text(top(in)), long_text);
+    EXPECT_EQ(in.evaluation.string_area.handle, handle);
+    EXPECT_GE(in.evaluation.string_area.size, 6 + 1501);
+    EXPECT_EQ(in.evaluation.string_area.size % 1024, 0);
+    EXPECT_STREQ(string_text(in, first), "first");
+    EXPECT_EQ(string_text(in, top(in)), long_text);
     const char* a = nullptr;
     const char* b = nullptr;
     ASSERT_TRUE(top_two_strings(in, a, b));
@@ -250,7 +250,7 @@ TEST(StringArea, GrowsInWholeKilobytesAndKeepsReferences) {
     ASSERT_TRUE(top_string(in, a));
     EXPECT_EQ(stack_depth(in), 1);
     reset_stack(in);
-    EXPECT_EQ(string_area().fill, 0);
+    EXPECT_EQ(in.evaluation.string_area.fill, 0);
 }
 
 TEST(StringArea, ErrorWhenItCannotHoldTheText) {

@@ -62,6 +62,17 @@ def test_an_engine_is_rebuilt_on_a_worker(client):
     engine = kalven.Engine(decimal=",")
     text, pid = client.submit(_calc_on_worker, engine, "+10/4").result()
     assert text == "2,5" and pid != os.getpid()
+    engine = kalven.Engine(cells={"A1": 2.5})
+    text, pid = client.submit(_calc_on_worker, engine, "+A1*2").result()
+    assert text == "5" and pid != os.getpid()
+
+
+def test_the_workers_read_the_cells(client):
+    bag = dask_bag.from_sequence(["+A1", "@SUM(A1..B2)"] * 10, npartitions=3)
+    mapped = kalven.dask.calc_series(bag, cells={"A1": 2, "b2": 3})
+    assert mapped.compute() == [2.0, 5.0] * 10
+    cells = kalven.dask.calc_series(bag, cells=lambda c, r: c + r)
+    assert cells.compute() == [1.0, 8.0] * 10
 
 
 def test_calc_series_takes_only_bags_and_series():

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "diagnostics.h"
 #include "json.h"
+#include "worker_pool.h"
 
 namespace kalven_command {
 namespace {
@@ -16,61 +18,90 @@ namespace {
 // Lines per block: large enough to share out, small enough to answer soon.
 constexpr std::size_t block_lines = 4096;
 
-Status run_lines(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings, std::string_view file,
-                 std::span<const InputLine> lines, Output& output) {
-    Status status = Status::ok;
-    const std::vector<LineReport> reports = run_block(calculator, encoding, settings, file, lines);
-    for (const LineReport& r : reports) status = worst(status, r.status);
-    if (!output.write(reports)) status = worst(status, Status::io_error);
-    return status;
+// Each block through the one calculator as it comes, written at once.
+class SerialSink : public BlockSink {
+public:
+    SerialSink(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings, Output& output)
+        : calculator_(calculator), encoding_(encoding), settings_(settings), output_(output) {}
+
+    bool run(std::string_view file, std::vector<InputLine>& lines) override {
+        const std::vector<LineReport> reports = run_block(calculator_, encoding_, settings_, file, lines);
+        for (const LineReport& r : reports) status_ = worst(status_, r.status);
+        if (!output_.write(reports)) status_ = worst(status_, Status::io_error);
+        return output_.ok();
+    }
+    void notice(std::string text, Status status) override {
+        std::fputs(text.c_str(), stderr);
+        status_ = worst(status_, status);
+    }
+    Status finish() override { return status_; }
+
+private:
+    Calculator& calculator_;
+    TextEncoding& encoding_;
+    const BatchSettings& settings_;
+    Output& output_;
+    Status status_ = Status::ok;
+};
+
+std::string cannot_read(const std::string& what, int error) {
+    return "kalven: cannot read " + what + ": " + error_text(error) + "\n";
 }
 
 // One file, or standard input ("-"); `name` is empty when messages name none.
-Status run_source(const std::string& path, std::string_view name, Calculator& calculator, TextEncoding& encoding,
-                  const BatchSettings& settings, Output& output) {
+void run_source(const std::string& path, std::string_view name, BlockSink& sink) {
     const bool standard_input = path == "-";
     const int fd = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "kalven: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return Status::io_error;
+        sink.notice(cannot_read(path, errno), Status::io_error);
+        return;
     }
-    Status status = Status::ok;
     LineReader reader(fd);
     std::vector<InputLine> lines;
     while (reader.next_block(lines, block_lines)) {
-        status = worst(status, run_lines(calculator, encoding, settings, name, lines, output));
-        if (!output.ok()) break;
+        if (!sink.run(name, lines)) break;
     }
     if (reader.error() != 0) {
-        std::fprintf(stderr, "kalven: cannot read %s: %s\n", standard_input ? "standard input" : path.c_str(),
-                     std::strerror(reader.error()));
-        status = Status::io_error;
+        sink.notice(cannot_read(standard_input ? "standard input" : path, reader.error()), Status::io_error);
     }
     if (!standard_input) close(fd);
-    return status;
+}
+
+// The sources through the sink, in order; the worst status.
+Status run_sources(const std::vector<std::string>& sources, BlockSink& sink) {
+    // Messages name the files when there are any; standard input alone
+    // goes unnamed.
+    bool named = false;
+    for (const std::string& s : sources) named = named || s != "-";
+    for (const std::string& path : sources) run_source(path, named ? std::string_view(path) : std::string_view(), sink);
+    return sink.finish();
 }
 
 }  // namespace
 
+LineReport report_line(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
+                       std::string_view file, const InputLine& line) {
+    const LineResult result = run_line(calculator, encoding, line.text, settings.action);
+    const Origin origin{file, line.number, settings.single};
+    LineReport report;
+    report.status = line_status(result);
+    if (settings.json) {
+        report.out = json_line(origin, line.text, result, encoding);
+        // The object carries the failure; the engine's own messages still go
+        // to standard error.
+        report.err = result.outcome.messages;
+    } else {
+        if (result.outcome.ok()) report.out = result.text;
+        report.err = line_messages(origin, line.text, result, encoding, settings.excerpt);
+    }
+    return report;
+}
+
 std::vector<LineReport> run_block(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
                                   std::string_view file, std::span<const InputLine> lines) {
-    std::vector<LineReport> reports(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const InputLine& line = lines[i];
-        const LineResult result = run_line(calculator, encoding, line.text, settings.action);
-        const Origin origin{file, line.number, settings.single};
-        LineReport& report = reports[i];
-        report.status = line_status(result);
-        if (settings.json) {
-            report.out = json_line(origin, line.text, result, encoding);
-            // The object carries the failure; the engine's own messages
-            // still go to standard error.
-            report.err = result.outcome.messages;
-        } else {
-            if (result.outcome.ok()) report.out = result.text;
-            report.err = line_messages(origin, line.text, result, encoding, settings.excerpt);
-        }
-    }
+    std::vector<LineReport> reports;
+    reports.reserve(lines.size());
+    for (const InputLine& line : lines) reports.push_back(report_line(calculator, encoding, settings, file, line));
     return reports;
 }
 
@@ -83,21 +114,40 @@ Status run_batch(const Options& options, Calculator& calculator, TextEncoding& e
         for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f});
         settings.single = lines.size() == 1;
         settings.excerpt = settings.single && isatty(STDERR_FILENO);
-        return run_lines(calculator, encoding, settings, {}, lines, output);
+        SerialSink sink(calculator, encoding, settings, output);
+        sink.run({}, lines);
+        return sink.finish();
     }
     std::vector<std::string> sources = options.sources;
     if (sources.empty()) sources.emplace_back("-");
-    // Messages name the files when there are any; standard input alone
-    // goes unnamed.
-    bool named = false;
-    for (const std::string& s : sources) named = named || s != "-";
-    Status status = Status::ok;
-    for (const std::string& path : sources) {
-        status = worst(status, run_source(path, named ? std::string_view(path) : std::string_view(), calculator,
-                                          encoding, settings, output));
-        if (!output.ok()) break;
+    if (options.jobs <= 1) {
+        SerialSink sink(calculator, encoding, settings, output);
+        return run_sources(sources, sink);
     }
-    return status;
+    // The workers' instances take the settings of this one (its profile's
+    // included) and the same cells, so every line gives what it gives here;
+    // this one evaluates the lines that draw random numbers, in input order.
+    const struct kalven_settings engine_settings = calculator.settings();
+    const TextEncoding::Mode mode = encoding.converts() ? TextEncoding::Mode::utf8 : TextEncoding::Mode::pass_through;
+    std::vector<std::unique_ptr<Calculator>> more_calculators;
+    std::vector<std::unique_ptr<TextEncoding>> more_encodings;
+    std::vector<Calculator*> calculators;
+    std::vector<TextEncoding*> encodings;
+    for (unsigned i = 0; i < options.jobs; ++i) {
+        more_calculators.push_back(std::make_unique<Calculator>());
+        if (more_calculators.back()->creation_code() != KALVEN_OK) {
+            std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
+                         kalven_result_text(more_calculators.back()->creation_code()));
+            return Status::internal_error;
+        }
+        more_calculators.back()->apply_settings(engine_settings);
+        more_calculators.back()->use_cells(calculator.cells());  // read only while the batch runs
+        more_encodings.push_back(std::make_unique<TextEncoding>(mode));
+        calculators.push_back(more_calculators.back().get());
+        encodings.push_back(more_encodings.back().get());
+    }
+    WorkerPool pool(calculator, encoding, calculators, encodings, settings, output);
+    return run_sources(sources, pool);
 }
 
 }  // namespace kalven_command

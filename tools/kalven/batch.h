@@ -8,6 +8,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,12 +29,34 @@ struct BatchSettings {
     bool single = false;   // the one formula of the command line
 };
 
-// The reports of a block of lines from one source (`file` names it in
-// messages; empty: not named).
+// The report of one input line from a source (`file` names it in messages;
+// empty: not named).
+LineReport report_line(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
+                       std::string_view file, const InputLine& line);
+
+// The reports of a block of lines from one source.
 std::vector<LineReport> run_block(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
                                   std::string_view file, std::span<const InputLine> lines);
 
+// Where the blocks of the batch go, in input order: through one calculator
+// at once, or shared out among threads (worker_pool.h).
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    // Takes a block of lines from `file` (empty: not named; `lines` may be
+    // emptied). False once writing has failed: nothing more is written.
+    virtual bool run(std::string_view file, std::vector<InputLine>& lines) = 0;
+    // A message of the batch's own (a file that cannot be read), for
+    // standard error in its place after the reports before it, with its
+    // status.
+    virtual void notice(std::string text, Status status) = 0;
+    // Once every block has been given: the worst status of all.
+    virtual Status finish() = 0;
+};
+
 // Runs the whole batch of the options' formulas or sources; the worst status.
+// With options.jobs above 1 the sources are evaluated on that many threads,
+// each with an instance of the settings of `calculator`.
 Status run_batch(const Options& options, Calculator& calculator, TextEncoding& encoding, Output& output);
 
 }  // namespace kalven_command

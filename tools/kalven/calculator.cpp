@@ -69,7 +69,14 @@ struct kalven_settings Calculator::settings() const {
     return s;
 }
 
+void Calculator::apply_settings(const struct kalven_settings& settings) { kalven_set_settings(handle_, &settings); }
+
 void Calculator::read_profile(const char* path) { kalven_read_profile(handle_, path); }
+
+void Calculator::use_cells(const Sheet* sheet) {
+    cells_ = sheet;
+    kalven_set_cell_reader(handle_, sheet != nullptr ? Sheet::read : nullptr, const_cast<Sheet*>(sheet));
+}
 
 Calculator::Outcome Calculator::not_a_formula(std::size_t offset, std::string reason) {
     Outcome outcome;

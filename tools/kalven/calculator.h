@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kalven/kalven.h"
+#include "sheet.h"
 
 namespace kalven_command {
 
@@ -37,7 +38,13 @@ public:
     std::uint16_t creation_code() const { return creation_code_; }
 
     struct kalven_settings settings() const;
+    void apply_settings(const struct kalven_settings& settings);
     void read_profile(const char* path);
+
+    // The cells references read, or none (null): references are NA. The
+    // sheet must outlive its use and not change while a request runs.
+    void use_cells(const Sheet* sheet);
+    const Sheet* cells() const { return cells_; }
 
     // Evaluates a text of the engine's code page.
     Outcome evaluate(std::string_view text);
@@ -52,6 +59,7 @@ private:
 
     std::uint16_t handle_ = 0;
     std::uint16_t creation_code_;
+    const Sheet* cells_ = nullptr;
 };
 
 }  // namespace kalven_command

@@ -12,6 +12,7 @@
 
 #include "batch.h"
 #include "calculator.h"
+#include "cell_options.h"
 #include "encoding.h"
 #include "options.h"
 #include "output.h"
@@ -68,12 +69,19 @@ int main(int argc, char** argv) {
         calculator.read_profile(options.profile.c_str());  // the library reports what it cannot use
     }
 
+    // Without any cell, references stay NA, as the engine gives them.
+    Sheet sheet;
+    if (const Status loaded = load_cell_options(options, encoding, sheet); loaded != Status::ok) {
+        return exit_code(loaded);
+    }
+    if (!sheet.empty()) calculator.use_cells(&sheet);
+
     if (interactive(options)) {
         SessionSettings settings;
         settings.bytecode = options.bytecode;
         settings.profile = options.profile;
         settings.has_profile = options.has_profile;
-        return exit_code(run_session(calculator, encoding, settings));
+        return exit_code(run_session(calculator, encoding, sheet, settings));
     }
     Output output;
     const Status status = run_batch(options, calculator, encoding, output);

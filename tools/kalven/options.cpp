@@ -23,12 +23,21 @@ constexpr const char* help_text =
     "  -f, --file=FILE     read formulas from FILE, one per line ('-' is standard\n"
     "                      input); may be given more than once\n"
     "  -p, --profile=FILE  read the national settings from the INI file FILE\n"
+    "      --cell=NAME=VALUE\n"
+    "                      give the cell NAME (A1 to IV8192) the VALUE: a number,\n"
+    "                      a \"string\" in double quotes, NA or ERR; may be given\n"
+    "                      more than once\n"
+    "      --cells=FILE    read cells from the CSV file FILE: its first field is A1,\n"
+    "                      each record a row; a field that is a number is a number,\n"
+    "                      an empty one an empty cell, any other a string\n"
     "      --json          print one JSON object per line: line, formula, code,\n"
     "                      kind, value, text, and offset and reason for a failure\n"
     "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
     "                      instead of its result\n"
     "      --raw           pass bytes through unconverted (the engine works in code\n"
     "                      page 1004; in a UTF-8 locale kalven converts to it and back)\n"
+    "  -j, --jobs=N        evaluate the input lines on N threads (1 to 256, default\n"
+    "                      1); the output is the same, in the same order\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "  --                  end the options: every argument after it is a formula\n"
@@ -36,6 +45,11 @@ constexpr const char* help_text =
     "A formula begins with + - @ ( # $, a digit or the decimal character, for\n"
     "example +10/4, -2^2 or @SUM(2,3)*1.5 (one that begins with - and a letter\n"
     "goes after --). Formulas are upper-cased before they are read.\n"
+    "\n"
+    "Without --cell or --cells, cell and range references give NA. With cells, a\n"
+    "reference gives the cell's value (an empty cell is 0), and @SUM, @AVG, @COUNT,\n"
+    "@MIN, @MAX, @VAR and @STD take a range's cells that are not empty as their\n"
+    "arguments: kalven --cell A1=2 --cell A2=3 '@SUM(A1..A9)*A2' prints 15.\n"
     "\n"
     "Every input line gives one output line, in order. A blank line gives a blank\n"
     "line. A line that fails gives an empty line, and on standard error\n"
@@ -54,11 +68,12 @@ constexpr const char* help_text =
     "     be given to the engine)\n"
     "  2  a usage error: an unknown option, a missing argument\n"
     "  3  an internal error of the engine (its number and name are reported)\n"
-    "  4  a file could not be read, or the output could not be written\n";
+    "  4  a file could not be read (or a --cells file is not CSV), or the output\n"
+    "     could not be written\n";
 
-enum : int { opt_bytecode = 256, opt_json, opt_raw };
+enum : int { opt_bytecode = 256, opt_json, opt_raw, opt_cell, opt_cells };
 
-constexpr const char* short_options = "-:hVf:p:";  // "-": other arguments in order; ":": missing arguments
+constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
 
 constexpr struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -68,6 +83,9 @@ constexpr struct option long_options[] = {
     {"bytecode", no_argument, nullptr, opt_bytecode},
     {"json", no_argument, nullptr, opt_json},
     {"raw", no_argument, nullptr, opt_raw},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"cell", required_argument, nullptr, opt_cell},
+    {"cells", required_argument, nullptr, opt_cells},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -149,6 +167,22 @@ ParseResult option_error(int c, char** args) {
     return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
 }
 
+constexpr unsigned most_jobs = 256;
+
+// A number of jobs from 1 to most_jobs, digits only.
+bool parse_jobs(const char* text, unsigned& jobs) {
+    unsigned n = 0;
+    if (*text == '\0') return false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(*c - '0');
+        if (n > most_jobs) return false;
+    }
+    if (n == 0) return false;
+    jobs = n;
+    return true;
+}
+
 void add_argument(Options& options, const char* arg) {
     if (std::strcmp(arg, "-") == 0) {
         options.sources.emplace_back(arg);
@@ -204,6 +238,17 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
                 break;
             case opt_raw:
                 options.raw = true;
+                break;
+            case 'j':
+                if (!parse_jobs(optarg, options.jobs)) {
+                    return usage_error("invalid number of jobs '" + std::string(optarg) + "' (1 to 256)");
+                }
+                break;
+            case opt_cell:
+                options.cells.push_back(CellOption{false, optarg});
+                break;
+            case opt_cells:
+                options.cells.push_back(CellOption{true, optarg});
                 break;
             default:
                 return option_error(c, args.data());

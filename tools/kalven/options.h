@@ -6,14 +6,22 @@
 
 namespace kalven_command {
 
+// A --cell NAME=VALUE, or a --cells FILE.
+struct CellOption {
+    bool from_file = false;
+    std::string argument;
+};
+
 struct Options {
     bool bytecode = false;  // --bytecode: the bytecode instead of the result
     bool json = false;      // --json: one JSON object per line
     bool raw = false;       // --raw: bytes pass through unconverted
+    unsigned jobs = 1;      // -j, --jobs N: batch input on N threads
     bool has_profile = false;
     std::string profile;               // --profile FILE
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
     std::vector<std::string> formulas;
+    std::vector<CellOption> cells;  // --cell and --cells, in order
 };
 
 enum class ParseResult { run, exit_ok, usage_error };

@@ -8,6 +8,11 @@
 
 namespace kalven_command {
 
+std::string error_text(int error) {
+    char buffer[128];
+    return strerror_r(error, buffer, sizeof buffer);  // the GNU one: the text, in buffer or a constant
+}
+
 Output::Output() {
     // Large blocks to a file or pipe; a terminal keeps its line buffering.
     if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
@@ -17,7 +22,7 @@ bool Output::fail(int error) {
     failed_ = true;
     // A reader that closed the pipe wants no more; with SIGPIPE not ignored
     // the process has ended before this.
-    if (error != EPIPE) std::fprintf(stderr, "kalven: cannot write the output: %s\n", std::strerror(error));
+    if (error != EPIPE) std::fprintf(stderr, "kalven: cannot write the output: %s\n", error_text(error).c_str());
     return false;
 }
 

@@ -11,6 +11,9 @@
 
 namespace kalven_command {
 
+// The text of an errno value; unlike std::strerror, safe on any thread.
+std::string error_text(int error);
+
 // What one input line gives.
 struct LineReport {
     std::string out;  // its line on standard output, without the newline

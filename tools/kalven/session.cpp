@@ -5,7 +5,9 @@
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
@@ -20,12 +22,15 @@ constexpr const char* prompt = "kalven> ";
 constexpr const char* session_help =
     "Type a formula and press Enter, for example @SUM(2,3)*1.5. Tab completes\n"
     "@function names; Ctrl-C abandons the line.\n"
+    "  :set A1 5  give a cell a value: a number, a \"string\", NA or ERR\n"
+    "  :unset A1  empty it again\n"
+    "  :cells     the cells that hold a value (without any, references give NA)\n"
     "  :bytecode  show or hide the bytecode beside each result\n"
     "  :help      this text; :help @PMT tells what the function @PMT takes and gives\n"
     "  :settings  the national settings and the profile they come from\n"
     "  :quit      end the session (also :q or Ctrl-D)\n";
 
-const std::vector<std::string> commands = {":help", ":settings", ":bytecode", ":quit"};
+const std::vector<std::string> commands = {":help", ":settings", ":set", ":unset", ":cells", ":bytecode", ":quit"};
 
 // Words a newcomer tries before :help.
 bool is_guess_at_a_command(std::string_view line) {
@@ -77,9 +82,10 @@ std::string profile_description(const SessionSettings& settings) {
 
 class Session {
 public:
-    Session(Calculator& calculator, TextEncoding& encoding, const SessionSettings& settings)
+    Session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings)
         : calculator_(calculator),
           encoding_(encoding),
+          sheet_(sheet),
           settings_(settings),
           beside_(settings.bytecode),
           editor_(prompt, function_names(), commands) {}
@@ -137,6 +143,12 @@ private:
             function_help(argument);
         } else if (name == ":settings" && argument.empty()) {
             show_settings();
+        } else if (name == ":set") {
+            set_cell(argument);
+        } else if (name == ":unset") {
+            unset_cell(argument);
+        } else if (name == ":cells" && argument.empty()) {
+            show_cells();
         } else if (name == ":bytecode" && argument.empty()) {
             beside_ = !beside_;
             std::printf("bytecode %s\n", beside_ ? "shown" : "hidden");
@@ -166,6 +178,50 @@ private:
             return;
         }
         std::fprintf(stderr, "kalven: no function %s; Tab after @ lists them\n", wanted.c_str());
+    }
+
+    // :set A1 5, :set B2 "text" (also :set A1=5).
+    void set_cell(std::string_view argument) {
+        const std::size_t end = argument.find_first_of(" \t=");
+        std::string reason;
+        const std::optional<CellPosition> at = parse_cell_name(argument.substr(0, end));
+        CellValue value;
+        if (!at) {
+            reason = argument.empty() ? "which cell? :set A1 5" : "not a cell name (A1 to IV8192)";
+        } else if (end == std::string_view::npos) {
+            reason = "which value? :set A1 5";
+        } else if (parse_cell_value(argument.substr(end + 1), encoding_, value, reason)) {
+            sheet_.set(*at, std::move(value));
+            cells_changed();
+            return;
+        }
+        std::fprintf(stderr, "kalven: :set%s%.*s: %s\n", argument.empty() ? "" : " ", static_cast<int>(argument.size()),
+                     argument.data(), reason.c_str());
+    }
+
+    void unset_cell(std::string_view argument) {
+        const std::optional<CellPosition> at = parse_cell_name(argument);
+        if (!at) {
+            std::fprintf(stderr, "kalven: :unset%s%.*s: %s\n", argument.empty() ? "" : " ",
+                         static_cast<int>(argument.size()), argument.data(),
+                         argument.empty() ? "which cell? :unset A1" : "not a cell name (A1 to IV8192)");
+            return;
+        }
+        sheet_.unset(*at);
+        cells_changed();
+    }
+
+    // References read the cells while there are any, and are NA without.
+    void cells_changed() { calculator_.use_cells(sheet_.empty() ? nullptr : &sheet_); }
+
+    void show_cells() {
+        if (sheet_.empty()) {
+            std::puts("no cells: references give NA (:set A1 5 gives one)");
+            return;
+        }
+        for (const auto& [at, value] : sheet_.in_walk_order()) {
+            std::printf("%-7s %s\n", cell_name(at).c_str(), show_cell_value(*value, encoding_).c_str());
+        }
     }
 
     void show_settings() {
@@ -205,6 +261,7 @@ private:
 
     Calculator& calculator_;
     TextEncoding& encoding_;
+    Sheet& sheet_;
     const SessionSettings& settings_;
     bool beside_;
     LineEditor editor_;
@@ -212,8 +269,8 @@ private:
 
 }  // namespace
 
-Status run_session(Calculator& calculator, TextEncoding& encoding, const SessionSettings& settings) {
-    return Session(calculator, encoding, settings).run();
+Status run_session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings) {
+    return Session(calculator, encoding, sheet, settings).run();
 }
 
 }  // namespace kalven_command

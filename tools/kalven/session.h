@@ -7,6 +7,7 @@
 
 #include "calculator.h"
 #include "encoding.h"
+#include "sheet.h"
 #include "status.h"
 
 namespace kalven_command {
@@ -17,6 +18,7 @@ struct SessionSettings {
     bool has_profile = false;
 };
 
-Status run_session(Calculator& calculator, TextEncoding& encoding, const SessionSettings& settings);
+// `sheet` holds the cells the command line gave; :set and :unset change it.
+Status run_session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings);
 
 }  // namespace kalven_command

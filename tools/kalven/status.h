@@ -11,7 +11,7 @@ enum class Status : int {
     formula_failed = 1,  // at least one formula did not compile (or could not be read as one)
     usage_error = 2,     // a wrong option or argument
     internal_error = 3,  // an internal error of the engine
-    io_error = 4,        // a file could not be read, or the output could not be written
+    io_error = 4,        // a file could not be read (or a --cells file is not CSV), or the output could not be written
 };
 
 inline Status worst(Status a, Status b) { return std::max(a, b); }

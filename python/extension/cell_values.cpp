@@ -1,0 +1,141 @@
+#include "cell_values.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cmath>
+#include <exception>
+
+#include "code_page.h"
+#include "python_values.h"
+
+namespace kalven::python {
+namespace {
+
+namespace py = pybind11;
+
+// The largest magnitude below which every integer is a double.
+constexpr long long exact_integers = 1LL << 53;
+
+// The longest int an error message shows.
+constexpr Py_ssize_t shown_digits = 40;
+
+bool fail(PyObject* type, CellPosition where, const std::string& reason) {
+    PyErr_Format(type, "cell %s: %s", cell_name(where).c_str(), reason.c_str());
+    return false;
+}
+
+// The int as a double when one holds it exactly.
+bool read_int(PyObject* value, CellPosition where, double& number) {
+    int overflow = 0;
+    const long long small = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow == 0) {
+        if (small == -1 && PyErr_Occurred()) return false;
+        if (small > -exact_integers && small < exact_integers) {
+            number = static_cast<double>(small);
+            return true;
+        }
+    }
+    const double nearest = PyLong_AsDouble(value);
+    if (nearest == -1.0 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+        PyErr_Clear();
+    } else {
+        PyObject* back = PyLong_FromDouble(nearest);
+        if (back == nullptr) return false;
+        const int same = PyObject_RichCompareBool(back, value, Py_EQ);
+        Py_DECREF(back);
+        if (same < 0) return false;
+        if (same == 1) {
+            number = nearest;
+            return true;
+        }
+    }
+    // The digits, when there are not too many to show.
+    std::string shown = "the int";
+    if (PyObject* digits = PyObject_Str(value); digits != nullptr) {
+        Py_ssize_t size = 0;
+        if (const char* text = PyUnicode_AsUTF8AndSize(digits, &size); text != nullptr) {
+            shown =
+                size <= shown_digits ? "the int " + std::string(text) : "an int of " + std::to_string(size) + " digits";
+        }
+        Py_DECREF(digits);
+    }
+    PyErr_Clear();
+    return fail(PyExc_OverflowError, where, shown + " has no exact float value");
+}
+
+bool read_str(PyObject* value, std::uint16_t page, CellPosition where, std::string& text) {
+    FormulaBytes bytes;
+    UnwritableCharacter failure;
+    try {
+        if (!encode_formula(value, page, bytes, failure)) return fail(PyExc_ValueError, where, failure.reason);
+    } catch (py::error_already_set& e) {
+        e.restore();
+        return false;
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+        return false;
+    }
+    if (bytes.view().find('\0') != std::string_view::npos) {
+        return fail(PyExc_ValueError, where, "a string holds no NUL character");
+    }
+    text.assign(bytes.view());
+    return true;
+}
+
+}  // namespace
+
+bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, CellEntry& entry) {
+    entry.text.clear();
+    if (PyFloat_Check(value)) {
+        entry.kind = KALVEN_CELL_NUMBER;
+        entry.number = PyFloat_AS_DOUBLE(value);
+        return true;
+    }
+    if (PyLong_Check(value)) {
+        entry.kind = KALVEN_CELL_NUMBER;
+        return read_int(value, where, entry.number);
+    }
+    if (PyUnicode_Check(value)) {
+        entry.kind = KALVEN_CELL_STRING;
+        return read_str(value, page, where, entry.text);
+    }
+    if (value == Py_None) {
+        entry.kind = KALVEN_CELL_EMPTY;
+        return true;
+    }
+    if (value == na_object()) {
+        entry.kind = KALVEN_CELL_NA;
+        return true;
+    }
+    if (value == err_object()) {
+        entry.kind = KALVEN_CELL_ERR;
+        return true;
+    }
+    return fail(
+        PyExc_TypeError, where,
+        std::string("a cell holds a float, int, str, kalven.NA, kalven.ERR or None, not ") + Py_TYPE(value)->tp_name);
+}
+
+PyObject* cell_value_object(const CellEntry& entry, std::uint16_t page) {
+    switch (entry.kind) {
+        case KALVEN_CELL_NUMBER:
+            return PyFloat_FromDouble(entry.number);
+        case KALVEN_CELL_STRING:
+            try {
+                return decode_text(entry.text, page);
+            } catch (const std::exception& e) {
+                PyErr_SetString(PyExc_RuntimeError, e.what());
+                return nullptr;
+            }
+        case KALVEN_CELL_NA:
+            return Py_NewRef(na_object());
+        case KALVEN_CELL_ERR:
+            return Py_NewRef(err_object());
+        case KALVEN_CELL_EMPTY:
+            break;
+    }
+    return Py_NewRef(Py_None);
+}
+
+}  // namespace kalven::python

@@ -1,0 +1,48 @@
+// cell_values.h - one cell's Python value and what the engine reads of it.
+//
+// A cell holds a float or an int (a number), a str (a string, in the
+// engine's code page), kalven.NA, kalven.ERR, or None (nothing: the cell
+// is empty). Every call here needs the GIL.
+#ifndef KALVEN_PYTHON_CELL_VALUES_H
+#define KALVEN_PYTHON_CELL_VALUES_H
+
+#include <Python.h>
+
+#include <cstdint>
+#include <string>
+
+#include "kalven/kalven.hpp"
+
+namespace kalven::python {
+
+// A cell's content as the engine reads it.
+struct CellEntry {
+    kalven_cell_kind kind = KALVEN_CELL_EMPTY;
+    double number = 0;  // KALVEN_CELL_NUMBER
+    std::string text;   // KALVEN_CELL_STRING: code page bytes
+
+    // Fills in the reader's out-cell; a string's text is this entry's, valid
+    // while the entry is unchanged.
+    void fill(kalven_cell* out) const {
+        out->kind = kind;
+        out->number = number;
+        out->text = kind == KALVEN_CELL_STRING ? text.c_str() : nullptr;
+    }
+};
+
+// Reads the Python value of the cell at `where` into `entry`. A float is
+// taken as it is (infinities and NaN are ERR to the engine); an int (bool
+// included) must be a float exactly. Returns false with a Python error set
+// that names the cell: TypeError for a value of any other type,
+// OverflowError for an int that no float holds exactly (2**53 + 1,
+// 10**400), ValueError for a str with a character the code page cannot
+// hold, or with a NUL.
+bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, CellEntry& entry);
+
+// A new reference to the Python value of a cell that is not empty: a float,
+// a str, kalven.NA or kalven.ERR; nullptr with a Python error set.
+PyObject* cell_value_object(const CellEntry& entry, std::uint16_t page);
+
+}  // namespace kalven::python
+
+#endif  // KALVEN_PYTHON_CELL_VALUES_H

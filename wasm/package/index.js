@@ -1,0 +1,552 @@
+// kalven: the KALVEN spreadsheet-formula engine, compiled to WebAssembly.
+//
+//     import { createEngine, NA, ERR, CompileError } from 'kalven';
+//     const e = await createEngine();
+//     e.calc('+10/4');               // 2.5
+//     e.text('@PMT(1000,0.01,12)');  // the engine's display text
+//
+// One WebAssembly instance serves every engine of this module; an engine is
+// an instance handle of the C interface (kalven.h), whose calls this file
+// makes directly. Texts are converted to and from the engine's code page
+// 1004 with the table the module exports.
+
+const wasmUrl = new URL('./kalven.wasm', import.meta.url);
+
+/** The value NA ("not available"). */
+export const NA = Symbol.for('kalven.NA');
+/** The error value ERR. */
+export const ERR = Symbol.for('kalven.ERR');
+
+/** A text that does not compile: where it stopped being a formula, and why. */
+export class CompileError extends Error {
+    constructor(formula, offset, reason) {
+        super(`column ${offset + 1}: ${reason}`);
+        this.name = 'CompileError';
+        this.formula = formula;
+        this.offset = offset;
+        this.reason = reason;
+    }
+}
+
+/** Any other failure of the engine: a result code of kalven.h and its text. */
+export class EngineError extends Error {
+    constructor(code, text, engineMessage = '') {
+        super(`${text} (code ${code})`);
+        this.name = 'EngineError';
+        this.code = code;
+        this.text = text;
+        // The engine's own message about it, such as "ERROR: ... The
+        // internal error code is 15."; "" when it gave none.
+        this.engineMessage = engineMessage;
+    }
+}
+
+// Result codes and value kinds of kalven.h.
+const OK = 0;
+const NOT_A_FORMULA = 19;
+const KIND_NUMBER = 1;
+const KIND_STRING = 2;
+const KIND_NA = 3;
+const KIND_ERR = 4;
+// kalven_cell_kind.
+const CELL_EMPTY = 0;
+const CELL_NUMBER = 1;
+const CELL_STRING = 2;
+const CELL_NA = 3;
+const CELL_ERR = 4;
+
+const RESULT_SIZE = 242;   // KALVEN_RESULT_SIZE
+const BYTECODE_SIZE = 2048; // KALVEN_BYTECODE_SIZE
+const CODE_PAGE = 1004;
+const COLUMNS = 256;       // A to IV
+const ROWS = 8192;
+
+// Offsets in the structs of kalven.h (asserted in binding.cpp).
+const VALUE_NUMBER = 8;
+const VALUE_TEXT = 16;
+const VALUE_SIZE = 264;    // kalven_value, 8-aligned
+const CELL_NUMBER_AT = 8;
+const CELL_TEXT_AT = 16;
+
+let loading;
+
+function load() {
+    if (!loading) {
+        loading = instantiate().catch((error) => {
+            loading = undefined; // the next createEngine tries again
+            throw error;
+        });
+    }
+    return loading;
+}
+
+async function wasmBytes() {
+    if (wasmUrl.protocol === 'file:') {
+        const { readFile } = await import(/* webpackIgnore: true */ 'node:fs/promises');
+        return readFile(wasmUrl);
+    }
+    const response = await fetch(wasmUrl);
+    if (!response.ok) throw new Error(`kalven: cannot load ${wasmUrl}: HTTP ${response.status}`);
+    return response.arrayBuffer();
+}
+
+async function instantiate() {
+    const runtime = new Runtime();
+    const { instance } = await WebAssembly.instantiate(await wasmBytes(), runtime.imports());
+    runtime.start(instance.exports);
+    return runtime;
+}
+
+// The module: its memory and exports, the code page, the buffers every call
+// shares, and whether a call is running (the engine is not reentrant).
+class Runtime {
+    imports() {
+        const fail = (what) => () => {
+            throw new Error(`kalven: the WebAssembly module called ${what}`);
+        };
+        return {
+            env: { emscripten_notify_memory_growth: () => this.refreshViews() },
+            wasi_snapshot_preview1: {
+                clock_time_get: (id, precision, at) => {
+                    new DataView(this.memory.buffer).setBigUint64(at, BigInt(Date.now()) * 1000000n, true);
+                    return 0;
+                },
+                fd_write: (fd, iovs, count, written) => this.write(fd, iovs, count, written),
+                fd_seek: () => 70, // ESPIPE: only the standard streams exist
+                fd_close: () => 0,
+                proc_exit: fail('exit'),
+            },
+            kalven: { read_cell: (column, row, cell) => this.readCell(column, row, cell) },
+        };
+    }
+
+    start(exports) {
+        this.exports = exports;
+        this.memory = exports.memory;
+        this.refreshViews();
+        exports._initialize();
+        exports.kalven_wasm_start();
+
+        const page = exports.kalven_wasm_code_page();
+        this.decodeTable = Array.from(new Uint16Array(this.memory.buffer, page, 256), (u) => String.fromCharCode(u));
+        this.encodeTable = new Map();
+        this.decodeTable.forEach((character, byte) => {
+            if (character !== '\uFFFD') this.encodeTable.set(character.charCodeAt(0), byte);
+        });
+
+        this.version = this.readText(exports.kalven_version());
+        this.formula = new TextBuffer(this, 256);
+        this.cellText = new TextBuffer(this, 256);
+        this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16);
+        this.bytes = this.value + VALUE_SIZE;
+        this.scratch = this.bytes + BYTECODE_SIZE; // handle, length, settings, diagnosis
+        this.busy = false;
+        this.cellReader = undefined;
+        this.cellFailure = undefined;
+        this.functionList = undefined;
+    }
+
+    refreshViews() {
+        const buffer = this.memory.buffer;
+        this.u8 = new Uint8Array(buffer);
+        this.u16 = new Uint16Array(buffer);
+        this.i32 = new Int32Array(buffer);
+        this.u32 = new Uint32Array(buffer);
+        this.f64 = new Float64Array(buffer);
+    }
+
+    // Standard output and error, should the module ever write to them.
+    write(fd, iovs, count, written) {
+        let text = '';
+        let total = 0;
+        for (let i = 0; i < count; i++) {
+            const at = this.u32[(iovs >> 2) + 2 * i];
+            const length = this.u32[(iovs >> 2) + 2 * i + 1];
+            for (let j = 0; j < length; j++) text += this.decodeTable ? this.decodeTable[this.u8[at + j]] : '';
+            total += length;
+        }
+        (fd === 2 ? console.error : console.log)(text.replace(/\n$/, ''));
+        this.u32[written >> 2] = total;
+        return 0;
+    }
+
+    // A terminated code page 1004 text of the module's memory.
+    readText(at) {
+        const u8 = this.u8;
+        const table = this.decodeTable;
+        let text = '';
+        for (let i = at; u8[i] !== 0; i++) text += table[u8[i]];
+        return text;
+    }
+
+    // Writes a JavaScript string into `buffer`, in code page 1004 and
+    // terminated; returns the index of its first NUL character, or -1.
+    encode(text, buffer, what) {
+        const length = text.length;
+        buffer.reserve(length + 1);
+        const u8 = this.u8;
+        const at = buffer.at;
+        let nul = -1;
+        for (let i = 0; i < length; i++) {
+            let unit = text.charCodeAt(i);
+            if (unit >= 0x80) {
+                const byte = this.encodeTable.get(unit);
+                if (byte === undefined) throw unencodableError(text, i, what);
+                unit = byte;
+            } else if (unit === 0 && nul < 0) {
+                nul = i;
+            }
+            u8[at + i] = unit;
+        }
+        u8[at + length] = 0;
+        return nul;
+    }
+
+    // Runs one call into the engine; none may begin while another runs (from
+    // a cells function, say).
+    enter(call) {
+        if (this.busy) throw new Error('kalven: an engine cannot be called from inside a cells function');
+        this.busy = true;
+        try {
+            return call();
+        } finally {
+            this.busy = false;
+        }
+    }
+
+    failure(code, formula, handle) {
+        if (code === NOT_A_FORMULA && formula !== undefined) {
+            // The same text again, for where and why it does not compile.
+            const diagnosis = this.scratch;
+            const diagnosed = this.exports.kalven_diagnose(handle, this.formula.at, diagnosis);
+            if (diagnosed === NOT_A_FORMULA) {
+                return new CompileError(formula, this.u16[diagnosis >> 1], this.readText(this.u32[(diagnosis >> 2) + 1]));
+            }
+        }
+        const text = this.readText(this.exports.kalven_result_text(code));
+        return new EngineError(code, text, this.readText(this.exports.kalven_wasm_take_message()));
+    }
+
+    // The cell reader of kalven.h, called by the engine during an evaluation
+    // with cells: asks the engine's cells for the value and writes it to the
+    // kalven_cell at `cell`. A failure is kept and thrown once the
+    // evaluation is over; the engine meanwhile reads the cell as ERR.
+    readCell(column, row, cell) {
+        if (this.cellFailure) {
+            this.i32[cell >> 2] = CELL_ERR;
+            return;
+        }
+        try {
+            const value = this.cellReader(column, row);
+            if (value === undefined || value === null) {
+                this.i32[cell >> 2] = CELL_EMPTY;
+            } else if (typeof value === 'number') {
+                this.i32[cell >> 2] = CELL_NUMBER;
+                this.f64[(cell + CELL_NUMBER_AT) >> 3] = value;
+            } else if (typeof value === 'string') {
+                const what = `the text of cell ${cellName(column, row)}`;
+                const nul = this.encode(value, this.cellText, what);
+                if (nul >= 0) throw new RangeError(`kalven: ${what} holds U+0000 at index ${nul}, which ends a text`);
+                this.i32[cell >> 2] = CELL_STRING;
+                this.u32[(cell + CELL_TEXT_AT) >> 2] = this.cellText.at;
+            } else if (value === NA) {
+                this.i32[cell >> 2] = CELL_NA;
+            } else if (value === ERR) {
+                this.i32[cell >> 2] = CELL_ERR;
+            } else {
+                throw new TypeError(
+                    `kalven: cell ${cellName(column, row)} holds ${describe(value)}, ` +
+                        'not a number, a string, NA, ERR, null or undefined'
+                );
+            }
+        } catch (error) {
+            this.cellFailure = error;
+            this.i32[cell >> 2] = CELL_ERR;
+        }
+    }
+
+    // kalven_evaluate on the text, with the engine's cells when it has any.
+    evaluate(handle, formula, reader) {
+        const nul = this.encode(formula, this.formula, 'the formula');
+        if (nul >= 0) throw new CompileError(formula, nul, 'contains a NUL byte');
+        let code;
+        if (reader) {
+            this.cellReader = reader;
+            this.cellFailure = undefined;
+            try {
+                code = this.exports.kalven_wasm_evaluate_cells(handle, this.formula.at, this.value);
+            } finally {
+                this.cellReader = undefined;
+            }
+            if (this.cellFailure) {
+                const failure = this.cellFailure;
+                this.cellFailure = undefined;
+                throw failure;
+            }
+        } else {
+            code = this.exports.kalven_evaluate(handle, this.formula.at, this.value);
+        }
+        if (code !== OK) throw this.failure(code, formula, handle);
+        return this.i32[this.value >> 2];
+    }
+
+    functions() {
+        if (!this.functionList) {
+            const list = [];
+            const count = this.exports.kalven_function_count();
+            for (let i = 0; i < count; i++) {
+                const row = this.exports.kalven_function_info(i) >> 2;
+                list.push(
+                    Object.freeze({
+                        name: this.readText(this.u32[row]),
+                        signature: this.readText(this.u32[row + 1]),
+                        description: this.readText(this.u32[row + 2]),
+                    })
+                );
+            }
+            this.functionList = list;
+        }
+        return this.functionList.slice();
+    }
+}
+
+// A buffer of the module's memory that grows as texts need.
+class TextBuffer {
+    constructor(runtime, size) {
+        this.runtime = runtime;
+        this.size = size;
+        this.at = runtime.exports.malloc(size);
+    }
+
+    reserve(size) {
+        if (size <= this.size) return;
+        let grown = this.size;
+        while (grown < size) grown *= 2;
+        const at = this.runtime.exports.malloc(grown);
+        if (at === 0) throw new RangeError(`kalven: no memory for a text of ${size} characters`);
+        this.runtime.exports.free(this.at);
+        this.at = at;
+        this.size = grown;
+    }
+}
+
+// The RangeError of a character code page 1004 cannot hold; its index in
+// the text is the error's `index`.
+function unencodableError(text, index, what) {
+    const point = text.codePointAt(index);
+    const code = `U+${point.toString(16).toUpperCase().padStart(4, '0')}`;
+    const lone = point >= 0xd800 && point <= 0xdfff; // half of a surrogate pair
+    const name = lone || point < 0xa0 ? code : `"${String.fromCodePoint(point)}" (${code})`;
+    const error = new RangeError(`kalven: ${what} holds ${name} at index ${index}, which code page 1004 cannot hold`);
+    error.index = index;
+    return error;
+}
+
+function describe(value) {
+    if (typeof value === 'object') return Array.isArray(value) ? 'an array' : 'an object';
+    if (typeof value === 'symbol') return `the symbol ${String(value)}`;
+    return `a ${typeof value}`;
+}
+
+// "A1" for column 0, row 1.
+function cellName(column, row) {
+    const letters = column < 26 ? '' : String.fromCharCode(64 + Math.floor(column / 26));
+    return `${letters}${String.fromCharCode(65 + (column % 26))}${row}`;
+}
+
+// The column and row of a cell name such as "A1", "iv8192" or "$B$2".
+function parseCellName(name) {
+    const match = /^\$?([A-Za-z]{1,2})\$?([0-9]{1,4})$/.exec(name);
+    if (match) {
+        const letters = match[1].toUpperCase();
+        const column =
+            letters.length === 1
+                ? letters.charCodeAt(0) - 65
+                : (letters.charCodeAt(0) - 64) * 26 + letters.charCodeAt(1) - 65;
+        const row = Number(match[2]);
+        if (column < COLUMNS && row >= 1 && row <= ROWS) return { column, row };
+    }
+    throw new RangeError(`kalven: "${name}" names no cell (A1 to IV8192)`);
+}
+
+// The reader of the `cells` option: a function of (column, row) as it is,
+// an object or a Map of cell names read into a table once.
+function cellReader(cells) {
+    if (cells === undefined || cells === null) return undefined;
+    if (typeof cells === 'function') return cells;
+    if (typeof cells !== 'object') {
+        throw new TypeError('kalven: cells is an object of cell names, a Map or a function (column, row) => value');
+    }
+    const table = new Map();
+    const entries = cells instanceof Map ? cells.entries() : Object.entries(cells);
+    for (const [name, value] of entries) {
+        const { column, row } = parseCellName(String(name));
+        table.set(column * ROWS + row - 1, value);
+    }
+    return (column, row) => table.get(column * ROWS + row - 1);
+}
+
+const live = new FinalizationRegistry(({ runtime, handle }) => {
+    if (!runtime.busy) runtime.exports.CE16DESTROYINSTANCE(handle);
+});
+
+class Engine {
+    #runtime;
+    #handle;
+    #cells;
+
+    constructor(runtime, handle, cells) {
+        this.#runtime = runtime;
+        this.#handle = handle;
+        this.#cells = cells;
+        live.register(this, { runtime, handle }, this);
+    }
+
+    #use() {
+        if (this.#handle === 0) throw new Error('kalven: the engine was disposed');
+        return this.#runtime;
+    }
+
+    /** The formula's value: a number, a string, NA or ERR. */
+    calc(formula) {
+        const runtime = this.#use();
+        return runtime.enter(() => {
+            const kind = runtime.evaluate(this.#handle, formulaText(formula), this.#cells);
+            switch (kind) {
+                case KIND_NUMBER:
+                    return runtime.f64[(runtime.value + VALUE_NUMBER) >> 3];
+                case KIND_STRING:
+                    return runtime.readText(runtime.value + VALUE_TEXT);
+                case KIND_NA:
+                    return NA;
+                default:
+                    return ERR;
+            }
+        });
+    }
+
+    /** The engine's display text of the formula's value. */
+    text(formula) {
+        const runtime = this.#use();
+        return runtime.enter(() => {
+            runtime.evaluate(this.#handle, formulaText(formula), this.#cells);
+            return runtime.readText(runtime.value + VALUE_TEXT);
+        });
+    }
+
+    /** The formula's bytecode, ending with the end code 3. */
+    bytecode(formula) {
+        const runtime = this.#use();
+        return runtime.enter(() => {
+            const text = formulaText(formula);
+            const nul = runtime.encode(text, runtime.formula, 'the formula');
+            if (nul >= 0) throw new CompileError(text, nul, 'contains a NUL byte');
+            const length = runtime.scratch;
+            const code = runtime.exports.kalven_bytecode(
+                this.#handle,
+                runtime.formula.at,
+                runtime.bytes,
+                BYTECODE_SIZE,
+                length
+            );
+            if (code !== OK) throw runtime.failure(code, text, this.#handle);
+            return runtime.u8.slice(runtime.bytes, runtime.bytes + runtime.u32[length >> 2]);
+        });
+    }
+
+    /** The function list: every @function with its signature and description. */
+    functions() {
+        return this.#use().functions();
+    }
+
+    /** The version of the engine, such as "1.1.0". */
+    get version() {
+        return this.#use().version;
+    }
+
+    /** The engine's national settings. */
+    get settings() {
+        const runtime = this.#use();
+        return runtime.enter(() => readSettings(runtime, this.#handle));
+    }
+
+    /** Releases the engine; every later call throws. */
+    dispose() {
+        if (this.#handle === 0) return;
+        const runtime = this.#runtime;
+        runtime.enter(() => runtime.exports.CE16DESTROYINSTANCE(this.#handle));
+        live.unregister(this);
+        this.#handle = 0;
+    }
+}
+
+if (typeof Symbol.dispose === 'symbol') Engine.prototype[Symbol.dispose] = Engine.prototype.dispose;
+
+function formulaText(formula) {
+    if (typeof formula !== 'string') throw new TypeError(`kalven: a formula is a string, not ${describe(formula)}`);
+    return formula;
+}
+
+function readSettings(runtime, handle) {
+    const at = runtime.scratch;
+    const code = runtime.exports.kalven_settings(handle, at);
+    if (code !== OK) throw runtime.failure(code);
+    const table = runtime.decodeTable;
+    return {
+        decimal: table[runtime.u8[at]],
+        listSeparator: table[runtime.u8[at + 1]],
+        thousands: table[runtime.u8[at + 2]],
+    };
+}
+
+const settingNames = { decimal: 0, listSeparator: 1, thousands: 2 };
+const optionNames = new Set([...Object.keys(settingNames), 'cells']);
+
+// The byte of a national character: one character the code page holds.
+function settingByte(runtime, name, value) {
+    if (typeof value !== 'string' || value.length !== 1 || value === '\0') {
+        throw new RangeError(`kalven: ${name} is one character, not ${JSON.stringify(value)}`);
+    }
+    const unit = value.charCodeAt(0);
+    const byte = unit < 0x80 ? unit : runtime.encodeTable.get(unit);
+    if (byte === undefined) throw unencodableError(value, 0, name);
+    return byte;
+}
+
+/**
+ * Creates an engine. Options: decimal, listSeparator, thousands (one
+ * character each; by default '.', ',' and ','), and cells.
+ */
+export async function createEngine(options = {}) {
+    if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
+    for (const name of Object.keys(options)) {
+        if (!optionNames.has(name)) throw new TypeError(`kalven: unknown option "${name}"`);
+    }
+    const runtime = await load();
+    const cells = cellReader(options.cells);
+    const wanted = [];
+    for (const [name, index] of Object.entries(settingNames)) {
+        if (options[name] !== undefined) wanted.push([index, settingByte(runtime, name, options[name])]);
+    }
+    const handle = runtime.enter(() => {
+        const exports = runtime.exports;
+        const at = runtime.scratch;
+        let code = exports.CE16CREATEINSTANCE(at);
+        if (code !== OK) throw runtime.failure(code);
+        const created = runtime.u16[at >> 1];
+        if (wanted.length > 0) {
+            code = exports.kalven_settings(created, at);
+            if (code === OK) {
+                for (const [index, byte] of wanted) runtime.u8[at + index] = byte;
+                runtime.u16[(at + 4) >> 1] = CODE_PAGE; // the page every text is converted to
+                code = exports.kalven_set_settings(created, at);
+            }
+            if (code !== OK) {
+                exports.CE16DESTROYINSTANCE(created);
+                throw runtime.failure(code);
+            }
+        }
+        return created;
+    });
+    return new Engine(runtime, handle, cells);
+}
