@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "corpus.h"
 #include "hardware_calculator.h"
 #include "kalven/kalven.h"
@@ -263,23 +264,7 @@ Line sweep_line(const SummaryReporter& r, const std::string& benchmark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitions_given = false;
-    bool interleaving_given = false;
-    for (char* a : args) {
-        repetitions_given |= std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-        interleaving_given |= std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-    }
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    // The repetitions of all benchmarks run in a random order, so the load of
-    // a busy machine falls on the engine and its peers alike.
-    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    if (!repetitions_given) {
-        args.push_back(repetitions);
-        args.push_back(aggregates);
-    }
-    if (!interleaving_given) args.push_back(interleaving);
+    std::vector<char*> args = bench::with_default_arguments(argc, argv, true);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     bench::register_micro_benchmarks();

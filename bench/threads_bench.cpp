@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "arguments.h"
 #include "corpus.h"
 #include "kalven/kalven.h"
 
@@ -96,15 +97,7 @@ int main(int argc, char** argv) {
     BENCHMARK(BM_own_instance)->Threads(1)->Threads(t)->UseRealTime();
     BENCHMARK(BM_shared_instance)->Threads(t)->UseRealTime();
 
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitions_given = false;
-    for (char* a : args) repetitions_given |= std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitions_given) {
-        args.push_back(repetitions);
-        args.push_back(aggregates);
-    }
+    std::vector<char*> args = bench::with_default_arguments(argc, argv, false);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (CE16CREATEINSTANCE(&shared_handle) != KALVEN_OK) return 1;

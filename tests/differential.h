@@ -224,7 +224,7 @@ inline std::string check_evaluation(Instance& in, std::uint16_t start = 0) {
         }
         for (int i = 0; i <= in.evaluation.stack_top && i < stack_capacity; ++i) {
             const StackValue& v = in.evaluation.stack[i];
-            if (v.is_string()) o.texts += std::string(string_text(v)) + '\n';
+            if (v.is_string()) o.texts += std::string(string_text(in, v)) + '\n';
         }
         return o;
     };
