@@ -58,7 +58,6 @@ TEST(ArithmeticRun, FullStacksAndBuffers) {
 
 TEST(ArithmeticRun, FailuresAtEveryKindOfPlace) {
     testing::MessageCapture quiet;
-    Instance& in = testing::compiler_instance();
     for (const char* text : {"1+",
                              "(1+2",
                              "1+2)",
