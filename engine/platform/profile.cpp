@@ -1,5 +1,7 @@
 #include "engine/platform/profile.h"
 
+#include "engine/platform/profile_utf16.h"
+
 #include <fcntl.h>
 #include <ini.h>
 #include <sys/stat.h>
@@ -126,14 +128,6 @@ char* read_line(char* buffer, int size, void* stream) {
     return buffer;
 }
 
-bool looks_like_utf16(const std::string& text) {
-    if (text.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]);
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) return true;
-    }
-    return text.find('\0') != std::string::npos;  // no single-byte text holds a NUL
-}
-
 std::uint16_t copy_bounded(const char* text, char* buffer, std::uint16_t size) {
     if (size == 0) return 0;
     std::size_t n = std::strlen(text);
@@ -160,14 +154,22 @@ Profile Profile::read(const char* path) {
 Profile Profile::from_text(const std::string& name, const std::string& text) {
     Profile profile;
     profile.name_ = name;
+    std::string decoded;
+    int lost_line = 0;
     if (looks_like_utf16(text)) {
-        warn_unreadable(name, "UTF-16 text, where a single-byte text is read");
-        return profile;
+        std::optional<Utf16Text> utf16 = utf16_to_code_page(text);
+        if (!utf16) {
+            warn_unreadable(name, "UTF-16 text that cannot be read");
+            return profile;
+        }
+        decoded = std::move(utf16->text);
+        lost_line = utf16->first_lost_line;
     }
+    const std::string& single_byte = looks_like_utf16(text) ? decoded : text;
     struct Parse {
         Profile* profile;
         LineReader reader;
-    } parse{&profile, {text.data(), text.data() + text.size()}};
+    } parse{&profile, {single_byte.data(), single_byte.data() + single_byte.size()}};
     const auto on_entry = [](void* user, const char* section, const char* key, const char* value) -> int {
         auto* p = static_cast<Parse*>(user);
         p->profile->entries_.push_back(Entry{section, key, value, p->reader.line});
@@ -175,7 +177,12 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
     };
     const int first_error = ini_parse_stream(read_line, &parse.reader, on_entry, &parse);
     const int long_line = parse.reader.first_long_line;
-    if (first_error > 0 && (long_line == 0 || first_error < long_line)) {
+    // Only the first line the reader could not take whole is reported.
+    const auto first = [](int a, int b) { return a > 0 && (b == 0 || a < b); };
+    if (first(lost_line, first_error) && first(lost_line, long_line)) {
+        std::fprintf(stderr, "kalven: %s:%d: a character code page 1004 does not have; line ignored\n", name.c_str(),
+                     lost_line);
+    } else if (first(first_error, long_line)) {
         std::fprintf(stderr, "kalven: %s:%d: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n",
                      name.c_str(), first_error);
     } else if (long_line > 0) {

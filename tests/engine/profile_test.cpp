@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/memory_block.h"
+#include "engine/platform/profile_utf16.h"
 #include "support.h"
 
 namespace kalven {
@@ -126,6 +127,17 @@ TEST(Profile, NoProfileAndAMissingUnnamedOneAreSilent) {
     rmdir(home);
 }
 
+// `text` in UTF-16 of either order of bytes, without a mark.
+std::string utf16(std::u16string_view text, bool little) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+    }
+    return bytes;
+}
+
 // A bad line costs that line only, and the first is reported with its
 // number, once per read.
 TEST(Profile, ABadLineKeepsEveryOtherSetting) {
@@ -148,8 +160,13 @@ TEST(Profile, ABadLineKeepsEveryOtherSetting) {
         {"\xEF\xBB\xBF[INTL]\nsDecimal=,\nsList=;\n", ',', ';', ""},  // a UTF-8 mark is read past
         {"[INTL\nsDecimal=,\n", '.', ',',
          "kalven: FILE:1: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n"},
-        {std::string("\xFF\xFE[\0I\0N\0T\0L\0]\0\n\0s\0D\0e\0c\0i\0m\0a\0l\0=\0,\0\n\0", 34), '.', ',',
-         "kalven: cannot read the profile FILE: UTF-16 text, where a single-byte text is read; using the defaults\n"},
+        // UTF-16, as an editor may save the file: read in code page 1004.
+        {"\xFF\xFE" + utf16(u"[INTL]\r\nsDecimal=,\r\nsList=;\r\n", true), ',', ';', ""},
+        {utf16(u"[INTL]\nsDecimal=,\nsList=;\n", false), ',', ';', ""},  // big-endian, no mark
+        {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=,\nsThousand=\u4E00\nsList=;\n", true), ',', ';',
+         "kalven: FILE:3: a character code page 1004 does not have; line ignored\n"},
+        {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=,\n", true) + "x", '.', ',',
+         "kalven: cannot read the profile FILE: UTF-16 text that cannot be read; using the defaults\n"},
     };
     for (const Case& c : cases) {
         ProfileFile profile(c.text);
@@ -201,6 +218,21 @@ TEST(Profile, UnusableValuesAreReported) {
         EXPECT_EQ(lines_of(report), 1);
         EXPECT_EQ(e.calc(c.formula), c.result) << c.text;
     }
+}
+
+// The characters of the page come through as its bytes, those beyond it
+// cost their line, and the lines keep their numbers.
+TEST(ProfileUtf16, ConvertsToTheCodePage) {
+    const auto converted = platform::utf16_to_code_page(
+        "\xFF\xFE" + utf16(u"[INTL]\r\nsCurrency=\u00A3\u00E9\r\ns=\U0001F600\r\nsList=;", true));
+    ASSERT_TRUE(converted.has_value());
+    EXPECT_EQ(converted->text, "[INTL]\r\nsCurrency=\xA3\xE9\r\n\nsList=;");
+    EXPECT_EQ(converted->first_lost_line, 3);
+    const auto lone_surrogate =
+        platform::utf16_to_code_page(utf16(u"a=1\n", true) + std::string("\x00\xD8", 2) + utf16(u"\nb=2", true));
+    ASSERT_TRUE(lone_surrogate.has_value());
+    EXPECT_EQ(lone_surrogate->text, "a=1\n\nb=2");
+    EXPECT_EQ(lone_surrogate->first_lost_line, 2);
 }
 
 }  // namespace
