@@ -6,6 +6,7 @@ set -uo pipefail
 kalven=$1
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 printf '[INTL]\nsDecimal=,\nsList=;\n' >"$work/comma.ini"
+mkfifo "$work/fifo"
 comma=$work/comma.ini
 failures=0
 
@@ -36,6 +37,8 @@ case_ 2 ''  "kalven: option '--help' takes no argument$try" -- --help=me
 case_ 2 ''  "kalven: --json and --bytecode cannot be combined$try" -- --json --bytecode 1
 case_ 2 ''  "kalven: formulas and input files ('-' or --file) cannot be combined$try" -- 1+1 -
 case_ 4 ''  "kalven: cannot read the profile $work/none.ini: No such file or directory" -- --profile "$work/none.ini" 1
+case_ 4 ''  "kalven: cannot read the profile $work: Is a directory" -- --profile "$work" 1
+case_ 4 ''  "kalven: cannot read the profile $work/fifo: not a regular file" -- --profile "$work/fifo" 1
 case_ 0 '2,5'  ''                                        -- --profile="$comma" 10/4
 case_ 0 '2,5'  ''                                        -- --profile "$comma" 10/4
 case_ 0 '2,5'  ''                                        -- -p"$comma" 10/4

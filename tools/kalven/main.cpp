@@ -3,6 +3,7 @@
 // from standard input; on a terminal it is an interactive session. It uses
 // the engine as any host does: libkalven.so through kalven.h.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,14 +24,21 @@ using namespace kalven_command;
 
 namespace {
 
-// A profile named on the command line must exist: the library itself
-// falls back to the defaults, which would hide a mistyped name.
+// A profile named on the command line must be a regular file that can be
+// read: the library itself falls back to the defaults, which would hide a
+// mistyped name. The type is looked at before opening, so a FIFO is never
+// waited on.
 bool profile_readable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), std::strerror(errno));
+    const auto refuse = [&](const char* reason) {
+        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), reason);
         return false;
-    }
+    };
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return refuse(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
     close(fd);
     return true;
 }
