@@ -10,7 +10,7 @@
 namespace kalven {
 namespace {
 
-// The handle table of the platform layer: handle n names slot n. Handle 0 is
+// The table of memory block handles: handle n names slot n. Handle 0 is
 // never issued. Handles are issued round the table, so a released handle is
 // not reused until every other one has been.
 using Slot = BlockSlot;

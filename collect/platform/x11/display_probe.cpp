@@ -97,6 +97,8 @@ int connect_local(const std::string& path, bool abstract, Clock::time_point dead
     return connect_to(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, deadline);
 }
 
+// The host's name is looked up by the resolver, which keeps its own
+// time-outs: the deadline bounds the connection and the reply only.
 int connect_tcp(const std::string& host, int port, Clock::time_point deadline) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
