@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/platform/common/platform_selection.h"
-#include "collect/platform/sim/sim_desktop.h"
+#include "collect/platform/sim/sim_host.h"
 
 namespace gathra::test {
 

@@ -14,10 +14,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "collect/metafile_file.h"
-#include "collect/platform/common/platform_selection.h"
-#include "collect/platform/common/shared_flags.h"
-#include "collect/platform/sim/sim_desktop.h"
+#include "collect/platform/sim/sim_host.h"
 #include "gathra/gathra.h"
 #include "scenario_syntax.h"
 
