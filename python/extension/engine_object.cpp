@@ -1,5 +1,10 @@
 #include "engine_object.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <utility>
 #include <vector>
 
@@ -67,9 +72,27 @@ char character_option(const char* name, const py::object& value, std::uint16_t p
     return bytes.view()[0];
 }
 
+// The path of a profile named by the caller, which must be a regular file:
+// the engine alone would take the defaults for a mistyped name. Raises
+// FileNotFoundError, IsADirectoryError, PermissionError or OSError.
 std::string profile_path(const py::object& profile) {
     const py::object path = py::module_::import("os").attr("fsencode")(profile);
-    return path.cast<std::string>();
+    std::string bytes = path.cast<std::string>();
+    struct stat st {};
+    const auto raise_os_error = [&](int number) {
+        errno = number;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, profile.ptr());
+        throw py::error_already_set();
+    };
+    if (stat(bytes.c_str(), &st) != 0) raise_os_error(errno);
+    if (S_ISDIR(st.st_mode)) raise_os_error(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        const std::string text = "the profile " + py::str(profile).cast<std::string>() + " is not a regular file";
+        PyErr_SetString(PyExc_OSError, text.c_str());
+        throw py::error_already_set();
+    }
+    if (access(bytes.c_str(), R_OK) != 0) raise_os_error(errno);
+    return bytes;
 }
 
 template <typename Make>

@@ -33,7 +33,9 @@ Engine(*, profile=None, decimal=None, list_separator=None, thousands=None,
 
 Without arguments the settings are those of the profile read when the library
 was loaded (KALVEN_PROFILE, else ~/.config/kalven/profile.ini). profile names
-another INI file to read them from; each other keyword then sets one:
+another INI file to read them from (OSError, such as FileNotFoundError,
+when it is not a regular file that can be read); each other keyword then
+sets one:
 decimal, list_separator and thousands one character each, code_page 1004,
 850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII".
 

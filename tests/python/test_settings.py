@@ -1,5 +1,6 @@
 """National settings, the settings record, pickling."""
 
+import os
 import pickle
 
 import pytest
@@ -26,6 +27,16 @@ def test_a_profile_and_keywords_over_it(tmp_path):
     assert e.settings["sort_order"] == "ASCII"
     assert kalven.Engine(profile=str(profile), decimal=".").text(
         "+10/4") == "2.5"
+
+
+def test_a_profile_that_cannot_be_read_raises(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        kalven.Engine(profile=tmp_path / "none.ini")
+    with pytest.raises(IsADirectoryError):
+        kalven.Engine(profile=tmp_path)
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(OSError, match="not a regular file"):
+        kalven.Engine(profile=tmp_path / "fifo")
 
 
 def test_the_settings_record_and_pickling_rebuild_the_engine(tmp_path):
