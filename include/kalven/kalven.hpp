@@ -94,8 +94,8 @@ using Settings = struct kalven_settings;
 // One @function of the function list.
 struct Function {
     std::string_view name;         // "@PMT(", "@PI"
-    std::string_view signature;    // may be empty
-    std::string_view description;  // may be empty
+    std::string_view signature;    // "@PMT(principal, rate, term)"
+    std::string_view description;  // one line
 };
 
 // What a cell holds (see kalven_cell).
@@ -308,10 +308,15 @@ public:
     std::uint16_t handle() const noexcept { return code_ == result_ok ? handle_ : 0; }
 
     // Evaluates one formula text with CE16CALCNOW on a copy, which the
-    // engine upper-cases.
+    // engine upper-cases. A text holding a NUL byte is not a formula (19):
+    // the engine would read it only up to the NUL.
     Result calc(std::string_view formula) const {
         Result r;
         if (code_ != result_ok) return r;
+        if (formula.find('\0') != std::string_view::npos) {
+            r.code = result_not_a_formula;
+            return r;
+        }
         char result[KALVEN_RESULT_SIZE];
         std::array<char, KALVEN_RESULT_SIZE + 2> small;
         if (formula.size() < small.size()) {

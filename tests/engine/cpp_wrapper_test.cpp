@@ -107,6 +107,10 @@ TEST(CppWrapper, CompileErrorsCarryOffsetAndReason) {
         }
     }
     EXPECT_NO_THROW(engine.check("@SUM(A1..B2)"));
+    // calc reports through its result code what the others throw.
+    EXPECT_EQ(engine.calc("+1\0+2"sv).code, kalven::result_not_a_formula);
+    EXPECT_EQ(engine.calc("+1+*2").code, kalven::result_not_a_formula);
+    EXPECT_EQ(engine.calc("+1+2").text, "3");
 }
 
 TEST(CppWrapper, EngineErrorsCarryTheCode) {

@@ -32,7 +32,7 @@ run "1\na\x001\n$long\n2\n"
 deep=$(printf '(%.0s' $(seq 124))1
 run "1\n$deep\n2\n"
 [ "$out" = $'1\n\n2\n' ] || fail "internal error line: $out"
-[[ $err == *'The internal error code is 4.'*$'\n'"kalven: 2: internal error 4 (operator stack full): ${deep:0:80}..." ]] ||
+[[ $err == *'The internal error code is 4.'*$'\n'"kalven: 2:124: internal error 4 (operator stack full): ${deep:0:80}..." ]] ||
   fail "internal error message: $err"
 [ $status -eq 3 ] || fail "status $status after an internal error"
 
@@ -79,6 +79,13 @@ for g, w in zip(got, want):
     assert g == w, (g, w)
     assert list(g) == list(w), ("member order", list(g))
 assert len(got) == len(want), len(got)
+PY
+# An internal error met while compiling has the place it was met.
+run "$deep\n" --json
+/usr/bin/python3 - "$work/out" <<'PY' || fail "--json of an internal error: $(cat "$work/out")"
+import json, sys
+got = json.loads(open(sys.argv[1], encoding="utf-8").read())
+assert (got["code"], got["offset"], got["reason"]) == (4, 123, "operator stack full"), got
 PY
 run '+"a"&"b"\n@PMT(1000,0.01,12)\n' --json --file - --file "$work/a.txt"
 /usr/bin/python3 - "$work/out" "$work/a.txt" <<'PY' || fail "--json of files: $(cat "$work/out")"

@@ -25,7 +25,7 @@ deep=$(printf '(%.0s' $(seq 124))1
 err=$("$kalven" "$deep" 2>&1 >/dev/null); status=$?
 [ $status -eq 3 ] || fail "status $status after an internal error"
 grep -q 'The internal error code is 4\.' <<<"$err" || fail "no engine message: $err"
-grep -q 'kalven: internal error 4 (operator stack full)' <<<"$err" || fail "no command message: $err"
+grep -q 'kalven: column 124: internal error 4 (operator stack full)' <<<"$err" || fail "no command message: $err"
 
 "$kalven" --help | grep -q 'Usage: kalven' || fail "--help"
 "$kalven" --version | grep -q '^kalven [0-9]' || fail "--version"

@@ -89,6 +89,13 @@ Calculator::Outcome Calculator::not_a_formula(std::size_t offset, std::string re
 void Calculator::diagnose(const std::string& text, Outcome& outcome) {
     if (outcome.code != KALVEN_NOT_A_FORMULA) {
         outcome.reason = kalven_result_text(outcome.code);
+        // An internal error met while compiling has the place of the token
+        // being read; one met while evaluating has none. The engine's
+        // message was kept with the request already: the second is dropped.
+        std::string again;
+        kalven_diagnosis d{};
+        KeptMessages kept(again);
+        if (kalven_diagnose(handle_, text.c_str(), &d) == outcome.code) outcome.offset = d.offset;
         return;
     }
     // Compiling again only for the reason: the text compiles the same way

@@ -66,7 +66,8 @@ constexpr const char* help_text =
     "  0  every formula was evaluated\n"
     "  1  at least one formula failed (it did not compile, or its text could not\n"
     "     be given to the engine)\n"
-    "  2  a usage error: an unknown option, a missing argument\n"
+    "  2  a usage error: an unknown option, a missing argument, options that\n"
+    "     cannot be combined\n"
     "  3  an internal error of the engine (its number and name are reported)\n"
     "  4  a file could not be read (or a --cells file is not CSV), or the output\n"
     "     could not be written\n";
