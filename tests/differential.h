@@ -25,6 +25,7 @@
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 #include "numeric/arithmetic.h"
+#include "numeric/word_by_word.h"
 
 namespace kalven::differential {
 
@@ -162,6 +163,56 @@ inline std::string check_quotient(std::uint64_t dividend, std::uint64_t divisor)
     const std::uint64_t fast = soft::truncated_quotient(dividend, divisor);
     const std::uint64_t wide = soft::truncated_quotient_by_wide_division(dividend, divisor);
     if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
+    return {};
+}
+
+// A number as the stack holds it, from any bits: the kind from bit 15 of
+// `sign_and_exponent`, the exponent from its low 11 bits (at most the
+// largest), and the mantissa with its leading one, or with its top word clear
+// at exponent 0 (as a subnormal double unpacks); zero for a zero mantissa.
+inline StackValue number_from_bits(std::uint64_t mantissa, std::uint16_t sign_and_exponent) {
+    if (mantissa == 0) return constants::zero;
+    auto exponent = static_cast<std::uint16_t>(sign_and_exponent & 0x7FF);
+    if (exponent > exponent_largest) exponent = exponent_largest;
+    const std::uint8_t kind = (sign_and_exponent & 0x8000) ? kind_negative : kind_positive;
+    mantissa = exponent == 0 ? mantissa & 0x0000'FFFF'FFFF'FFFFULL : mantissa | mantissa_leading_one;
+    return StackValue{kind, exponent, mantissa};
+}
+
+inline std::string describe_operation(const StackValue& a, const char* operation, const StackValue& b,
+                                      const StackValue& fast, const StackValue& words) {
+    return describe(a) + operation + describe(b) + ": " + describe(fast) + " against " + describe(words);
+}
+
+// The inline addition against the addition word by word.
+inline std::string check_add(StackValue a, StackValue b) {
+    const StackValue fast = soft::add(a, b);
+    const StackValue words = soft::add_by_words(a, b);
+    if (!(fast == words)) return describe_operation(a, " + ", b, fast, words);
+    return {};
+}
+
+// The inline multiplication against the partial products word by word.
+inline std::string check_multiply(StackValue a, StackValue b) {
+    const StackValue fast = soft::multiply(a, b);
+    const StackValue words = soft::multiply_by_words(a, b);
+    if (!(fast == words)) return describe_operation(a, " * ", b, fast, words);
+    return {};
+}
+
+// The inline division against the long division digit by digit.
+inline std::string check_divide(StackValue a, StackValue b) {
+    const StackValue fast = soft::divide(a, b);
+    const StackValue words = soft::divide_by_words(a, b);
+    if (!(fast == words)) return describe_operation(a, " / ", b, fast, words);
+    return {};
+}
+
+// Normalising by counting the leading zeros against one bit at a time.
+inline std::string check_normalise(StackValue a) {
+    const StackValue fast = soft::normalise_and_check(a);
+    const StackValue bits = soft::normalise_bit_by_bit(a);
+    if (!(fast == bits)) return describe(a) + ": " + describe(fast) + " against " + describe(bits);
     return {};
 }
 
