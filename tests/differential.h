@@ -61,6 +61,66 @@ inline std::string compare_data_blocks(Instance& a, Instance& b) {
     return "data blocks differ from byte " + std::to_string(at);
 }
 
+// Clears the stack entries above the top: a run leaves there what it pushed
+// and popped, which no one reads.
+inline void clear_above_top(Instance& in) {
+    for (int i = in.evaluation.stack_top + 1; i < stack_capacity; ++i) in.evaluation.stack[i] = StackValue{};
+}
+
+// The number parser, its digits gathered in 64 bits and its exact powers of
+// ten from a table, against its definition with every step on the stack,
+// from `depth` values on the stack (the instance's own values): the same
+// result, fault and end or the same fatal error, and the same data block
+// byte for byte (value, stack, scratch), but for the stack entries above the
+// top. `in` is left as it was.
+inline std::string check_number_parser(Instance& in, const char* text, int depth = 0) {
+    struct Outcome {
+        bool parsed = false;
+        NumberFault fault = NumberFault::none;
+        long end = 0;
+        std::uint16_t error = 0;
+    };
+    auto run = [&](auto parse) {
+        Outcome o;
+        const char* p = text;
+        try {
+            o.parsed = parse(in, p, o.fault);
+        } catch (const FatalError& e) {
+            o.error = e.number;
+        }
+        o.end = p - text;
+        clear_above_top(in);
+        return o;
+    };
+    static Instance before;  // too large for the stack of a fuzz run
+    static Instance fast;
+    const std::int16_t saved_top = in.evaluation.stack_top;
+    in.evaluation.stack_top = static_cast<std::int16_t>(depth - 1);
+    before = in;
+    const Outcome fast_outcome = run(parse_number_with_fault);
+    fast = in;
+    in = before;
+    const Outcome reference = run(parse_number_step_by_step);
+    std::string difference;
+    if (fast_outcome.error != reference.error) {
+        difference = "error " + std::to_string(fast_outcome.error) + " against " + std::to_string(reference.error);
+    } else if (fast_outcome.parsed != reference.parsed || fast_outcome.fault != reference.fault) {
+        difference = "result " + std::to_string(fast_outcome.parsed) + "/" +
+                     std::to_string(static_cast<int>(fast_outcome.fault)) + " against " +
+                     std::to_string(reference.parsed) + "/" + std::to_string(static_cast<int>(reference.fault));
+    } else if (fast_outcome.end != reference.end) {
+        difference = "end " + std::to_string(fast_outcome.end) + " against " + std::to_string(reference.end);
+    } else {
+        difference = compare_data_blocks(fast, in);
+        if (!difference.empty() && fast.evaluation.stack_top >= 0) {
+            difference += " (top " + describe(top(fast)) + " against " + describe(top(in)) + ")";
+        }
+    }
+    in = before;
+    in.evaluation.stack_top = saved_top;
+    return difference;
+}
+
 // The scanner's plain literal against the number parser, the small-integer
 // test and packing, as the scanner's general path takes a literal. `in` is
 // left as it was.
