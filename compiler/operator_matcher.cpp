@@ -78,4 +78,13 @@ OperatorMatch match_operator(const Instance& in, const char* at) {
     return OperatorMatch{0, 0};
 }
 
+OperatorMatch match_operator_by_walk(const Instance& in, const char* at) {
+    for (const OperatorTableEntry& e : operator_table) {
+        if (const std::size_t length = operator_match_length(in, e, at)) {
+            return OperatorMatch{e.token, static_cast<std::uint16_t>(length)};
+        }
+    }
+    return OperatorMatch{0, 0};
+}
+
 }  // namespace kalven

@@ -164,11 +164,23 @@ inline std::string check_plain_literal(Instance& in, const char* text) {
     return difference;
 }
 
+// The operator table's entries that can match the first character against
+// the walk over the whole table.
+inline std::string check_operator_match(const Instance& in, const char* at) {
+    const OperatorMatch fast = match_operator(in, at);
+    const OperatorMatch walk = match_operator_by_walk(in, at);
+    if (fast.token != walk.token || fast.length != walk.length) {
+        return "token " + std::to_string(fast.token) + " of length " + std::to_string(fast.length) +
+               ", the walk finds " + std::to_string(walk.token) + " of length " + std::to_string(walk.length);
+    }
+    return {};
+}
+
 // The operator token of one character against the operator table's walk.
 inline std::string check_operator_token(const Instance& in, const char* at) {
     const std::uint16_t token = single_character_token(in, at[0]);
     if (token == no_single_token) return {};
-    const OperatorMatch match = match_operator(in, at);
+    const OperatorMatch match = match_operator_by_walk(in, at);
     if (match.length != 1 || match.token != token) {
         return "token " + std::to_string(token) + ", the table gives " + std::to_string(match.token) + " of length " +
                std::to_string(match.length);
