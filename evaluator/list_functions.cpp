@@ -81,9 +81,16 @@ void step_argument(Instance& in, StepOperation step) {
     step(in);
 }
 
-// The sum of a range's cells, from the last to the first, on the sum on top
-// of the stack; each addition exactly the addition on the stack.
-//
+// Each cell, from the last to the first, as an argument of the step.
+void step_cells_last_to_first(Instance& in, std::span<const std::uint64_t> cells, StepOperation step) {
+    for (std::size_t i = cells.size(); i > 0;) {
+        push_packed(in, cells[--i]);
+        step_argument(in, step);
+    }
+}
+
+}  // namespace
+
 // A long sum mostly adds a number of its own sign and no larger exponent:
 // the cell's mantissa, shifted right by the difference of the exponents
 // (the bits shifted out are lost), is added to the sum's, and a carry out
@@ -133,6 +140,12 @@ void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
     top(in) = sum;
 }
 
+void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells) {
+    step_cells_last_to_first(in, cells, add_step);
+}
+
+namespace {
+
 // The range on top of the accumulator, replaced by its cells.
 void step_range(Instance& in, const ListStep& step) {
     const CellRange range = range_of(top(in));
@@ -150,14 +163,9 @@ void step_range(Instance& in, const ListStep& step) {
         case RangeWalk::sum:
             add_cells(in, read_range(in, range));
             return;
-        case RangeWalk::last_to_first: {
-            const std::span<const std::uint64_t> cells = read_range(in, range);
-            for (std::size_t i = cells.size(); i > 0;) {
-                push_packed(in, cells[--i]);
-                step_argument(in, step.operation);
-            }
+        case RangeWalk::last_to_first:
+            step_cells_last_to_first(in, read_range(in, range), step.operation);
             return;
-        }
     }
 }
 

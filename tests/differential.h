@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "compiler/compile_failure.h"
@@ -21,6 +22,7 @@
 #include "engine/instance.h"
 #include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
+#include "evaluator/list_functions.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
@@ -286,6 +288,67 @@ inline std::string check_normalise(StackValue a) {
     const StackValue bits = soft::normalise_bit_by_bit(a);
     if (!(fast == bits)) return describe(a) + ": " + describe(fast) + " against " + describe(bits);
     return {};
+}
+
+// A cell's packed value as a range's memory holds it, from any bits, in one
+// of four shapes: the bits as they come; a positive number within eight
+// binades of 1 (long runs of additions in registers, with carries); a
+// positive number near the largest (the sum overflows); a number near the
+// smallest, subnormal ones among them. Then, as the cell reader gives them:
+// a double that is not finite is NA, ERR or a string, and -0.0 is 0.
+inline std::uint64_t cell_from_bits(std::uint64_t bits, unsigned shape) {
+    constexpr std::uint64_t exponent_mask = 0x7FF0'0000'0000'0000ULL;
+    const std::uint64_t binade = (bits >> 52) & 7;
+    switch (shape % 4) {
+        case 1:
+            bits = (bits & packed_fraction_mask) | ((exponent_bias + binade) << 52);
+            break;
+        case 2:
+            bits = (bits & packed_fraction_mask) | ((exponent_largest - 4 + (binade & 3)) << 52);
+            break;
+        case 3:
+            bits = (bits & (packed_sign_bit | packed_fraction_mask)) | ((binade & 3) << 52);
+            break;
+        default:
+            break;
+    }
+    if ((bits & exponent_mask) == exponent_mask) {
+        constexpr std::uint64_t na = 0xFFF0'0000'0000'0000ULL;
+        constexpr std::uint64_t err = 0x7FF0'0000'0000'0000ULL;
+        constexpr std::uint64_t string = 0x7FF0'0001'0000'0000ULL;  // a string of no text
+        static_assert(unpack(na).is_na() && unpack(err).is_err() && unpack(string).is_string());
+        const std::uint64_t specials[] = {na, err, string};
+        return specials[(bits & 0xFF) % 3];
+    }
+    return (bits & ~packed_sign_bit) == 0 ? 0 : bits;
+}
+
+// The sum of a range's cells in registers (add_cells) against every cell
+// stepped through the addition on the stack (add_cells_one_by_one), on the
+// sum `start` alone on the stack: the same data block, byte for byte (sum,
+// count, scratch), but for the stack entries above the top. `in` is left as
+// it was.
+inline std::string check_cell_sum(Instance& in, StackValue start, std::span<const std::uint64_t> cells) {
+    static Instance before;  // too large for the stack of a fuzz run
+    static Instance fast;
+    before = in;
+    in.evaluation.stack_top = -1;
+    push(in, start);
+    add_cells(in, cells);
+    clear_above_top(in);
+    fast = in;
+    in = before;
+    in.evaluation.stack_top = -1;
+    push(in, start);
+    add_cells_one_by_one(in, cells);
+    clear_above_top(in);
+    std::string difference = compare_data_blocks(fast, in);
+    if (!difference.empty()) {
+        difference += " (sum " + describe(top(fast)) + " against " + describe(top(in)) + " of " +
+                      std::to_string(cells.size()) + " cells from " + describe(start) + ")";
+    }
+    in = before;
+    return difference;
 }
 
 // Upper-casing eight bytes at a time against the page's table a byte at a
