@@ -15,6 +15,7 @@
 #include "compiler/compiler.h"
 #include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
+#include "compiler/terminator_search.h"
 #include "convert/number_parser.h"
 #include "convert/number_text.h"
 #include "convert/plain_literal.h"
@@ -215,6 +216,16 @@ inline std::string check_fixed_digits(std::uint64_t n, int places, char decimal)
 // find_character against memchr.
 inline std::string check_find_character(const char* text, std::size_t n, char c) {
     if (find_character(text, n, c) != std::memchr(text, c, n)) return std::string("differs for '") + c + "'";
+    return {};
+}
+
+// The terminator search eight bytes at a time against memchr.
+inline std::string check_terminator_search(const char* text, std::size_t n) {
+    const bool fast = has_terminator(text, n);
+    if (fast != (std::memchr(text, '\0', n) != nullptr)) {
+        return std::string("the search ") + (fast ? "finds" : "misses") + " a terminator in " + std::to_string(n) +
+               " bytes";
+    }
     return {};
 }
 
