@@ -13,6 +13,7 @@
 
 #include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
+#include "compiler/emitter.h"
 #include "compiler/function_name_index.h"
 #include "compiler/operator_matcher.h"
 #include "compiler/terminator_search.h"
@@ -217,6 +218,40 @@ inline std::string check_fixed_digits(std::uint64_t n, int places, char decimal)
 inline std::string check_find_character(const char* text, std::size_t n, char c) {
     if (find_character(text, n, c) != std::memchr(text, c, n)) return std::string("differs for '") + c + "'";
     return {};
+}
+
+// The emitter's bytes written at once against one emit_byte a byte, at the
+// write position `at`: the same fatal error or none, and the same data block,
+// byte for byte. `in` is left as it was.
+inline std::string check_emit_bytes(Instance& in, std::uint16_t at, std::uint64_t bytes, int n) {
+    auto run = [&](auto emission) {
+        std::uint16_t error = 0;
+        in.compiler.write_position = at;
+        try {
+            emission(in, bytes, n);
+        } catch (const FatalError& e) {
+            error = e.number;
+        }
+        return error;
+    };
+    static Instance before;  // too large for the stack of a fuzz run
+    static Instance fast;
+    before = in;
+    const std::uint16_t fast_error = run(emit_bytes);
+    fast = in;
+    in = before;
+    const std::uint16_t reference = run(emit_bytes_one_by_one);
+    std::string difference;
+    if (fast_error != reference) {
+        difference = "error " + std::to_string(fast_error) + " against " + std::to_string(reference);
+    } else {
+        difference = compare_data_blocks(fast, in);
+    }
+    if (!difference.empty()) {
+        difference += " (" + std::to_string(n) + " bytes at " + std::to_string(at) + ")";
+    }
+    in = before;
+    return difference;
 }
 
 // The terminator search eight bytes at a time against memchr.
