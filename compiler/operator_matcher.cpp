@@ -52,7 +52,9 @@ std::uint32_t entries_beginning_with(const Instance& in, char first) {
 }
 
 // The length of the entry's text when it begins the text at `at`, else 0.
-std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e, const char* at) {
+// Inline in both of its callers, so that match_operator keeps it in its loop.
+[[gnu::always_inline]] inline std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e,
+                                                                const char* at) {
     switch (e.source) {
         case TokenText::operator_word:
             return slot_match_length(at, in.compiler.operator_words[e.word], operator_word_slot);
