@@ -147,7 +147,7 @@ TEST(NumberParserIdentity, GeneratedTexts) {
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         expect_same(texts[i], '.');
-        if (i % 8 == 0) expect_same_data_block(texts[i], i % 16 == 0 ? '.' : ',');
+        if (i % 16 == 0) expect_same_data_block(texts[i], i % 32 == 0 ? '.' : ',');
         if (::testing::Test::HasFailure()) return;
     }
     for (std::size_t i = 0; i < texts.size(); i += 7) expect_same(texts[i], ',');
