@@ -1,36 +1,17 @@
 #include "compiler/compiler.h"
 
-#include <cstring>
-
 #include "compiler/arithmetic_run.h"
 #include "compiler/compile_failure.h"
 #include "compiler/link_reference.h"
 #include "compiler/operator_stack.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "compiler/terminator_search.h"
 #include "engine/instance.h"
 
 namespace kalven {
 
 namespace {
-
-// Whether a terminator lies among the n bytes at `text`: memchr, without the
-// call, eight bytes at a time where they lie inside the n (a word has a zero
-// byte exactly when subtracting one from each byte borrows into the top bit
-// of a byte whose top bit was clear).
-bool has_terminator(const char* text, std::size_t n) {
-    constexpr std::uint64_t ones = 0x0101'0101'0101'0101ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text + i, sizeof w);
-        if (((w - ones) & ~w & (ones << 7)) != 0) return true;
-    }
-    for (; i < n; ++i) {
-        if (text[i] == '\0') return true;
-    }
-    return false;
-}
 
 // The compilation, with or without the arithmetic runs.
 std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {

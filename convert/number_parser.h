@@ -21,6 +21,15 @@ enum class NumberFault : std::uint8_t { none, no_digit, exponent_out_of_range };
 // the value it pushed. `fault` says why it failed (none on success).
 bool parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault);
 
+// The same with every step on the stack, the definition: each digit makes
+// the value value * 10 + digit by a push of 10, a multiplication, a push of
+// the digit and an addition, and every power of ten comes from the integer
+// power. parse_number_with_fault, which gathers the digits in a 64-bit
+// integer and takes the exact powers of ten from a table, gives the same
+// value, end, fault, scratch and stack. Nothing in the engine calls it; the
+// differential tests and the fuzz target compare the two.
+bool parse_number_step_by_step(Instance& in, const char*& position, NumberFault& fault);
+
 inline bool parse_number(Instance& in, const char*& position) {
     NumberFault fault;
     return parse_number_with_fault(in, position, fault);

@@ -81,8 +81,19 @@ void step_argument(Instance& in, StepOperation step) {
     step(in);
 }
 
+// Each cell, from the last to the first, as an argument of the step; inline
+// in the walk over a range.
+[[gnu::always_inline]] inline void step_cells_last_to_first(Instance& in, std::span<const std::uint64_t> cells,
+                                                            StepOperation step) {
+    for (std::size_t i = cells.size(); i > 0;) {
+        push_packed(in, cells[--i]);
+        step_argument(in, step);
+    }
+}
+
 // The sum of a range's cells, from the last to the first, on the sum on top
-// of the stack; each addition exactly the addition on the stack.
+// of the stack; each addition exactly the addition on the stack. It is
+// add_cells, kept inline in the walk over a range.
 //
 // A long sum mostly adds a number of its own sign and no larger exponent:
 // the cell's mantissa, shifted right by the difference of the exponents
@@ -90,7 +101,7 @@ void step_argument(Instance& in, StepOperation step) {
 // is shifted back in raising the exponent. That is soft::add's work for such
 // a pair, done here on the cell's packed form with the sum's parts in
 // registers. Every other pair goes through the addition on the stack.
-void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
+[[gnu::always_inline]] inline void add_cells_in_registers(Instance& in, std::span<const std::uint64_t> cells) {
     in.evaluation.item_count += static_cast<std::uint32_t>(cells.size());
     // The sum's parts; `like_sums` while it is a number with its leading one
     // (so never NA, ERR or a string), and then the sign bit a like cell has.
@@ -148,16 +159,11 @@ void step_range(Instance& in, const ListStep& step) {
             in.evaluation.item_count += count_range(in, range);
             return;
         case RangeWalk::sum:
-            add_cells(in, read_range(in, range));
+            add_cells_in_registers(in, read_range(in, range));
             return;
-        case RangeWalk::last_to_first: {
-            const std::span<const std::uint64_t> cells = read_range(in, range);
-            for (std::size_t i = cells.size(); i > 0;) {
-                push_packed(in, cells[--i]);
-                step_argument(in, step.operation);
-            }
+        case RangeWalk::last_to_first:
+            step_cells_last_to_first(in, read_range(in, range), step.operation);
             return;
-        }
     }
 }
 
@@ -193,6 +199,12 @@ constexpr ListStep larger_list_step{larger_step, RangeWalk::as_read};
 constexpr ListStep variance_list_step{variance_step, RangeWalk::last_to_first};
 
 }  // namespace
+
+void add_cells(Instance& in, std::span<const std::uint64_t> cells) { add_cells_in_registers(in, cells); }
+
+void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells) {
+    step_cells_last_to_first(in, cells, add_step);
+}
 
 void sum_function(Instance& in) {
     push(in, constants::zero);

@@ -3,6 +3,9 @@
 // one value by the list walk.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 namespace kalven {
 
 struct Instance;
@@ -15,5 +18,16 @@ void maximum_function(Instance& in);
 // Population variance (division by the count, not the count less one).
 void variance_function(Instance& in);
 void standard_deviation_function(Instance& in);
+
+// The sum of a range's cells (their packed values, in walk order) from the
+// last to the first, on the sum on top of the stack, each cell counted as an
+// argument: what @SUM does with a range. add_cells adds a number of the
+// sum's sign and no larger exponent in registers; add_cells_one_by_one, the
+// definition, steps every cell through the addition on the stack, as the
+// other list functions step theirs. The two leave the same stack, count and
+// scratch; nothing in the engine calls the definition, the differential
+// tests and the fuzz target compare the two.
+void add_cells(Instance& in, std::span<const std::uint64_t> cells);
+void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells);
 
 }  // namespace kalven

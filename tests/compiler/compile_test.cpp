@@ -1,7 +1,10 @@
 // Formula texts and the exact bytecode they compile to.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "compiler_support.h"
+#include "differential.h"
 
 namespace kalven::testing {
 namespace {
@@ -226,15 +229,29 @@ TEST(Compile, TextWithoutTerminatorInTheBufferFails) {
 
 // The search for the terminator, eight bytes at a time, against memchr: a
 // terminator at every place of the buffer, before and after the offset, or
-// none.
+// none, among random bytes, with 0x01 or a byte from 0x80 on beside it
+// (the bytes whose borrow or top bit the word-wide test must not mistake
+// for a terminator).
 TEST(Compile, TerminatorFoundWhereverItIs) {
+    MessageCapture quiet;  // a random text may raise an internal error
     Instance& in = compiler_instance();
+    std::mt19937_64 random(0x5445524D);  // fixed seed
+    const auto beside = [&] { return static_cast<char>(random() % 3 == 0 ? 0x01 : 0x80 + random() % 128); };
     for (const std::uint16_t offset : {0, 1, 3, 7, 8, 233, 241}) {
         for (int at = -1; at < work_buffer_size; ++at) {
-            std::memset(in.work_buffer, '"', sizeof in.work_buffer);
-            if (at >= 0) in.work_buffer[at] = '\0';
-            compile(in, offset);
+            for (char& c : in.work_buffer) c = static_cast<char>(random() % 4 == 0 ? beside() : 1 + random() % 255);
+            if (at >= 0) {
+                in.work_buffer[at] = '\0';
+                if (at > 0) in.work_buffer[at - 1] = beside();
+                if (at + 1 < work_buffer_size) in.work_buffer[at + 1] = beside();
+            }
             const bool found = std::memchr(in.work_buffer + offset, '\0', work_buffer_size - offset) != nullptr;
+            ASSERT_EQ(differential::check_terminator_search(in.work_buffer + offset, work_buffer_size - offset), "")
+                << "offset " << offset << ", terminator at " << at;
+            try {
+                compile(in, offset);
+            } catch (const FatalError&) {
+            }
             ASSERT_EQ(in.compiler.failure.reason == FailureReason::formula_too_long, !found)
                 << "offset " << offset << ", terminator at " << at;
         }

@@ -1,8 +1,9 @@
-// The number parser against a parser written step by step with the stack
-// operations (value * 10 + digit by a push of 10, a multiplication, a push of
-// the digit and an addition; every power of ten by the integer power): the
-// same value to the last mantissa bit, the same end, the same failure flag
-// and the same scratch, on many generated texts.
+// The number parser against its definition, the parser with every step on
+// the stack (parse_number_step_by_step: value * 10 + digit by a push of 10,
+// a multiplication, a push of the digit and an addition; every power of ten
+// by the integer power): the same value to the last mantissa bit, the same
+// end, the same failure flag and the same scratch, on many generated texts;
+// on some of them the whole data block (differential::check_number_parser).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/integer_parser.h"
 #include "convert/national_settings.h"
 #include "convert/number_parser.h"
+#include "differential.h"
 #include "engine/fatal_error.h"
 #include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
@@ -27,76 +28,11 @@ namespace {
 
 using testing::parser_instance;
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-void stack_power_of_ten(Instance& in, std::int16_t n) {
-    push(in, constants::ten);
-    integer_power(in, n);
-}
-
-// Every step as the stack operations do it.
+// The definition, every step as the stack operations do it
+// (convert/number_parser_step_by_step.cpp).
 bool stepwise_parse_number(Instance& in, const char*& position) {
-    const char* p = position;
-    const char decimal = in.national.decimal;
-    const char* symbol = in.national.currency;
-    const char currency = symbol[0] != '\0' && symbol[1] == '\0' ? symbol[0] : '\0';
-    const bool before = in.national.currency_position == 0;
-    while (*p == ' ') ++p;
-    if (currency != '\0' && before && !is_digit(currency) && !is_letter(currency) && *p == currency) ++p;
-    push(in, constants::zero);
-    bool negative = false, point_seen = false, digit_seen = false;
-    int scale = 0;
-    if (*p == '+') {
-        ++p;
-    } else if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    for (;; ++p) {
-        const char c = *p;
-        if (c == decimal && c != '\0') {
-            if (point_seen) break;
-            point_seen = true;
-        } else if (is_digit(c)) {
-            digit_seen = true;
-            push(in, constants::ten);
-            multiply(in);
-            push_integer16(in, static_cast<std::int16_t>(c - '0'));
-            add(in);
-            if (point_seen) ++scale;
-        } else {
-            break;
-        }
-    }
-    if (*p == '%') {
-        scale += 2;
-        ++p;
-    }
-    bool parsed = digit_seen;
-    if (*p == 'E' || *p == 'e') {
-        ++p;
-        const bool minus = *p == '-';
-        std::uint16_t value;
-        bool good = parse_integer16(p, value);
-        const auto exponent = static_cast<std::int16_t>(value);
-        good = good && (minus ? exponent <= 0 && exponent >= -99 : exponent >= 0 && exponent <= 99);
-        if (good) {
-            stack_power_of_ten(in, static_cast<std::int16_t>(exponent - scale));
-            multiply(in);
-        } else {
-            parsed = false;
-        }
-    } else {
-        if (currency != '\0' && !before && !is_digit(currency) && *p == currency) ++p;
-        if (scale != 0) {
-            stack_power_of_ten(in, static_cast<std::int16_t>(scale));
-            divide(in);
-        }
-    }
-    if (negative) negate(in);
-    position = p;
-    return parsed;
+    NumberFault fault;
+    return parse_number_step_by_step(in, position, fault);
 }
 
 struct Outcome {
@@ -144,6 +80,16 @@ void expect_same(const std::string& text, char decimal, int depth_before = 0) {
     EXPECT_EQ(fast.scratch, step.scratch);
 }
 
+// The same through differential::check_number_parser: also the fault and
+// the whole data block.
+void expect_same_data_block(const std::string& text, char decimal, int depth_before = 0) {
+    Instance& in = parser_instance(decimal);
+    in.numeric.elementary = 0x0123'4567'89AB'CDEFULL;
+    for (int i = 0; i < depth_before; ++i) push(in, constants::one);
+    EXPECT_EQ(differential::check_number_parser(in, text.c_str(), depth_before), "")
+        << "text \"" << text << "\" decimal " << decimal << " depth " << depth_before;
+}
+
 TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
     const char* texts[] = {
         "18446744073709551615",
@@ -165,7 +111,10 @@ TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
         "000",
         "0.000",
     };
-    for (const char* t : texts) expect_same(t, '.');
+    for (const char* t : texts) {
+        expect_same(t, '.');
+        expect_same_data_block(t, '.');
+    }
 }
 
 TEST(NumberParserIdentity, GeneratedTexts) {
@@ -196,8 +145,9 @@ TEST(NumberParserIdentity, GeneratedTexts) {
         }
         texts.push_back(t);
     }
-    for (const std::string& t : texts) {
-        expect_same(t, '.');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        expect_same(texts[i], '.');
+        if (i % 16 == 0) expect_same_data_block(texts[i], i % 32 == 0 ? '.' : ',');
         if (::testing::Test::HasFailure()) return;
     }
     for (std::size_t i = 0; i < texts.size(); i += 7) expect_same(texts[i], ',');
@@ -207,7 +157,10 @@ TEST(NumberParserIdentity, GeneratedTexts) {
 // free entry left it fails, with two it does not.
 TEST(NumberParserIdentity, StackLimit) {
     for (const char* t : {"7", "12.5", "1E5", ".", "-3%", "18446744073709551616"}) {
-        for (int depth = stack_capacity - 3; depth < stack_capacity; ++depth) expect_same(t, '.', depth);
+        for (int depth = stack_capacity - 3; depth < stack_capacity; ++depth) {
+            expect_same(t, '.', depth);
+            expect_same_data_block(t, '.', depth);
+        }
     }
 }
 

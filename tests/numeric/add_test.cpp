@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "differential.h"
 #include "numeric/arithmetic.h"
 #include "numeric_support.h"
 
@@ -57,48 +58,8 @@ TEST(Addition, TieOfTheSumPacksAwayFromZero) {
     EXPECT_EQ(pack(soft::add(unpack(0x3FF0'0000'0000'0000), unpack(0x3CA0'0000'0000'0000))), 0x3FF0'0000'0000'0001ULL);
 }
 
-// Addition as the words do it: the aligned mantissa moves right by whole
-// 16-bit words, then a byte, then bit by bit; a carry comes back in from the
-// left; the result is normalised one bit at a time.
-StackValue wordwise_sum(StackValue a, StackValue b) {
-    const bool a_is_aligned = a.exponent <= b.exponent;
-    const StackValue s = a_is_aligned ? a : b;
-    const StackValue l = a_is_aligned ? b : a;
-    std::uint16_t exponent = l.exponent;
-    unsigned difference = static_cast<unsigned>(l.exponent - s.exponent);
-    if (difference > 64) difference = 64;
-    std::uint64_t aligned = s.mantissa;
-    for (; difference >= 16; difference -= 16) aligned >>= 16;
-    if (difference >= 8) {
-        aligned >>= 8;
-        difference -= 8;
-    }
-    for (; difference > 0; --difference) aligned >>= 1;
-    std::uint8_t kind = s.kind;
-    std::uint64_t mantissa;
-    if (s.kind == l.kind) {
-        const unsigned __int128 sum = static_cast<unsigned __int128>(aligned) + l.mantissa;
-        mantissa = static_cast<std::uint64_t>(sum);
-        if ((sum >> 64) != 0) {
-            mantissa = (mantissa >> 1) | mantissa_leading_one;
-            ++exponent;
-        }
-    } else {
-        mantissa = aligned - l.mantissa;
-        if (aligned < l.mantissa) {
-            mantissa = ~mantissa + 1;
-            kind = l.kind;
-        }
-    }
-    if (mantissa == 0) return constants::zero;
-    while ((mantissa & mantissa_leading_one) == 0) {
-        mantissa <<= 1;
-        --exponent;
-    }
-    if (exponent > 2046) return constants::err;
-    return StackValue{kind, exponent, mantissa};
-}
-
+// Against the addition word by word (numeric/word_by_word.h), on operands
+// whose alignment takes whole words, a byte and single bits.
 TEST(Addition, MatchesTheAlignmentWordByWord) {
     std::mt19937_64 random(0x41444431);
     const std::uint16_t exponents[] = {0x001, 0x010, 0x3FF, 0x400, 0x43E, 0x7F0, 0x7FE};
@@ -114,8 +75,8 @@ TEST(Addition, MatchesTheAlignmentWordByWord) {
         StackValue a = testing::value(random() % 2 ? kind_negative : kind_positive, ea, ma);
         StackValue b = testing::value(random() % 2 ? kind_negative : kind_positive, eb, mb);
         if (n % 50 == 0) b = constants::zero;
-        ASSERT_EQ(soft::add(a, b), wordwise_sum(a, b)) << std::hex << ma << " " << ea << " + " << mb << " " << eb;
-        ASSERT_EQ(soft::add(b, a), wordwise_sum(b, a));
+        ASSERT_EQ(differential::check_add(a, b), "");
+        ASSERT_EQ(differential::check_add(b, a), "");
     }
 }
 

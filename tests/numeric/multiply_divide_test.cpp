@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "differential.h"
 #include "numeric/arithmetic.h"
 #include "numeric_support.h"
 
@@ -42,51 +43,18 @@ TEST(Multiplication, Cases) {
     }
 }
 
-// The product as the 16-bit partial products define it, word by word.
-std::uint64_t partial_products(std::uint64_t a, std::uint64_t b) {
-    using Wide = unsigned __int128;
-    Wide sum = 0;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j + i <= 3; ++j) {
-            const std::uint64_t ai = (a >> (48 - 16 * i)) & 0xFFFF;
-            const std::uint64_t bj = (b >> (48 - 16 * j)) & 0xFFFF;
-            if (ai == 0 || bj == 0) continue;
-            sum += Wide{ai * bj} << (16 * (6 - i - j));
-        }
-    }
-    return static_cast<std::uint64_t>(sum >> 64);
-}
-
+// Against the partial products word by word (numeric/word_by_word.h).
 TEST(Multiplication, MatchesThePartialProductsWordByWord) {
     std::mt19937_64 random(20261222);
     for (int n = 0; n < 20000; ++n) {
         const std::uint64_t a = random() | mantissa_leading_one;
         std::uint64_t b = random() | mantissa_leading_one;
         if (n % 4 == 1) b &= 0xFFFF'0000'FFFF'0000ULL;  // zero words are skipped
-        std::uint64_t expected = partial_products(a, b);
-        std::uint16_t exponent = 0x3FF + 0x3FF - 0x3FE;
-        if ((expected & mantissa_leading_one) == 0) {
-            expected <<= 1;
-            --exponent;
-        }
-        ASSERT_EQ(soft::multiply(value(0, 0x3FF, a), value(0, 0x3FF, b)), value(0, exponent, expected))
-            << std::hex << a << " * " << b;
+        ASSERT_EQ(differential::check_multiply(value(0, 0x3FF, a), value(0, 0x3FF, b)), "");
     }
 }
 
-// Normalising one bit at a time, the exponent in 16 bits.
-StackValue bitwise_normalised(StackValue a) {
-    std::uint64_t mantissa = a.mantissa;
-    if (mantissa == 0) return constants::zero;
-    std::uint16_t exponent = a.exponent;
-    while ((mantissa & mantissa_leading_one) == 0) {
-        mantissa <<= 1;
-        --exponent;
-    }
-    if (exponent >= 2047) return constants::err;
-    return StackValue{a.kind, exponent, mantissa};
-}
-
+// Against normalising one bit at a time (numeric/word_by_word.h).
 TEST(NormaliseAndCheck, MatchesTheShiftsBitByBit) {
     std::mt19937_64 random(0x4E4F524D);
     for (int n = 0; n < 50000; ++n) {
@@ -94,7 +62,7 @@ TEST(NormaliseAndCheck, MatchesTheShiftsBitByBit) {
         const std::uint64_t mantissa = leading_zeros == 64 ? 0 : (random() | mantissa_leading_one) >> leading_zeros;
         const auto exponent = static_cast<std::uint16_t>(random() % 2 ? random() % 80 : 0x7FE - random() % 80 + 40);
         const StackValue v = testing::value(random() % 2 ? kind_negative : kind_positive, exponent, mantissa);
-        ASSERT_EQ(soft::normalise_and_check(v), bitwise_normalised(v)) << std::hex << mantissa << " " << exponent;
+        ASSERT_EQ(differential::check_normalise(v), "");
     }
 }
 
@@ -118,27 +86,9 @@ TEST(Division, Cases) {
     }
 }
 
-// The long division as four 16-bit digits: an estimate from the top words,
-// corrected down while R * 2^16 - q * B (80 bits) is negative.
-std::uint64_t long_division(std::uint64_t a, std::uint64_t b) {
-    using Wide = unsigned __int128;
-    const Wide mask80 = (Wide{1} << 80) - 1;
-    const std::uint64_t b_top = b >> 48;
-    std::uint64_t r = a;
-    std::uint64_t quotient = 0;
-    for (int digit = 0; digit < 4; ++digit) {
-        std::uint64_t q = (r >> 48) >= b_top ? 0xFFFF : (r >> 32) / b_top;
-        Wide t = ((Wide{r} << 16) - Wide{q} * b) & mask80;
-        while ((t >> 64) != 0) {
-            --q;
-            t = ((Wide{r} << 16) - Wide{q} * b) & mask80;
-        }
-        quotient = (quotient << 16) | q;
-        r = static_cast<std::uint64_t>(t);
-    }
-    return quotient;
-}
-
+// Against the long division digit by digit (numeric/word_by_word.h), on
+// divisors whose top word equals the dividend's, divisors of one word and
+// dividends just below the divisor.
 TEST(Division, MatchesTheLongDivisionDigitByDigit) {
     std::mt19937_64 random(7);
     for (int n = 0; n < 20000; ++n) {
@@ -148,19 +98,7 @@ TEST(Division, MatchesTheLongDivisionDigitByDigit) {
         if (n % 5 == 2) b = b & 0xFFFF'0000'0000'0000ULL;
         if (n % 5 == 3) a = b - 1;  // just below the divisor
         if ((a & mantissa_leading_one) == 0) a |= mantissa_leading_one;
-        std::uint64_t dividend = a;
-        std::uint16_t exponent = 0x3FE;  // 1023 - (1023 - 1023) - 1
-        if ((b >> 48) <= (a >> 48)) {
-            dividend >>= 1;
-            ++exponent;
-        }
-        std::uint64_t expected = long_division(dividend, b);
-        while ((expected & mantissa_leading_one) == 0) {
-            expected <<= 1;
-            --exponent;
-        }
-        ASSERT_EQ(soft::divide(value(0, 0x3FF, a), value(0, 0x3FF, b)), value(0, exponent, expected))
-            << std::hex << a << " / " << b;
+        ASSERT_EQ(differential::check_divide(value(0, 0x3FF, a), value(0, 0x3FF, b)), "");
     }
 }
 
