@@ -19,6 +19,7 @@
 #include "hardware_calculator.h"
 #include "kalven/kalven.h"
 #include "micro.h"
+#include "requests.h"
 
 namespace {
 
@@ -49,24 +50,14 @@ const std::vector<std::string>& long_formulas() {
 // The lengths of the sweep, in characters.
 constexpr int sweep_lengths[] = {8, 16, 24, 32, 48, 64, 96, 128, 160, 192, 240};
 
-// The request a host makes: a fresh copy of the text each time, because the
-// engine upper-cases it in place.
+// The requests on an instance of their own.
 void engine_requests(benchmark::State& state, const std::vector<std::string>& lines) {
     std::uint16_t handle = 0;
     if (CE16CREATEINSTANCE(&handle) != 0) {
         state.SkipWithError("no instance");
         return;
     }
-    char text[256];
-    char result[KALVEN_RESULT_SIZE];
-    for (auto _ : state) {
-        for (const std::string& line : lines) {
-            std::memcpy(text, line.c_str(), line.size() + 1);
-            benchmark::DoNotOptimize(CE16CALCNOW(handle, text, result));
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    bench::run_requests(state, handle, lines);
     state.counters["formulas"] = static_cast<double>(lines.size());
     CE16DESTROYINSTANCE(handle);
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "arguments.h"
 #include "corpus.h"
 #include "kalven/kalven.h"
+#include "requests.h"
 
 namespace {
 
@@ -39,19 +39,7 @@ const std::vector<std::string>& formulas() {
     return lines;
 }
 
-void run_formulas(benchmark::State& state, std::uint16_t handle) {
-    const std::vector<std::string>& lines = formulas();
-    char text[256];
-    char result[KALVEN_RESULT_SIZE];
-    for (auto _ : state) {
-        for (const std::string& line : lines) {
-            std::memcpy(text, line.c_str(), line.size() + 1);
-            benchmark::DoNotOptimize(CE16CALCNOW(handle, text, result));
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
-}
+void run_formulas(benchmark::State& state, std::uint16_t handle) { bench::run_requests(state, handle, formulas()); }
 
 // Each thread with an instance of its own.
 void BM_own_instance(benchmark::State& state) {

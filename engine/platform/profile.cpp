@@ -156,7 +156,8 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
     profile.name_ = name;
     std::string decoded;
     int lost_line = 0;
-    if (looks_like_utf16(text)) {
+    const bool utf16_text = looks_like_utf16(text);
+    if (utf16_text) {
         std::optional<Utf16Text> utf16 = utf16_to_code_page(text);
         if (!utf16) {
             warn_unreadable(name, "UTF-16 text that cannot be read");
@@ -165,7 +166,7 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
         decoded = std::move(utf16->text);
         lost_line = utf16->first_lost_line;
     }
-    const std::string& single_byte = looks_like_utf16(text) ? decoded : text;
+    const std::string& single_byte = utf16_text ? decoded : text;
     struct Parse {
         Profile* profile;
         LineReader reader;
