@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# Nothing of GATHRA is installed when its library was not built.
+kalven_install_if_built(gathra)
 install(TARGETS gathra EXPORT gathraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/gathra/gathra.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gathra)
@@ -41,16 +43,16 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/collect/scenarios/ DESTINATION ${C
   FILES_MATCHING PATTERN "*.scn")
 
 # The tools are defined in tools/, after collect/: their rules come at the
-# end of the top directory. gathra-show and gathra-demo-source find the
+# end of the top directory (each installed when it was built). gathra-show and gathra-demo-source find the
 # library beside them.
 function(gathra_install_tools)
   if(TARGET gathra_sim)
-    install(TARGETS gathra_sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS gathra_sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
   endif()
   foreach(tool gathra_show gathra_demo_source)
     if(TARGET ${tool})
       set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-      install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
     endif()
   endforeach()
 endfunction()

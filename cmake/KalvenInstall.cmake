@@ -1,5 +1,6 @@
-# Installation: the library with its headers, the kalven command, a CMake
-# package (find_package(kalven CONFIG) -> kalven::kalven) and kalven.pc.
+# Installation: the library with its headers, a CMake package
+# (find_package(kalven CONFIG) -> kalven::kalven) and kalven.pc (the kalven
+# command and the Python package install from their own folders).
 include(CMakePackageConfigHelpers)
 
 # The include directory comes with the target's own INSTALL_INTERFACE.
@@ -7,9 +8,6 @@ install(TARGETS kalven EXPORT kalvenTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
 install(FILES include/kalven/kalven.h include/kalven/kalven.hpp ${PROJECT_BINARY_DIR}/include/kalven/kalven_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalven)
-if(TARGET kalven_tool)
-  install(TARGETS kalven_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 
 # The manual page of the C interface, with the project's version.
 configure_file(docs/man/kalven.3.in ${PROJECT_BINARY_DIR}/man/kalven.3 @ONLY)

@@ -1,7 +1,11 @@
-# kalven_options: the warnings, sanitizers and fuzzing instrumentation every
-# target of the project compiles and links with. A target links it PRIVATE
-# (kalven_warnings(target) does just that).
+# kalven_options: the language standard, warnings, sanitizers and fuzzing
+# instrumentation every target of the project compiles and links with. A
+# target links it PRIVATE (kalven_warnings(target) does just that), so the
+# standard is each of the project's targets' own: a project that adds this
+# one keeps its own, and a host of the installed library needs only the
+# C++17 of kalven.hpp (the kalven target's interface).
 add_library(kalven_options INTERFACE)
+target_compile_features(kalven_options INTERFACE cxx_std_20)
 target_compile_options(kalven_options INTERFACE -Wall -Wextra $<$<BOOL:${KALVEN_WERROR}>:-Werror>)
 # GCC 12 (12.2, Debian 12's) warns at -O3 of overlapping copies inside
 # std::string's operator+ with a text on its left ("/" + name): a false
