@@ -25,8 +25,8 @@ function(kalven_part name description)
     endif()
   elseif("${asked}")
     if(NOT found)
-      message(FATAL_ERROR "${name}=${asked}: ${description} needs ${part_NEEDS}, not found here "
-                          "(AUTO leaves the part out when it is missing)")
+      message(FATAL_ERROR "${name}=${asked} asks for ${description}, but this configure does not find what "
+                          "it needs: ${part_NEEDS} (AUTO leaves the part out when that is missing)")
     endif()
     set(built ON)
   else()
