@@ -15,9 +15,9 @@ settings and cells, rebuilt on the worker; the worker processes must be able
 to import kalven.
 """
 
-from typing import Any, Dict, List
+from typing import Any, Dict, List, cast
 
-import dask.bag as _bag
+from dask.bag.core import Bag as _Bag
 
 from ._kalven import Engine
 
@@ -50,14 +50,16 @@ def calc_series(collection: Any, **settings: Any) -> Any:
     state = engine.settings
     if engine.cells is not None:
         state["cells"] = engine.cells
-    if isinstance(collection, _bag.Bag):
-        return collection.map_partitions(_calc_partition, state)
-    import dask.dataframe as _dataframe  # needs pandas: only for a Series
-    if isinstance(collection, _dataframe.Series):
+    # Dask's collections carry no types on their methods: used as Any.
+    if isinstance(collection, _Bag):
+        return cast(Any, collection).map_partitions(_calc_partition, state)
+    # dask.dataframe needs pandas: only for a Series.
+    from dask.dataframe.core import Series as _Series
+    if isinstance(collection, _Series):
         import pandas
         meta = pandas.Series([], name=collection.name, dtype=object)
-        return collection.map_partitions(_calc_series_partition, state,
-                                         meta=meta)
+        return cast(Any, collection).map_partitions(
+            _calc_series_partition, state, meta=meta)
     raise TypeError("calc_series takes a dask.bag.Bag or a "
                     "dask.dataframe.Series of formulas, not "
                     + type(collection).__name__)

@@ -2,6 +2,7 @@
 
 import ctypes
 import math
+import os
 
 import pytest
 
@@ -52,10 +53,15 @@ class _Value(ctypes.Structure):
 
 
 def _loaded_library():
+    """The C library the package runs on: the libkalven.so it loaded, or for
+    a package with the engine linked into its module, the library of the
+    same objects that KALVEN_C_LIBRARY names."""
     with open("/proc/self/maps") as maps:
         for line in maps:
             if "libkalven.so" in line:
                 return ctypes.CDLL(line.split()[-1])
+    if os.environ.get("KALVEN_C_LIBRARY"):
+        return ctypes.CDLL(os.environ["KALVEN_C_LIBRARY"])
     raise AssertionError("libkalven.so is not loaded")
 
 
