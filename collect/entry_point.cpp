@@ -6,10 +6,10 @@
 #include "collect/collect_dialog.h"
 #include "collect/handouts_dialog.h"
 #include "collect/library_texts.h"
-#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/platform_selection.h"
 #include "collect/request_block.h"
+#include "collect/resources/dialog_templates.h"
 #include "gathra/gathra.h"
-#include "resources/gathra/dialog_templates.h"
 
 namespace gathra {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/gathra/bitmap_resources.h"
+#include "collect/resources/bitmap_resources.h"
 
 namespace gathra {
 namespace {
