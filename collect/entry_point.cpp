@@ -41,6 +41,10 @@ std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* t
                      &request);
         return pm.read_flag(pm::LibraryFlag::layout_choice);
     }
+    // The flags are shared by the user's processes, and one that ended inside
+    // its dialog left them set: the result reads only what this dialog sets.
+    pm.write_flag(pm::LibraryFlag::rich_text, 0);
+    pm.write_flag(pm::LibraryFlag::copy_disabled, 0);
     std::uint32_t result =
         pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, collect_dialog_procedure, module, collect_dialog_id, &request);
     if (pm.take_flag(pm::LibraryFlag::rich_text) != 0) result = 0;
