@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +283,30 @@ TEST_F(MetafileTest, DirectoryFromTheEnvironment) {
     EXPECT_EQ(read_file(elsewhere / "TEMP01.MET"), std::optional<std::string>("SLIDE"));
     EXPECT_FALSE(read_file(metafile()));
     EXPECT_TRUE(desktop_.message_boxes().empty());
+}
+
+// In a directory other users share, TEMP01.MET is the user's alone, and a
+// symbolic link another user planted there is removed, never followed.
+TEST_F(MetafileTest, InASharedDirectoryThePictureIsTheUsersAlone) {
+    const std::filesystem::path shared = directory_ / "shared";
+    const std::filesystem::path victim = directory_ / "victim";
+    std::filesystem::create_directory(shared);
+    test::write_file(victim, "THE USER'S OWN");
+    std::filesystem::create_symlink(victim, shared / "TEMP01.MET");
+    desktop_.set_environment("GATHRA_METAFILE_DIR", shared.string());
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("SLIDE"));
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    const mode_t saved_umask = umask(0);
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
+    umask(saved_umask);
+
+    struct stat st {};
+    ASSERT_EQ(lstat((shared / "TEMP01.MET").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(shared / "TEMP01.MET"), std::optional<std::string>("SLIDE"));
+    EXPECT_EQ(read_file(victim), std::optional<std::string>("THE USER'S OWN"));
 }
 
 // ---- The search by exact window text ----
