@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/instance.h"
 #include "convert/format.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"

@@ -1,13 +1,13 @@
 #include "compiler/arithmetic_run.h"
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
+#include "base/instance.h"
 #include "compiler/function_name_index.h"
 #include "compiler/function_table.h"
 #include "compiler/operator_matcher.h"
 #include "compiler/operator_stack.h"
 #include "compiler/precedence_table.h"
 #include "convert/plain_literal.h"
-#include "engine/instance.h"
 
 namespace kalven {
 namespace {

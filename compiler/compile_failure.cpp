@@ -1,8 +1,8 @@
 #include "compiler/compile_failure.h"
 
+#include "base/instance.h"
 #include "compiler/operator_stack.h"
 #include "compiler/precedence_table.h"
-#include "engine/instance.h"
 
 namespace kalven {
 namespace {

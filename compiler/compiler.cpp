@@ -1,5 +1,6 @@
 #include "compiler/compiler.h"
 
+#include "base/instance.h"
 #include "compiler/arithmetic_run.h"
 #include "compiler/compile_failure.h"
 #include "compiler/link_reference.h"
@@ -7,7 +8,6 @@
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
 #include "compiler/terminator_search.h"
-#include "engine/instance.h"
 
 namespace kalven {
 

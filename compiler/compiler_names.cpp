@@ -1,10 +1,10 @@
 #include "compiler/compiler.h"
 
+#include "base/instance.h"
+#include "base/platform/string_resources.h"
+#include "base/string_table.h"
 #include "compiler/function_name_index.h"
 #include "compiler/function_table.h"
-#include "engine/instance.h"
-#include "engine/platform/string_resources.h"
-#include "resources/string_table.h"
 
 namespace kalven {
 

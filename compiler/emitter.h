@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/instance.h"
+#include "base/instance.h"
 
 namespace kalven {
 

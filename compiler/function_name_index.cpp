@@ -2,8 +2,8 @@
 
 #include <bit>
 
+#include "base/instance.h"
 #include "compiler/text_match.h"
-#include "engine/instance.h"
 
 namespace kalven {
 namespace {

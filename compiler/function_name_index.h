@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler/compiler_state.h"
+#include "base/compiler_state.h"
 
 namespace kalven {
 

@@ -1,6 +1,6 @@
 // The compiler's function table: one entry per function code 0x1F..0x79, in
 // code order, with the argument descriptor of each function and whether it
-// has a name slot, built from the function list (compiler/functions.h). The
+// has a name slot, built from the function list (base/functions.h). The
 // names themselves are loaded into the data block at library
 // initialisation, from string id 1027 + (code - 0x1F).
 #pragma once
@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 
-#include "compiler/bytecode.h"
-#include "compiler/compiler_state.h"
-#include "compiler/functions.h"
+#include "base/bytecode.h"
+#include "base/compiler_state.h"
+#include "base/functions.h"
 
 namespace kalven {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/fatal_error.h"
+#include "base/instance.h"
 #include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
 
 namespace kalven {
 namespace {

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/instance.h"
 #include "compiler/operator_stack.h"
 #include "compiler/operator_table.h"
-#include "engine/instance.h"
 
 namespace kalven {
 

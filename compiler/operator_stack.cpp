@@ -1,6 +1,6 @@
 #include "compiler/operator_stack.h"
 
-#include "engine/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace kalven {
 

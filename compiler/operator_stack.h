@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "compiler/bytecode.h"
-#include "engine/instance.h"
+#include "base/bytecode.h"
+#include "base/instance.h"
 
 namespace kalven {
 

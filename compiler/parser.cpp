@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
 #include "compiler/compile_failure.h"
 #include "compiler/emitter.h"
 #include "compiler/function_table.h"

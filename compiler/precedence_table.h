@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
 #include "compiler/operator_stack.h"
 
 namespace kalven {

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
+#include "base/instance.h"
 #include "compiler/compile_failure.h"
 #include "convert/integer_parser.h"
-#include "engine/instance.h"
 
 namespace kalven {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
 #include "compiler/compile_failure.h"
 #include "compiler/emitter.h"
 #include "compiler/function_name_index.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/instance.h"
 #include "convert/general_style.h"
 #include "convert/number_text.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"

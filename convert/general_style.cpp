@@ -1,7 +1,7 @@
 #include "convert/general_style.h"
 
+#include "base/instance.h"
 #include "convert/number_text.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 

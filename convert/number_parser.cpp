@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/instance.h"
 #include "convert/integer_parser.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"

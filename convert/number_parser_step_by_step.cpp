@@ -2,9 +2,9 @@
 // parser of number_parser.cpp.
 #include <cstdint>
 
+#include "base/instance.h"
 #include "convert/integer_parser.h"
 #include "convert/number_parser.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/instance.h"
+#include "base/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/instance.h"
+#include "base/instance.h"
 
 namespace kalven {
 

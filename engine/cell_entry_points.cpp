@@ -1,6 +1,6 @@
 // The entry point that gives an instance the host's cells: the reader that
 // cell and range references read their values from.
-#include "engine/instance.h"
+#include "base/instance.h"
 #include "engine/request.h"
 #include "kalven/kalven.h"
 

@@ -4,12 +4,13 @@
 // internal error number as the result.
 #include <cstring>
 
-#include "convert/national_settings.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
-#include "engine/memory_block.h"
-#include "engine/platform/message_box.h"
-#include "engine/platform/upper_case.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "base/memory_block.h"
+#include "base/platform/message_box.h"
+#include "base/platform/upper_case.h"
+#include "convert/national_settings_reader.h"
+#include "engine/instance_setup.h"
 #include "engine/request.h"
 #include "evaluator/cells.h"
 #include "evaluator/string_area.h"

@@ -1,10 +1,10 @@
-#include "engine/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cstring>
 
+#include "base/instance.h"
+#include "base/platform/message_box.h"
 #include "compiler/compiler.h"
-#include "engine/instance.h"
-#include "engine/platform/message_box.h"
 #include "evaluator/text_sink.h"
 
 namespace kalven {

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/instance.h"
 #include "compiler/compile_failure.h"
-#include "engine/instance.h"
 #include "engine/request.h"
 #include "evaluator/stack.h"
 #include "kalven/kalven.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "compiler/functions.h"
+#include "base/functions.h"
 #include "engine/request.h"
 #include "kalven/kalven.h"
 

@@ -2,12 +2,14 @@
 
 #include <atomic>
 
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "base/platform/string_resources.h"
+#include "base/string_table.h"
 #include "compiler/compiler.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
-#include "engine/platform/string_resources.h"
+#include "convert/national_settings_reader.h"
+#include "engine/instance_setup.h"
 #include "evaluator/interpreter.h"
-#include "resources/string_table.h"
 
 namespace kalven {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/platform/upper_case.h"
 #include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
 #include "convert/format.h"
-#include "convert/national_settings.h"
+#include "convert/national_settings_reader.h"
 #include "engine/library.h"
-#include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"

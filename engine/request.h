@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
-#include "engine/memory_block.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "base/memory_block.h"
 #include "kalven/kalven.h"
 
 namespace kalven {

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/fatal_error.h"
+#include "base/fatal_error.h"
 #include "kalven/kalven.h"
 
 namespace kalven {

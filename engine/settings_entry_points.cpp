@@ -2,9 +2,9 @@
 // characters, the code page of upper-casing and the sort order.
 #include <array>
 
-#include "convert/national_settings.h"
-#include "engine/instance.h"
-#include "engine/platform/upper_case.h"
+#include "base/instance.h"
+#include "base/platform/upper_case.h"
+#include "convert/national_settings_reader.h"
 #include "engine/request.h"
 #include "kalven/kalven.h"
 #include "resources/collation_tables.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "compiler/bytecode.h"
-#include "engine/fatal_error.h"
+#include "base/bytecode.h"
+#include "base/fatal_error.h"
 #include "evaluator/stack.h"
 #include "kalven/kalven.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/instance.h"
+#include "base/instance.h"
 #include "numeric/value.h"
 
 namespace kalven {

@@ -1,6 +1,6 @@
 #include "evaluator/collation.h"
 
-#include "engine/instance.h"
+#include "base/instance.h"
 #include "resources/collation_tables.h"
 
 namespace kalven {

@@ -1,4 +1,4 @@
-#include "evaluator/constant_functions.h"
+#include "base/function_handlers.h"
 
 #include "evaluator/stack.h"
 

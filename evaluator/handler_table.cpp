@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <utility>
 
-#include "compiler/bytecode.h"
-#include "compiler/functions.h"
+#include "base/bytecode.h"
+#include "base/function_handlers.h"
+#include "base/functions.h"
 #include "evaluator/comparison.h"
 #include "evaluator/concatenation.h"
-#include "evaluator/constant_functions.h"
 #include "evaluator/logic.h"
 #include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_handlers.h"
@@ -38,6 +38,7 @@ constexpr auto placeholders = []<std::size_t... N>(std::index_sequence<N...>) {
 // of a fixed count; a function with a count byte checks its count itself.
 constexpr HandlerEntry function_entry(const FunctionDefinition& f) {
     const auto operands = static_cast<std::uint8_t>(f.takes_count_byte() ? 0 : f.argument_count());
+    if (f.handler.numeric) return {stack_operation(f.handler.slot), operands};
     if (f.handler.computed) return {f.handler.function, operands};
     if (f.takes_count_byte()) return {counted_placeholder_function, operands};
     return {placeholders[static_cast<std::size_t>(f.argument_count())], operands};
@@ -81,8 +82,8 @@ constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
 }();
 
 static_assert(std::all_of(handler_table.begin(), handler_table.end(),
-                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
-              "every code below handler_count has a handler");
+                          [](const HandlerEntry& e) { return e.handler != unassigned && e.handler != nullptr; }),
+              "every code below handler_count has a handler (a function's numeric slot one on the stack alone)");
 
 }  // namespace
 

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
+#include "base/function_handlers.h"
 
 namespace kalven {
-
-struct Instance;
-
-using Handler = void (*)(Instance&);
 
 struct HandlerEntry {
     Handler handler;

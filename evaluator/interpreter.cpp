@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "compiler/bytecode.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
+#include "base/bytecode.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
 #include "evaluator/handler_table.h"
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"

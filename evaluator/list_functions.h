@@ -6,18 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "base/function_handlers.h"
+
 namespace kalven {
 
 struct Instance;
-
-void sum_function(Instance& in);
-void average_function(Instance& in);
-void count_function(Instance& in);
-void minimum_function(Instance& in);
-void maximum_function(Instance& in);
-// Population variance (division by the count, not the count less one).
-void variance_function(Instance& in);
-void standard_deviation_function(Instance& in);
 
 // The sum of a range's cells (their packed values, in walk order) from the
 // last to the first, on the sum on top of the stack, each cell counted as an

@@ -1,5 +1,6 @@
 #include "evaluator/logic.h"
 
+#include "base/function_handlers.h"
 #include "evaluator/stack.h"
 
 namespace kalven {

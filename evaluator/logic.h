@@ -1,5 +1,5 @@
-// The logical operators and @IF. A number is true when it is not zero; a
-// string counts as 0.
+// The logical operators; @IF is declared with the function handlers. A
+// number is true when it is not zero; a string counts as 0.
 #pragma once
 
 namespace kalven {
@@ -9,8 +9,5 @@ struct Instance;
 void logical_and(Instance& in);  // #AND#
 void logical_or(Instance& in);   // #OR#
 void logical_not(Instance& in);  // #NOT#
-// @IF(condition, value if true, value if false): selects one of the two
-// values, which pass through unchanged.
-void if_function(Instance& in);
 
 }  // namespace kalven

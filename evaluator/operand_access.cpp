@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
 
 namespace kalven {
 namespace {

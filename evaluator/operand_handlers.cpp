@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compiler/bytecode.h"
+#include "base/bytecode.h"
 #include "evaluator/cells.h"
 #include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_access.h"

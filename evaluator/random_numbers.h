@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/function_handlers.h"
+
 namespace kalven {
 
 struct Instance;
@@ -21,8 +23,5 @@ constexpr std::uint32_t random_seed(unsigned seconds, unsigned hundredths) {
     const std::uint32_t low = (hundredths * 256 + seconds) & 0xFFFF;
     return high << 16 | low;
 }
-
-// Advances the instance's state and pushes state / 2^32, in [0, 1).
-void random_function(Instance& in);
 
 }  // namespace kalven

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
 #include "numeric/value.h"
 
 namespace kalven {

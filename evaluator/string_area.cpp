@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
-#include "engine/memory_block.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "base/memory_block.h"
 
 namespace kalven {
 

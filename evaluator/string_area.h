@@ -6,18 +6,11 @@
 
 #include <cstdint>
 
+#include "base/evaluation_state.h"
+
 namespace kalven {
 
 struct Instance;
-
-// The record of an instance's string area (in its evaluation state).
-struct StringArea {
-    std::uint16_t handle;  // 0 while there is none
-    std::uint16_t fill;    // bytes in use
-    std::uint16_t size;    // bytes allocated
-};
-
-inline constexpr std::uint16_t string_area_initial_size = 1024;
 
 // Creates the instance's area (1024 bytes) if it has none, else empties it.
 // Error 68 when it cannot be created.

@@ -1,6 +1,6 @@
 #include "evaluator/text_sink.h"
 
-#include "engine/instance.h"
+#include "base/instance.h"
 
 namespace kalven {
 

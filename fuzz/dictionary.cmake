@@ -1,6 +1,6 @@
 # The fuzzers' dictionary, written from the engine's tables by
 # fuzz/dictionary.cpp, so that it lists every function of
-# compiler/functions.h. Included from fuzz/CMakeLists.txt, it writes
+# base/functions.h. Included from fuzz/CMakeLists.txt, it writes
 # kalven.dict into the fuzz build directory at build time (target
 # kalven_fuzz_dictionary); included elsewhere, it only defines the writer.
 if(NOT TARGET kalven_dictionary_writer)

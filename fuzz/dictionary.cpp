@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/compiler_state.h"
-#include "compiler/functions.h"
-#include "resources/string_table.h"
+#include "base/compiler_state.h"
+#include "base/functions.h"
+#include "base/string_table.h"
 
 namespace {
 

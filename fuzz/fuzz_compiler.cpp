@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "compiler/compiler.h"
-#include "engine/fatal_error.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/instance.h"
-#include "engine/memory_block.h"
+#include "base/instance.h"
+#include "base/memory_block.h"
 #include "kalven/kalven.h"
 
 namespace fuzz {

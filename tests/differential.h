@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "base/platform/upper_case.h"
 #include "compiler/compile_failure.h"
 #include "compiler/compiler.h"
 #include "compiler/emitter.h"
@@ -20,9 +23,6 @@
 #include "convert/number_parser.h"
 #include "convert/number_text.h"
 #include "convert/plain_literal.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
-#include "engine/platform/upper_case.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/list_functions.h"
 #include "evaluator/numeric_operations.h"

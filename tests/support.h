@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/instance.h"
+#include "base/instance.h"
 #include "evaluator/stack.h"
 #include "kalven/kalven.h"
 

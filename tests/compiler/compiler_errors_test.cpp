@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "compiler/emitter.h"
 #include "compiler_support.h"
-#include "engine/fatal_error.h"
 #include "support.h"
 
 namespace kalven::testing {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/instance.h"
 #include "compiler/compiler.h"
-#include "convert/national_settings.h"
-#include "engine/instance.h"
+#include "convert/national_settings_reader.h"
 #include "support.h"
 
 namespace kalven::testing {

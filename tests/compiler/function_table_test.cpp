@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/functions.h"
 #include "compiler/function_table.h"
-#include "compiler/functions.h"
 #include "compiler_support.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "compiler_support.h"
-#include "engine/fatal_error.h"
 #include "support.h"
 
 namespace kalven::testing {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/national_settings.h"
+#include "base/fatal_error.h"
+#include "base/instance.h"
+#include "convert/national_settings_reader.h"
 #include "convert/number_parser.h"
 #include "differential.h"
-#include "engine/fatal_error.h"
-#include "engine/instance.h"
 #include "evaluator/numeric_operations.h"
 #include "evaluator/stack.h"
 #include "number_parser_support.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "convert/national_settings.h"
-#include "engine/instance.h"
+#include "base/instance.h"
+#include "convert/national_settings_reader.h"
 
 namespace kalven::testing {
 

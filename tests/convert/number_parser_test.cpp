@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "convert/national_settings.h"
+#include "base/instance.h"
+#include "convert/national_settings_reader.h"
 #include "convert/number_parser.h"
-#include "engine/instance.h"
 #include "evaluator/stack.h"
 #include "number_parser_support.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/instance.h"
-#include "engine/memory_block.h"
+#include "base/instance.h"
+#include "base/memory_block.h"
 #include "kalven/kalven.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/memory_block.h"
+#include "base/memory_block.h"
 #include "kalven/kalven.hpp"
 #include "support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/entry_gate.h"
+#include "base/entry_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/memory_block.h"
+#include "base/memory_block.h"
 #include "evaluator/string_area.h"
 #include "support.h"
 

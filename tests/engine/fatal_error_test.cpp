@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support.h"
 
 namespace kalven {

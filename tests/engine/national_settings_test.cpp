@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "convert/national_settings.h"
-#include "engine/memory_block.h"
+#include "base/memory_block.h"
+#include "convert/national_settings_reader.h"
 #include "support.h"
 
 namespace kalven {

@@ -1,4 +1,4 @@
-#include "engine/platform/profile.h"
+#include "base/platform/profile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/memory_block.h"
-#include "engine/platform/profile_utf16.h"
+#include "base/memory_block.h"
+#include "base/platform/profile_utf16.h"
 #include "support.h"
 
 namespace kalven {

@@ -1,4 +1,4 @@
-#include "engine/platform/upper_case.h"
+#include "base/platform/upper_case.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/national_settings.h"
+#include "base/memory_block.h"
+#include "convert/national_settings_reader.h"
 #include "differential.h"
-#include "engine/memory_block.h"
 #include "support.h"
 
 namespace kalven {

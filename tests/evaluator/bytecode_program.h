@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "convert/format.h"
-#include "engine/fatal_error.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"

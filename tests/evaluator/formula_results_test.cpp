@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/memory_block.h"
 #include "bytecode_program.h"
-#include "engine/memory_block.h"
 
 namespace kalven {
 namespace {

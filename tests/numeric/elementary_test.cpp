@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "evaluator/constant_functions.h"
+#include "base/function_handlers.h"
 #include "numeric/arithmetic.h"
 #include "numeric/elementary.h"
 #include "numeric_support.h"

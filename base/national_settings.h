@@ -6,8 +6,6 @@
 
 namespace kalven {
 
-struct Instance;
-
 struct NationalSettings {
     char decimal;                    // "sDecimal", default "."
     char list_separator;             // "sList", default ","; also the scanner's separator entry
@@ -29,15 +27,5 @@ struct NationalSettings {
 
 inline constexpr NationalSettings default_national_settings{'.',        ',',     ',',         "$", 0x00, 0x00, "INTL",
                                                             "sDecimal", "sList", "sThousand", ".", ",",  ",",  1004};
-
-// Reads the three settings from the system profile into the instance, and
-// with them the engine's own keys under "KALVEN": "SortOrder" (the active
-// collation table) and "CodePage" (upper-casing of formula texts). A
-// non-null `profile` names the INI file to read them from instead.
-void read_national_settings(Instance& in, const char* profile = nullptr);
-
-// The profile-change notice: re-reads when the name is null or "INTL" in any
-// case of a to z.
-void handle_profile_change(Instance& in, const char* application);
 
 }  // namespace kalven

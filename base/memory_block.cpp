@@ -1,11 +1,11 @@
-#include "engine/memory_block.h"
+#include "base/memory_block.h"
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/entry_gate.h"
+#include "base/entry_gate.h"
 
 namespace kalven {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/message_box.h"
+#include "base/platform/message_box.h"
 
 #include <cstdio>
 #include <mutex>

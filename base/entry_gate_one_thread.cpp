@@ -1,7 +1,7 @@
 // The gate where the process has one thread (WebAssembly): a gate found
 // taken is taken by that thread itself, which enters again; nobody sleeps
 // on it, so there is nobody to wake.
-#include "engine/entry_gate.h"
+#include "base/entry_gate.h"
 
 namespace kalven {
 

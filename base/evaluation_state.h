@@ -5,13 +5,21 @@
 
 #include <cstdint>
 
-#include "compiler/bytecode.h"
-#include "evaluator/string_area.h"
+#include "base/bytecode.h"
 #include "numeric/value.h"
 
 struct kalven_cell;  // kalven/kalven.h
 
 namespace kalven {
+
+// The record of an instance's string area (in its evaluation state).
+struct StringArea {
+    std::uint16_t handle;  // 0 while there is none
+    std::uint16_t fill;    // bytes in use
+    std::uint16_t size;    // bytes allocated
+};
+
+inline constexpr std::uint16_t string_area_initial_size = 1024;
 
 inline constexpr int stack_capacity = 61;
 inline constexpr int concatenation_area_size = 240;

@@ -1,6 +1,6 @@
-#include "engine/platform/profile.h"
+#include "base/platform/profile.h"
 
-#include "engine/platform/profile_utf16.h"
+#include "base/platform/profile_utf16.h"
 
 #include <fcntl.h>
 #include <ini.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/upper_case.h"
+#include "base/platform/upper_case.h"
 
 #include <cstring>
 #include <iterator>

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/entry_gate.h"
+#include "base/entry_gate.h"
 
 namespace kalven {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "compiler/bytecode.h"
-#include "compiler/compile_failure.h"
+#include "base/bytecode.h"
+#include "base/failure_reason.h"
 
 namespace kalven {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/block_slot.h"
+#include "base/block_slot.h"
 
 namespace kalven {
 

@@ -1,10 +1,10 @@
-#include "resources/string_table.h"
+#include "base/string_table.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "compiler/functions.h"
+#include "base/functions.h"
 
 namespace kalven {
 namespace {

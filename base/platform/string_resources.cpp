@@ -1,8 +1,8 @@
-#include "engine/platform/string_resources.h"
+#include "base/platform/string_resources.h"
 
 #include <cstring>
 
-#include "resources/string_table.h"
+#include "base/string_table.h"
 
 namespace kalven::platform {
 

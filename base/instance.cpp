@@ -1,9 +1,6 @@
-#include "engine/instance.h"
+#include "base/instance.h"
 
 #include <string_view>
-
-#include "compiler/compiler.h"
-#include "evaluator/string_area.h"
 
 namespace kalven {
 namespace {
@@ -35,15 +32,5 @@ constinit Instance the_initial_data_block = make_initial_data_block();
 const Instance& initial_data_block() { return the_initial_data_block; }
 
 Instance& initial_data_block_to_prepare() { return the_initial_data_block; }
-
-void initialise_instance(Instance& in) {
-    in.evaluation.stack_top = -1;
-    in.evaluation.string_area = StringArea{};
-    in.state_flags = 0;
-    in.current_cell = ReferenceCell{0, 0};
-    reset_compiler(in);
-    in.evaluation.highest_addin_code = default_highest_addin_code;
-    for (std::uint8_t& used : in.evaluation.addin_used) used = 0;
-}
 
 }  // namespace kalven

@@ -19,15 +19,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/bytecode.h"
-#include "compiler/compiler_state.h"
-#include "evaluator/constant_functions.h"
-#include "evaluator/handler_table.h"
-#include "evaluator/list_functions.h"
-#include "evaluator/logic.h"
-#include "evaluator/numeric_entry_table.h"
-#include "evaluator/random_numbers.h"
-#include "resources/string_table.h"
+#include "base/bytecode.h"
+#include "base/compiler_state.h"
+#include "base/function_handlers.h"
+#include "base/numeric_slot.h"
+#include "base/string_table.h"
 
 namespace kalven {
 
@@ -76,11 +72,16 @@ inline constexpr NotComputed not_computed{};
 // A row's handler, or the mark. (A mark of its own, not a null handler: the
 // rows are checked at compile time, where a function's address is not
 // compared with null in every build.)
+// A handler of the evaluator's (base/function_handlers.h), or a slot of the
+// numeric entry table, whose operation on the stack the handler table takes.
 struct FunctionHandler {
     constexpr FunctionHandler(Handler h) : function(h), computed(true) {}
+    constexpr FunctionHandler(NumericSlot s) : function(nullptr), slot(s), numeric(true), computed(true) {}
     constexpr FunctionHandler(NotComputed) : function(nullptr), computed(false) {}
     FunctionHandler(std::nullptr_t) = delete;  // say not_computed
     Handler function;
+    NumericSlot slot = NumericSlot::add;  // read only when numeric
+    bool numeric = false;
     bool computed;
 };
 
@@ -107,49 +108,49 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
         {fn::err, "@ERR", no_arguments, push_err_value,
          "@ERR",
          "The value ERR, an error."},
-        {fn::abs, "@ABS(", fixed(1), numeric_handler(NumericSlot::absolute_value),
+        {fn::abs, "@ABS(", fixed(1), NumericSlot::absolute_value,
          "@ABS(x)",
          "The magnitude of x."},
-        {fn::int_, "@INT(", fixed(1), numeric_handler(NumericSlot::integer_part),
+        {fn::int_, "@INT(", fixed(1), NumericSlot::integer_part,
          "@INT(x)",
          "x without its fraction, truncated toward zero."},
-        {fn::sqrt, "@SQRT(", fixed(1), numeric_handler(NumericSlot::square_root),
+        {fn::sqrt, "@SQRT(", fixed(1), NumericSlot::square_root,
          "@SQRT(x)",
          "The square root of x; ERR for a negative x."},
-        {fn::log, "@LOG(", fixed(1), numeric_handler(NumericSlot::common_logarithm),
+        {fn::log, "@LOG(", fixed(1), NumericSlot::common_logarithm,
          "@LOG(x)",
          "The base-10 logarithm of x; ERR unless x is positive."},
-        {fn::ln, "@LN(", fixed(1), numeric_handler(NumericSlot::natural_logarithm),
+        {fn::ln, "@LN(", fixed(1), NumericSlot::natural_logarithm,
          "@LN(x)",
          "The natural logarithm of x; ERR unless x is positive."},
         {fn::pi, "@PI", no_arguments, push_pi_value,
          "@PI",
          "The number pi."},
-        {fn::sin, "@SIN(", fixed(1), numeric_handler(NumericSlot::sine),
+        {fn::sin, "@SIN(", fixed(1), NumericSlot::sine,
          "@SIN(angle)",
          "The sine of an angle in radians."},
-        {fn::cos, "@COS(", fixed(1), numeric_handler(NumericSlot::cosine),
+        {fn::cos, "@COS(", fixed(1), NumericSlot::cosine,
          "@COS(angle)",
          "The cosine of an angle in radians."},
-        {fn::tan, "@TAN(", fixed(1), numeric_handler(NumericSlot::tangent),
+        {fn::tan, "@TAN(", fixed(1), NumericSlot::tangent,
          "@TAN(angle)",
          "The tangent of an angle in radians."},
-        {fn::atan2, "@ATAN2(", fixed(2), numeric_handler(NumericSlot::two_argument_arc_tangent),
+        {fn::atan2, "@ATAN2(", fixed(2), NumericSlot::two_argument_arc_tangent,
          "@ATAN2(x, y)",
          "The angle in radians from the x axis to the point (x, y), from -pi to pi."},
-        {fn::atan, "@ATAN(", fixed(1), numeric_handler(NumericSlot::arc_tangent),
+        {fn::atan, "@ATAN(", fixed(1), NumericSlot::arc_tangent,
          "@ATAN(x)",
          "The angle in radians, from -pi/2 to pi/2, whose tangent is x."},
-        {fn::asin, "@ASIN(", fixed(1), numeric_handler(NumericSlot::arc_sine),
+        {fn::asin, "@ASIN(", fixed(1), NumericSlot::arc_sine,
          "@ASIN(x)",
          "The angle in radians whose sine is x; ERR outside -1..1."},
-        {fn::acos, "@ACOS(", fixed(1), numeric_handler(NumericSlot::arc_cosine),
+        {fn::acos, "@ACOS(", fixed(1), NumericSlot::arc_cosine,
          "@ACOS(x)",
          "The angle in radians whose cosine is x; ERR outside -1..1."},
-        {fn::exp, "@EXP(", fixed(1), numeric_handler(NumericSlot::exponential),
+        {fn::exp, "@EXP(", fixed(1), NumericSlot::exponential,
          "@EXP(x)",
          "e to the power x."},
-        {fn::mod, "@MOD(", fixed(2), numeric_handler(NumericSlot::remainder),
+        {fn::mod, "@MOD(", fixed(2), NumericSlot::remainder,
          "@MOD(x, y)",
          "What is left of x after taking out whole multiples of y, with the sign of x; ERR for a zero y."},
         {fn::choose, "@CHOOSE(", counted, not_computed,
@@ -176,13 +177,13 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
         {fn::now, "@NOW", no_arguments, not_computed,
          "@NOW",
          "Not computed by this engine: yields NA (would give the current date and time as a day number)."},
-        {fn::pmt, "@PMT(", fixed(3), numeric_handler(NumericSlot::payment),
+        {fn::pmt, "@PMT(", fixed(3), NumericSlot::payment,
          "@PMT(principal, rate, term)",
          "The payment per period that pays off a loan of principal at rate per period in term periods."},
-        {fn::pv, "@PV(", fixed(3), numeric_handler(NumericSlot::present_value),
+        {fn::pv, "@PV(", fixed(3), NumericSlot::present_value,
          "@PV(payment, rate, term)",
          "What term payments of payment at rate per period are worth today."},
-        {fn::fv, "@FV(", fixed(3), numeric_handler(NumericSlot::future_value),
+        {fn::fv, "@FV(", fixed(3), NumericSlot::future_value,
          "@FV(payment, rate, term)",
          "What term payments of payment at rate per period add up to after the last one."},
         {fn::if_, "@IF(", fixed(3), if_function,
@@ -197,7 +198,7 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
         {fn::year, "@YEAR(", fixed(1), not_computed,
          "@YEAR(date)",
          "Not computed by this engine: yields NA (would give the year of a day number)."},
-        {fn::round, "@ROUND(", fixed(2), numeric_handler(NumericSlot::round_to_places),
+        {fn::round, "@ROUND(", fixed(2), NumericSlot::round_to_places,
          "@ROUND(x, places)",
          "x rounded to a number of decimal places from -15 to 15, halves away from zero."},
         {fn::time, "@TIME(", fixed(3), not_computed,
@@ -356,22 +357,22 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
         {fn::at, "@@(", fixed_with_ranges(1), not_computed,
          "@@(reference)",
          "Not computed by this engine: yields NA (would give the cell whose address a cell holds as text)."},
-        {fn::rate, "@RATE(", fixed(3), numeric_handler(NumericSlot::rate),
+        {fn::rate, "@RATE(", fixed(3), NumericSlot::rate,
          "@RATE(future_value, present_value, term)",
          "The rate per period at which present_value grows to future_value in term periods."},
-        {fn::term, "@TERM(", fixed(3), numeric_handler(NumericSlot::term),
+        {fn::term, "@TERM(", fixed(3), NumericSlot::term,
          "@TERM(payment, rate, future_value)",
          "How many payments of payment at rate per period add up to future_value."},
-        {fn::cterm, "@CTERM(", fixed(3), numeric_handler(NumericSlot::compounding_term),
+        {fn::cterm, "@CTERM(", fixed(3), NumericSlot::compounding_term,
          "@CTERM(rate, future_value, present_value)",
          "How many periods at rate it takes present_value to grow to future_value."},
-        {fn::sln, "@SLN(", fixed(3), numeric_handler(NumericSlot::straight_line_depreciation),
+        {fn::sln, "@SLN(", fixed(3), NumericSlot::straight_line_depreciation,
          "@SLN(cost, salvage, life)",
          "Straight-line depreciation per period of cost down to salvage over life periods."},
-        {fn::syd, "@SYD(", fixed(4), numeric_handler(NumericSlot::sum_of_years_digits_depreciation),
+        {fn::syd, "@SYD(", fixed(4), NumericSlot::sum_of_years_digits_depreciation,
          "@SYD(cost, salvage, life, period)",
          "Sum-of-the-years'-digits depreciation of cost down to salvage over life periods, for one period."},
-        {fn::ddb, "@DDB(", fixed(4), numeric_handler(NumericSlot::double_declining_balance_depreciation),
+        {fn::ddb, "@DDB(", fixed(4), NumericSlot::double_declining_balance_depreciation,
          "@DDB(cost, salvage, life, period)",
          "Double-declining-balance depreciation of cost down to salvage over life periods, for one period."},
     }};

@@ -1,13 +1,13 @@
-#include "convert/national_settings.h"
+#include "convert/national_settings_reader.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
 
-#include "engine/instance.h"
-#include "engine/platform/profile.h"
-#include "engine/platform/upper_case.h"
+#include "base/instance.h"
+#include "base/platform/profile.h"
+#include "base/platform/upper_case.h"
 
 namespace kalven {
 namespace {

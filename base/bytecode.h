@@ -53,7 +53,7 @@ enum : std::uint8_t {
 // The @functions by code, each named after its name in formulas ("@PMT(" is
 // pmt; a name that is a C++ word takes a trailing "_"; "@@(" is at). 0x72 is
 // app: its name, "@APP(", is never loaded, so no formula calls it.
-// compiler/functions.h holds the row of each.
+// base/functions.h holds the row of each.
 namespace fn {
 // clang-format off
 enum : std::uint8_t {

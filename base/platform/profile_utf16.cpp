@@ -1,4 +1,4 @@
-#include "engine/platform/profile_utf16.h"
+#include "base/platform/profile_utf16.h"
 
 #include <iconv.h>
 

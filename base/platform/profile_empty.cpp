@@ -2,7 +2,7 @@
 // it holds no value, so every setting takes its default, and it reports
 // nothing. CMake builds it in place of profile.cpp, which reads the INI file
 // with inih.
-#include "engine/platform/profile.h"
+#include "base/platform/profile.h"
 
 #include <cstring>
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "compiler/compiler_state.h"
-#include "convert/format_state.h"
-#include "convert/national_settings.h"
-#include "engine/block_header.h"
-#include "engine/error_messages.h"
-#include "engine/result_words.h"
-#include "evaluator/evaluation_state.h"
+#include "base/block_header.h"
+#include "base/compiler_state.h"
+#include "base/error_messages.h"
+#include "base/evaluation_state.h"
+#include "base/format_state.h"
+#include "base/national_settings.h"
+#include "base/result_words.h"
 #include "numeric/numeric_scratch.h"
 
 namespace kalven {
@@ -54,10 +54,5 @@ const Instance& initial_data_block();
 // The initial data block for library initialisation to prepare, before any
 // entry point runs; nothing else writes it.
 Instance& initial_data_block_to_prepare();
-
-// Brings a data block into the state of a fresh engine: empty stack, no
-// string area yet (an instance creates its own), cleared flags, current
-// cell A1, reset compiler.
-void initialise_instance(Instance& in);
 
 }  // namespace kalven
