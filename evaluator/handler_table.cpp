@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <utility>
-#include <variant>
 
 #include "base/bytecode.h"
 #include "base/function_handlers.h"
@@ -82,18 +81,17 @@ constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
     return t;
 }();
 
-// A function's address is not compared with null here: with the sanitizers
-// GCC does not fold that comparison in a constant expression. A function of a
-// numeric slot gets a handler when the slot holds an operation on the stack.
+static_assert(std::all_of(handler_table.begin(), handler_table.end(),
+                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
+              "every code below handler_count has a handler");
+// (Told by the slots, not by comparing the handlers with null: a function's
+// address is not compared with null at compile time in every build.)
 static_assert(std::all_of(functions.begin(), functions.end(),
                           [](const FunctionDefinition& f) {
                               return !f.handler.numeric ||
                                      std::holds_alternative<StackOperation>(numeric_entry(f.handler.slot).operation);
                           }),
               "a function's numeric slot holds an operation on the stack alone");
-static_assert(std::all_of(handler_table.begin(), handler_table.end(),
-                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
-              "every code below handler_count has a handler");
 
 }  // namespace
 

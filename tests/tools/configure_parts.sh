@@ -22,13 +22,13 @@ expect() {
   fi
 }
 need="but this configure does not find what it needs:"
-expect nothing_found 0 "-- KALVEN: tests OFF, tools OFF, GATHRA OFF, Python OFF" "${hide_all[@]}"
+expect nothing_found 0 "-- KALVEN: tests OFF, tools OFF, Python OFF" "${hide_all[@]}"
 expect python_asked 1 "KALVEN_BUILD_PYTHON=ON asks for the Python package, $need pybind11" \
   -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON -DKALVEN_BUILD_PYTHON=ON
 expect tests_asked 1 "KALVEN_BUILD_TESTS=on asks for the test suite, $need GoogleTest" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DKALVEN_BUILD_TESTS=on -DKALVEN_BUILD_PYTHON=OFF
-expect tools_asked 1 "KALVEN_BUILD_TOOLS=1 asks for the kalven command and GATHRA's tools, $need readline" \
+expect tools_asked 1 "KALVEN_BUILD_TOOLS=1 asks for the kalven command, $need readline" \
   "${hide_all[@]}" -DKALVEN_BUILD_TOOLS=1
-expect parts_off 0 "-- KALVEN: tests OFF, tools OFF, GATHRA OFF, Python OFF" \
-  -DKALVEN_BUILD_TESTS=OFF -DKALVEN_BUILD_TOOLS=OFF -DKALVEN_BUILD_GATHRA=OFF -DKALVEN_BUILD_PYTHON=OFF
+expect parts_off 0 "-- KALVEN: tests OFF, tools OFF, Python OFF" \
+  -DKALVEN_BUILD_TESTS=OFF -DKALVEN_BUILD_TOOLS=OFF -DKALVEN_BUILD_PYTHON=OFF -DGATHRA_BUILD=OFF
 exit $status
