@@ -7,6 +7,7 @@
 
 #include "base/bytecode.h"
 #include "base/function_handlers.h"
+#include "base/function_mode.h"
 
 namespace kalven {
 
@@ -19,7 +20,12 @@ struct HandlerEntry {
 
 inline constexpr int handler_count = opcode::last_function + 1;
 
-// The entry of a code below handler_count.
+// The table of a function mode: handler_count entries, indexed by code.
+// The two tables differ only in the entries of the @functions the faithful
+// mode does not compute.
+const HandlerEntry* handler_table_of(FunctionMode mode);
+
+// The entry of a code below handler_count in the faithful mode's table.
 const HandlerEntry& handler_entry(std::uint8_t code);
 
 }  // namespace kalven

@@ -56,10 +56,13 @@ bool next_code(Instance& in, std::uint8_t& code) {
     return true;
 }
 
+// The handler table of the instance's function mode, taken once a run.
+const HandlerEntry* handler_table_for(const Instance& in) { return handler_table_of(in.evaluation.function_mode); }
+
 // One code through the handler table.
-void dispatch(Instance& in, std::uint8_t code) {
+void dispatch(Instance& in, const HandlerEntry* table, std::uint8_t code) {
     if (code >= handler_count) undefined_code(in);
-    const HandlerEntry& entry = handler_entry(code);
+    const HandlerEntry& entry = table[code];
     require_operands(in, entry.operands);
     entry.handler(in);
 }
@@ -162,17 +165,19 @@ void run_common_codes(Instance& in) {
 
 void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
     if (!start(in, bytecode, column, row)) return;
+    const HandlerEntry* const table = handler_table_for(in);
     for (;;) {
         run_common_codes(in);
         std::uint8_t code;
         if (!next_code(in, code)) return;
-        dispatch(in, code);
+        dispatch(in, table, code);
     }
 }
 
 void evaluate_through_table(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
     if (!start(in, bytecode, column, row)) return;
-    for (std::uint8_t code; next_code(in, code);) dispatch(in, code);
+    const HandlerEntry* const table = handler_table_for(in);
+    for (std::uint8_t code; next_code(in, code);) dispatch(in, table, code);
 }
 
 }  // namespace kalven
