@@ -85,7 +85,7 @@ struct EvaluationState {
     // string collation: resource id of the active table (200, 201 or 202)
     std::uint16_t collation_table;
     // the handlers of the @functions (faithful in the initial data block)
-    FunctionMode function_mode;
+    Functions function_mode;
     // cell and range references
     CellSource cells;
     RangeCells range_cells;

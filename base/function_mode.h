@@ -1,13 +1,15 @@
-// The function mode of an instance: which handler each @function code runs.
-// The bytecode is the same in both; only the handler table the interpreter
-// takes at the start of a run differs.
+// The function mode of an instance: which handler each @function code runs
+// (Functions::faithful or Functions::complete). The bytecode is the same in
+// both; only the handler table the interpreter takes at the start of a run
+// differs. (The C++ interface's kalven::FunctionMode names the same modes
+// for hosts.)
 #pragma once
 
 #include <cstdint>
 
 namespace kalven {
 
-enum class FunctionMode : std::uint8_t {
+enum class Functions : std::uint8_t {
     // The engine as it always was: the functions it does not compute remove
     // their arguments and yield NA. The default.
     faithful = 0,

@@ -121,10 +121,10 @@ struct FunctionDefinition {
     constexpr int argument_count() const { return arguments.descriptor & argument_count_mask; }
     constexpr bool takes_count_byte() const { return argument_count() == any_arguments; }
     // The handler the interpreter runs for the code in a mode.
-    constexpr FunctionHandler handler_in(FunctionMode mode) const {
-        return mode == FunctionMode::faithful || complete.same ? handler : complete.handler;
+    constexpr FunctionHandler handler_in(Functions mode) const {
+        return mode == Functions::faithful || complete.same ? handler : complete.handler;
     }
-    constexpr bool computed_in(FunctionMode mode) const { return handler_in(mode).computed; }
+    constexpr bool computed_in(Functions mode) const { return handler_in(mode).computed; }
 };
 
 // clang-format off
@@ -495,9 +495,8 @@ static_assert(function_list_checks::every_row([](const FunctionDefinition& f) {
               "a row is marked not computed exactly when its description says so");
 static_assert(function_list_checks::every_row([](const FunctionDefinition& f) {
                   if (f.handler.computed) return f.complete.same;
-                  return f.computed_in(FunctionMode::complete) == (f.code != fn::app) &&
-                         f.description.starts_with(f.code == fn::app ? not_computed_text
-                                                                     : computed_when_complete_text);
+                  return f.computed_in(Functions::complete) == (f.code != fn::app) &&
+                         f.description.starts_with(f.code == fn::app ? not_computed_text : computed_when_complete_text);
               }),
               "a function the faithful mode computes keeps its handler in the complete mode; the complete mode "
               "computes every other one but code 0x72, and its description says so");

@@ -28,8 +28,8 @@ constexpr std::array<kalven_function, named_count()> public_rows = [] {
         const FunctionDefinition& f = function_row(i);
         if (!f.has_name_slot) continue;
         rows[at++] = kalven_function{f.name.data(), f.signature.data(), f.description.data(),
-                                     f.computed_in(FunctionMode::faithful) ? std::uint8_t{1} : std::uint8_t{0},
-                                     f.computed_in(FunctionMode::complete) ? std::uint8_t{1} : std::uint8_t{0}};
+                                     f.computed_in(Functions::faithful) ? std::uint8_t{1} : std::uint8_t{0},
+                                     f.computed_in(Functions::complete) ? std::uint8_t{1} : std::uint8_t{0}};
     }
     return rows;
 }();

@@ -9,8 +9,8 @@
 namespace kalven {
 namespace {
 
-static_assert(KALVEN_FUNCTIONS_FAITHFUL == static_cast<int>(FunctionMode::faithful) &&
-              KALVEN_FUNCTIONS_COMPLETE == static_cast<int>(FunctionMode::complete));
+static_assert(KALVEN_FUNCTIONS_FAITHFUL == static_cast<int>(Functions::faithful) &&
+              KALVEN_FUNCTIONS_COMPLETE == static_cast<int>(Functions::complete));
 
 bool is_function_mode(int mode) { return mode == KALVEN_FUNCTIONS_FAITHFUL || mode == KALVEN_FUNCTIONS_COMPLETE; }
 
@@ -32,7 +32,7 @@ KALVEN_API uint16_t kalven_function_mode(uint16_t handle, int* mode) {
 KALVEN_API uint16_t kalven_set_function_mode(uint16_t handle, int mode) {
     return run_on_instance(handle, [mode](Instance& in) -> std::uint16_t {
         if (!is_function_mode(mode)) return result_not_a_formula;
-        in.evaluation.function_mode = static_cast<FunctionMode>(mode);
+        in.evaluation.function_mode = static_cast<Functions>(mode);
         return result_success;
     });
 }

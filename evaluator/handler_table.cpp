@@ -37,7 +37,7 @@ constexpr auto placeholders = []<std::size_t... N>(std::index_sequence<N...>) {
 // its count when the mode does not compute it. The interpreter checks the
 // operands of a fixed count; a function with a count byte checks its count
 // itself.
-constexpr HandlerEntry function_entry(const FunctionDefinition& f, FunctionMode mode) {
+constexpr HandlerEntry function_entry(const FunctionDefinition& f, Functions mode) {
     const auto operands = static_cast<std::uint8_t>(f.takes_count_byte() ? 0 : f.argument_count());
     const FunctionHandler handler = f.handler_in(mode);
     if (handler.numeric) return {stack_operation(handler.slot), operands};
@@ -51,7 +51,7 @@ void unassigned(Instance&) {}
 
 // The table of a mode: the operands and operators alike in both, the
 // function entries of the mode's column of the function list.
-constexpr std::array<HandlerEntry, handler_count> table_of(FunctionMode mode) {
+constexpr std::array<HandlerEntry, handler_count> table_of(Functions mode) {
     std::array<HandlerEntry, handler_count> t{};
     t.fill({unassigned, 0});
     t[opcode::number_constant] = {push_number_operand, 0};  // the 8-byte packed value
@@ -86,7 +86,7 @@ constexpr std::array<HandlerEntry, handler_count> table_of(FunctionMode mode) {
 }
 
 constexpr std::array<std::array<HandlerEntry, handler_count>, function_mode_count> handler_tables{
-    table_of(FunctionMode::faithful), table_of(FunctionMode::complete)};
+    table_of(Functions::faithful), table_of(Functions::complete)};
 
 static_assert(std::all_of(handler_tables.begin(), handler_tables.end(),
                           [](const std::array<HandlerEntry, handler_count>& table) {
@@ -99,8 +99,8 @@ static_assert(std::all_of(handler_tables.begin(), handler_tables.end(),
 
 }  // namespace
 
-const HandlerEntry* handler_table_of(FunctionMode mode) {
-    return handler_tables[mode == FunctionMode::complete ? 1 : 0].data();
+const HandlerEntry* handler_table_of(Functions mode) {
+    return handler_tables[mode == Functions::complete ? 1 : 0].data();
 }
 
 const HandlerEntry& handler_entry(std::uint8_t code) { return handler_tables[0][code]; }

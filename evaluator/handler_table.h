@@ -23,7 +23,7 @@ inline constexpr int handler_count = opcode::last_function + 1;
 // The table of a function mode: handler_count entries, indexed by code.
 // The two tables differ only in the entries of the @functions the faithful
 // mode does not compute.
-const HandlerEntry* handler_table_of(FunctionMode mode);
+const HandlerEntry* handler_table_of(Functions mode);
 
 // The entry of a code below handler_count in the faithful mode's table.
 const HandlerEntry& handler_entry(std::uint8_t code);
