@@ -45,7 +45,8 @@ struct KeptCell {
 };
 
 bool criterion_matches(std::span<const std::uint8_t> table, const KeptCell& criterion, const CellContents& field) {
-    if (!criterion.is_string) return !field.empty && field.text == nullptr && unpack(field.packed) == unpack(criterion.packed);
+    if (!criterion.is_string)
+        return !field.empty && field.text == nullptr && unpack(field.packed) == unpack(criterion.packed);
     const bool negated = criterion.text[0] == '~';
     const char* pattern = criterion.text + (negated ? 1 : 0);
     const bool matches = field.text != nullptr && matches_pattern(table, pattern, field.text);

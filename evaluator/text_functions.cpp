@@ -24,7 +24,8 @@ const CaseTable& small_letters() {
         for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
         const CaseTable& upper = capitals();
         for (int c = 0; c < 256; ++c) {
-            if (upper[static_cast<std::size_t>(c)] != c) t[upper[static_cast<std::size_t>(c)]] = static_cast<std::uint8_t>(c);
+            if (upper[static_cast<std::size_t>(c)] != c)
+                t[upper[static_cast<std::size_t>(c)]] = static_cast<std::uint8_t>(c);
         }
         return t;
     }();
@@ -150,8 +151,9 @@ void replace_function(Instance& in) {
         return;
     }
     const std::string_view before = text.substr(0, static_cast<std::size_t>(start));
-    const std::string_view after = part(text, start, INT32_MAX).substr(
-        std::min<std::size_t>(static_cast<std::size_t>(count), text.size() - before.size()));
+    const std::string_view after =
+        part(text, start, INT32_MAX)
+            .substr(std::min<std::size_t>(static_cast<std::size_t>(count), text.size() - before.size()));
     const std::size_t length = before.size() + replacement.size() + after.size();
     if (length > static_cast<std::size_t>(longest_string)) {
         give_value(in, 4, constants::err);
@@ -244,8 +246,8 @@ void char_function(Instance& in) {
 void code_function(Instance& in) {
     if (!settle_special_arguments(in, 1)) return;
     std::string_view text;
-    top(in) = text_at(in, 1, 0, text) && !text.empty() ? integer_value(static_cast<std::uint8_t>(text[0]))
-                                                        : constants::err;
+    top(in) =
+        text_at(in, 1, 0, text) && !text.empty() ? integer_value(static_cast<std::uint8_t>(text[0])) : constants::err;
 }
 
 }  // namespace kalven
