@@ -85,10 +85,10 @@ constexpr std::array<HandlerEntry, handler_count> table_of(Functions mode) {
     return t;
 }
 
-constexpr std::array<std::array<HandlerEntry, handler_count>, function_mode_count> handler_tables{
+constexpr std::array<std::array<HandlerEntry, handler_count>, function_mode_count> tables{
     table_of(Functions::faithful), table_of(Functions::complete)};
 
-static_assert(std::all_of(handler_tables.begin(), handler_tables.end(),
+static_assert(std::all_of(tables.begin(), tables.end(),
                           [](const std::array<HandlerEntry, handler_count>& table) {
                               return std::all_of(table.begin(), table.end(), [](const HandlerEntry& e) {
                                   return e.handler != unassigned && e.handler != nullptr;
@@ -99,9 +99,8 @@ static_assert(std::all_of(handler_tables.begin(), handler_tables.end(),
 
 }  // namespace
 
-const HandlerEntry* handler_table_of(Functions mode) {
-    return handler_tables[mode == Functions::complete ? 1 : 0].data();
-}
+// Constant data: written by the compiler, never at run time.
+constinit const std::array<HandlerEntry, handler_count> handler_tables[function_mode_count]{tables[0], tables[1]};
 
 const HandlerEntry& handler_entry(std::uint8_t code) { return handler_tables[0][code]; }
 
