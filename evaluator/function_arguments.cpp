@@ -8,23 +8,35 @@
 namespace kalven {
 
 bool settle_special_arguments(Instance& in, int count, RangePositions ranges) {
-    const auto is_range_at = [&](int index) {
-        return (ranges >> index & 1u) != 0 && is_range_value(argument(in, count, index));
-    };
-    int special = -1;  // the last argument that is NA or ERR
+    const auto takes_range = [&](int index) { return (ranges >> index & 1u) != 0; };
+    // The rule over the arguments that are values.
+    int special = -1;  // the last of them that is NA or ERR
     for (int index = count - 1; index >= 0; --index) {
-        if (argument(in, count, index).is_na_or_err() && !is_range_at(index)) {
+        if (!takes_range(index) && argument(in, count, index).is_na_or_err()) {
             special = index;
             break;
         }
     }
-    if (special < 0) return true;
-    bool na = argument(in, count, special).is_na();
-    for (int index = 0; na && index < special; ++index) {
-        const StackValue& v = argument(in, count, index);
-        if (v.is_err() || v.is_string()) na = false;
+    bool na = false;
+    bool err = false;
+    if (special >= 0) {
+        na = argument(in, count, special).is_na();
+        for (int index = 0; na && index < special; ++index) {
+            const StackValue& v = argument(in, count, index);
+            if (!takes_range(index) && (v.is_err() || v.is_string())) na = false;
+        }
+        err = !na;
     }
-    replace_top(in, count, na ? constants::na : constants::err);
+    // A range that is NA (no cells to read) or ERR (outside the sheet) is
+    // that value, ERR still winning.
+    for (int index = 0; index < count; ++index) {
+        const StackValue& v = argument(in, count, index);
+        if (!takes_range(index) || is_range_value(v)) continue;
+        err = err || v.is_err();
+        na = na || v.is_na();
+    }
+    if (!na && !err) return true;
+    replace_top(in, count, err ? constants::err : constants::na);
     return false;
 }
 

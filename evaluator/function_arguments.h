@@ -31,6 +31,9 @@ using RangePositions = unsigned;
 // and false is returned: with S the last argument that is NA or ERR, NA
 // when S is NA and no argument before S is ERR or a string, else ERR. So
 // ERR wins over NA, and a string before NA gives ERR, as in arithmetic.
+// A range is no operand of that rule: one that is NA (there are no cells
+// to read) makes the result NA, and one that is ERR (it leaves the sheet)
+// ERR, unless the other arguments give ERR.
 bool settle_special_arguments(Instance& in, int count, RangePositions ranges = 0);
 
 // The integer part of a number (with the truncation nudge, toward zero),

@@ -110,7 +110,8 @@ TEST(FunctionMode, TheInstancesOwn) {
 TEST(FunctionMode, SameBytecode) {
     CompleteEngine complete;
     kalven::testing::Engine faithful;
-    for (const char* formula : {"@DATE(94,1,1)", "@CHOOSE(1,2,3)", "@DSUM(A1..C9,1,E1..E2)", "@N(A1)", "@MID(\"AB\",0,1)"}) {
+    for (const char* formula :
+         {"@DATE(94,1,1)", "@CHOOSE(1,2,3)", "@DSUM(A1..C9,1,E1..E2)", "@N(A1)", "@MID(\"AB\",0,1)"}) {
         std::uint8_t a[KALVEN_BYTECODE_SIZE], b[KALVEN_BYTECODE_SIZE];
         std::size_t na = 0, nb = 0;
         ASSERT_EQ(kalven_bytecode(complete.handle, formula, a, sizeof a, &na), KALVEN_OK);
@@ -131,8 +132,9 @@ TEST(FunctionMode, FunctionListSaysWhichModeComputes) {
         EXPECT_EQ(f->computed_faithful, description.rfind("Not computed", 0) == 0 ? 0 : 1);
         if (f->computed_faithful == 0) {
             ++faithful_placeholders;
-            EXPECT_EQ(description.rfind("Not computed by default (yields NA); computed in the complete function mode: ", 0),
-                      0u);
+            EXPECT_EQ(
+                description.rfind("Not computed by default (yields NA); computed in the complete function mode: ", 0),
+                0u);
         }
     }
     EXPECT_EQ(faithful_placeholders, 52);
@@ -189,19 +191,19 @@ TEST(CompleteFunctions, InformationAndChoice) {
                         {"@ISSTRING(@NA)", "0"},
                         {"@ISSTRING(0)", "0"},
                         {"@IF(@ISERR(1/0),0,1/0)", "0"},
-                        {"@CHOOSE(0,\"A\",@ERR)", "A"},   // only the chosen value counts
+                        {"@CHOOSE(0,\"A\",@ERR)", "A"},  // only the chosen value counts
                         {"@CHOOSE(2,@NA,@ERR,7)", "7"},
-                        {"@CHOOSE(1,1,@ERR)", "ERR"},    // and passes through
+                        {"@CHOOSE(1,1,@ERR)", "ERR"},  // and passes through
                         {"@CHOOSE(1,1,@NA)", "NA"},
-                        {"@CHOOSE(1.9,1,2,3)", "2"},     // the integer part
-                        {"@CHOOSE(2,1,2,3)", "3"},       // the last
-                        {"@CHOOSE(3,1,2,3)", "ERR"},     // past the last
+                        {"@CHOOSE(1.9,1,2,3)", "2"},  // the integer part
+                        {"@CHOOSE(2,1,2,3)", "3"},    // the last
+                        {"@CHOOSE(3,1,2,3)", "ERR"},  // past the last
                         {"@CHOOSE(-1,1,2)", "ERR"},
                         {"@CHOOSE(0,1)", "1"},
-                        {"@CHOOSE(0)", "ERR"},           // no value to choose
+                        {"@CHOOSE(0)", "ERR"},  // no value to choose
                         {"@CHOOSE(@NA,1,2)", "NA"},
                         {"@CHOOSE(@ERR,@NA)", "ERR"},
-                        {"@CHOOSE(\"0\",1,2)", "ERR"},   // a string is no position
+                        {"@CHOOSE(\"0\",1,2)", "ERR"},  // a string is no position
                     });
 }
 
@@ -285,9 +287,9 @@ TEST(CompleteFunctions, Times) {
                         {"@SECOND(@TIME(1,2,3)+@DATE(94,1,1))", "3"},  // the fraction of a date and time
                         {"@MINUTE(@TIME(1,2,3)+@DATE(94,1,1))", "2"},
                         {"@HOUR(73050.75)", "18"},
-                        {"@SECOND(1/86400*0.5)", "1"},      // half a second rounds up
+                        {"@SECOND(1/86400*0.5)", "1"},  // half a second rounds up
                         {"@SECOND(1/86400*0.49)", "0"},
-                        {"@HOUR(0.99999999)", "0"},         // rounds to the next midnight
+                        {"@HOUR(0.99999999)", "0"},  // rounds to the next midnight
                         {"@SECOND(0.99999999)", "0"},
                         {"@HOUR(-0.1)", "ERR"},
                         {"@HOUR(73051)", "ERR"},
@@ -308,12 +310,8 @@ TEST(CompleteFunctions, Times) {
                     });
     // The fraction of a day is the engine's own division.
     const std::pair<const char*, std::int32_t> fractions[] = {
-        {"@TIME(23,59,59)", 86399},
-        {"@TIME(12,30,0)", 45000},
-        {"@TIMEVALUE(\"12:30 PM\")", 45000},
-        {"@TIMEVALUE(\"2:30:15 AM\")", 9015},
-        {"@TIMEVALUE(\"14:30:15\")", 52215},
-        {"@TIME(0,0,1)", 1},
+        {"@TIME(23,59,59)", 86399},           {"@TIME(12,30,0)", 45000},           {"@TIMEVALUE(\"12:30 PM\")", 45000},
+        {"@TIMEVALUE(\"2:30:15 AM\")", 9015}, {"@TIMEVALUE(\"14:30:15\")", 52215}, {"@TIME(0,0,1)", 1},
     };
     for (const auto& [formula, seconds] : fractions) {
         EXPECT_EQ(bits_of(e.value(formula).number), day_fraction_bits(seconds)) << formula;
@@ -364,84 +362,85 @@ TEST(CompleteFunctions, NowIsTheLocalClock) {
 
 TEST(CompleteFunctions, Text) {
     CompleteEngine e;
-    expect_texts(e, {
-                        {"@LENGTH(\"\")", "0"},
-                        {"@LENGTH(\"ABC\")", "3"},
-                        {"@LENGTH(5)", "ERR"},
-                        {"@LENGTH(@NA)", "NA"},
-                        {"@LEFT(\"ABC\",0)", ""},
-                        {"@LEFT(\"ABC\",2)", "AB"},
-                        {"@LEFT(\"ABC\",3)", "ABC"},
-                        {"@LEFT(\"ABC\",99)", "ABC"},
-                        {"@LEFT(\"ABC\",1.9)", "A"},
-                        {"@LEFT(\"\",1)", ""},
-                        {"@LEFT(\"ABC\",-1)", "ERR"},
-                        {"@LEFT(\"ABC\",\"1\")", "ERR"},
-                        {"@LEFT(1,1)", "ERR"},
-                        {"@LEFT(@NA,1)", "NA"},
-                        {"@LEFT(\"ABC\",@NA)", "ERR"},  // a string before NA, as in arithmetic
-                        {"@RIGHT(\"ABC\",2)", "BC"},
-                        {"@RIGHT(\"ABC\",0)", ""},
-                        {"@RIGHT(\"ABC\",5)", "ABC"},
-                        {"@MID(\"ABCDE\",0,2)", "AB"},
-                        {"@MID(\"ABCDE\",4,1)", "E"},
-                        {"@MID(\"ABCDE\",4,5)", "E"},
-                        {"@MID(\"ABCDE\",5,1)", ""},  // past the end
-                        {"@MID(\"ABCDE\",99,1)", ""},
-                        {"@MID(\"ABCDE\",1,0)", ""},
-                        {"@MID(\"ABCDE\",-1,1)", "ERR"},
-                        {"@MID(\"ABCDE\",0,-1)", "ERR"},
-                        {"@MID(@NA,@ERR,1)", "ERR"},
-                        {"@FIND(\"B\",\"ABCB\",0)", "1"},
-                        {"@FIND(\"B\",\"ABCB\",2)", "3"},
-                        {"@FIND(\"BC\",\"ABCB\",0)", "1"},
-                        {"@FIND(\"B\",\"ABCB\",4)", "ERR"},
-                        {"@FIND(\"\",\"ABC\",3)", "3"},
-                        {"@FIND(\"\",\"ABC\",4)", "ERR"},
-                        {"@FIND(\"X\",\"ABC\",0)", "ERR"},
-                        {"@FIND(\"A\",\"ABC\",-1)", "ERR"},
-                        {"@FIND(1,\"ABC\",0)", "ERR"},
-                        {"@REPLACE(\"ABCDE\",1,2,\"XYZ\")", "AXYZDE"},
-                        {"@REPLACE(\"ABCDE\",0,0,\"X\")", "XABCDE"},
-                        {"@REPLACE(\"ABCDE\",5,0,\"X\")", "ABCDEX"},
-                        {"@REPLACE(\"ABCDE\",3,99,\"\")", "ABC"},
-                        {"@REPLACE(\"ABCDE\",6,0,\"X\")", "ERR"},
-                        {"@REPLACE(\"ABCDE\",-1,0,\"X\")", "ERR"},
-                        {"@REPLACE(\"ABCDE\",0,0,5)", "ERR"},
-                        {"@REPLACE(@NA,0,0,\"X\")", "NA"},
-                        {"@REPEAT(\"AB\",0)", ""},
-                        {"@REPEAT(\"AB\",3)", "ABABAB"},
-                        {"@REPEAT(\"\",1000)", ""},
-                        {"@LENGTH(@REPEAT(\"X\",239))", "239"},  // the longest string
-                        {"@REPEAT(\"X\",240)", "ERR"},
-                        {"@REPEAT(\"AB\",120)", "ERR"},
-                        {"@REPEAT(\"AB\",-1)", "ERR"},
-                        {"@LENGTH(@REPLACE(@REPEAT(\"X\",200),0,0,@REPEAT(\"Y\",39)))", "239"},
-                        {"@REPLACE(@REPEAT(\"X\",200),0,0,@REPEAT(\"Y\",40))", "ERR"},
-                        {"@EXACT(\"A\",\"A\")", "1"},
-                        {"@EXACT(\"A\",\"AB\")", "0"},
-                        {"@EXACT(\"\",\"\")", "1"},
-                        {"@EXACT(\"1\",1)", "ERR"},
-                        {"@LOWER(\"ABC 1\")", "abc 1"},
-                        {"@UPPER(@LOWER(\"ABC\"))", "ABC"},
-                        {"@PROPER(\"HELLO, WORLD-WIDE 2ND\")", "Hello, World-Wide 2Nd"},  // a word begins after any non-letter
-                        {"@PROPER(\"\")", ""},
-                        {"@TRIM(\"  A   B  \")", "A B"},
-                        {"@TRIM(\"   \")", ""},
-                        {"@TRIM(\"A\")", "A"},
-                        {"@CLEAN(@CHAR(7)&\"A\"&@CHAR(31)&\"B \"&@CHAR(1))", "AB "},
-                        {"@CHAR(65)", "A"},
-                        {"@CHAR(65.7)", "A"},
-                        {"@CHAR(0)", "ERR"},
-                        {"@CHAR(256)", "ERR"},
-                        {"@CHAR(\"A\")", "ERR"},
-                        {"@CODE(\"A\")", "65"},
-                        {"@CODE(\"AB\")", "65"},
-                        {"@CODE(\"\")", "ERR"},
-                        {"@CODE(65)", "ERR"},
-                        {"@UPPER(1)", "ERR"},
-                        {"@TRIM(@ERR)", "ERR"},
-                    });
+    expect_texts(
+        e, {
+               {"@LENGTH(\"\")", "0"},
+               {"@LENGTH(\"ABC\")", "3"},
+               {"@LENGTH(5)", "ERR"},
+               {"@LENGTH(@NA)", "NA"},
+               {"@LEFT(\"ABC\",0)", ""},
+               {"@LEFT(\"ABC\",2)", "AB"},
+               {"@LEFT(\"ABC\",3)", "ABC"},
+               {"@LEFT(\"ABC\",99)", "ABC"},
+               {"@LEFT(\"ABC\",1.9)", "A"},
+               {"@LEFT(\"\",1)", ""},
+               {"@LEFT(\"ABC\",-1)", "ERR"},
+               {"@LEFT(\"ABC\",\"1\")", "ERR"},
+               {"@LEFT(1,1)", "ERR"},
+               {"@LEFT(@NA,1)", "NA"},
+               {"@LEFT(\"ABC\",@NA)", "ERR"},  // a string before NA, as in arithmetic
+               {"@RIGHT(\"ABC\",2)", "BC"},
+               {"@RIGHT(\"ABC\",0)", ""},
+               {"@RIGHT(\"ABC\",5)", "ABC"},
+               {"@MID(\"ABCDE\",0,2)", "AB"},
+               {"@MID(\"ABCDE\",4,1)", "E"},
+               {"@MID(\"ABCDE\",4,5)", "E"},
+               {"@MID(\"ABCDE\",5,1)", ""},  // past the end
+               {"@MID(\"ABCDE\",99,1)", ""},
+               {"@MID(\"ABCDE\",1,0)", ""},
+               {"@MID(\"ABCDE\",-1,1)", "ERR"},
+               {"@MID(\"ABCDE\",0,-1)", "ERR"},
+               {"@MID(@NA,@ERR,1)", "ERR"},
+               {"@FIND(\"B\",\"ABCB\",0)", "1"},
+               {"@FIND(\"B\",\"ABCB\",2)", "3"},
+               {"@FIND(\"BC\",\"ABCB\",0)", "1"},
+               {"@FIND(\"B\",\"ABCB\",4)", "ERR"},
+               {"@FIND(\"\",\"ABC\",3)", "3"},
+               {"@FIND(\"\",\"ABC\",4)", "ERR"},
+               {"@FIND(\"X\",\"ABC\",0)", "ERR"},
+               {"@FIND(\"A\",\"ABC\",-1)", "ERR"},
+               {"@FIND(1,\"ABC\",0)", "ERR"},
+               {"@REPLACE(\"ABCDE\",1,2,\"XYZ\")", "AXYZDE"},
+               {"@REPLACE(\"ABCDE\",0,0,\"X\")", "XABCDE"},
+               {"@REPLACE(\"ABCDE\",5,0,\"X\")", "ABCDEX"},
+               {"@REPLACE(\"ABCDE\",3,99,\"\")", "ABC"},
+               {"@REPLACE(\"ABCDE\",6,0,\"X\")", "ERR"},
+               {"@REPLACE(\"ABCDE\",-1,0,\"X\")", "ERR"},
+               {"@REPLACE(\"ABCDE\",0,0,5)", "ERR"},
+               {"@REPLACE(@NA,0,0,\"X\")", "NA"},
+               {"@REPEAT(\"AB\",0)", ""},
+               {"@REPEAT(\"AB\",3)", "ABABAB"},
+               {"@REPEAT(\"\",1000)", ""},
+               {"@LENGTH(@REPEAT(\"X\",239))", "239"},  // the longest string
+               {"@REPEAT(\"X\",240)", "ERR"},
+               {"@REPEAT(\"AB\",120)", "ERR"},
+               {"@REPEAT(\"AB\",-1)", "ERR"},
+               {"@LENGTH(@REPLACE(@REPEAT(\"X\",200),0,0,@REPEAT(\"Y\",39)))", "239"},
+               {"@REPLACE(@REPEAT(\"X\",200),0,0,@REPEAT(\"Y\",40))", "ERR"},
+               {"@EXACT(\"A\",\"A\")", "1"},
+               {"@EXACT(\"A\",\"AB\")", "0"},
+               {"@EXACT(\"\",\"\")", "1"},
+               {"@EXACT(\"1\",1)", "ERR"},
+               {"@LOWER(\"ABC 1\")", "abc 1"},
+               {"@UPPER(@LOWER(\"ABC\"))", "ABC"},
+               {"@PROPER(\"HELLO, WORLD-WIDE 2ND\")", "Hello, World-Wide 2Nd"},  // a word begins after any non-letter
+               {"@PROPER(\"\")", ""},
+               {"@TRIM(\"  A   B  \")", "A B"},
+               {"@TRIM(\"   \")", ""},
+               {"@TRIM(\"A\")", "A"},
+               {"@CLEAN(@CHAR(7)&\"A\"&@CHAR(31)&\"B \"&@CHAR(1))", "AB "},
+               {"@CHAR(65)", "A"},
+               {"@CHAR(65.7)", "A"},
+               {"@CHAR(0)", "ERR"},
+               {"@CHAR(256)", "ERR"},
+               {"@CHAR(\"A\")", "ERR"},
+               {"@CODE(\"A\")", "65"},
+               {"@CODE(\"AB\")", "65"},
+               {"@CODE(\"\")", "ERR"},
+               {"@CODE(65)", "ERR"},
+               {"@UPPER(1)", "ERR"},
+               {"@TRIM(@ERR)", "ERR"},
+           });
 }
 
 // Letter case by code page 1004's tables (the formula's own letters come
@@ -455,7 +454,10 @@ TEST(CompleteFunctions, CodePageLetters) {
                         {"@UPPER(@CHAR(255))", "\x9F"},
                         {"@UPPER(@CHAR(223))", "\xDF"},  // sharp s has no capital
                         {"@PROPER(\"\xC4PFEL\")", "\xC4pfel"},
-                        {"@PROPER(\"STRA\xDF" "E\")", "Stra\xDF" "e"},  // sharp s inside a word
+                        {"@PROPER(\"STRA\xDF"
+                         "E\")",
+                         "Stra\xDF"
+                         "e"},  // sharp s inside a word
                         {"@CHAR(196)", "\xC4"},
                         {"@CODE(\"\xC4\")", "196"},
                         {"@CODE(@CHAR(255))", "255"},
