@@ -90,12 +90,24 @@ constexpr std::array<std::array<HandlerEntry, handler_count>, function_mode_coun
 
 static_assert(std::all_of(tables.begin(), tables.end(),
                           [](const std::array<HandlerEntry, handler_count>& table) {
-                              return std::all_of(table.begin(), table.end(), [](const HandlerEntry& e) {
-                                  return e.handler != unassigned && e.handler != nullptr;
-                              });
+                              return std::all_of(table.begin(), table.end(),
+                                                 [](const HandlerEntry& e) { return e.handler != unassigned; });
                           }),
-              "every code below handler_count has a handler in each mode (a function's numeric slot one on the "
-              "stack alone)");
+              "every code below handler_count has a handler in each mode");
+// (Told by the slots, not by comparing the handlers with null: a function's
+// address is not compared with null at compile time in every build.)
+static_assert(std::all_of(functions.begin(), functions.end(),
+                          [](const FunctionDefinition& f) {
+                              for (const Functions mode : {Functions::faithful, Functions::complete}) {
+                                  const FunctionHandler h = f.handler_in(mode);
+                                  if (h.numeric &&
+                                      !std::holds_alternative<StackOperation>(numeric_entry(h.slot).operation)) {
+                                      return false;
+                                  }
+                              }
+                              return true;
+                          }),
+              "a function's numeric slot holds an operation on the stack alone");
 
 }  // namespace
 
