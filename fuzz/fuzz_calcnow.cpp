@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         unsigned char result[KALVEN_RESULT_SIZE + guard];
         std::memset(result, canary, sizeof result);
 
-        const std::uint16_t code =
-            CE16CALCNOW(handle, reinterpret_cast<char*>(text), reinterpret_cast<char*>(result));
+        const std::uint16_t code = CE16CALCNOW(handle, reinterpret_cast<char*>(text), reinterpret_cast<char*>(result));
         codes[mode] = code;
         if (code != 0 && code != 19 && !fuzz::is_internal_error(code)) __builtin_trap();
         for (std::size_t i = 0; i < guard; ++i) {
