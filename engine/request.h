@@ -15,6 +15,7 @@ namespace kalven {
 inline constexpr std::uint16_t result_success = KALVEN_OK;
 inline constexpr std::uint16_t result_not_a_formula = KALVEN_NOT_A_FORMULA;
 inline constexpr std::uint16_t result_no_instance = KALVEN_NO_INSTANCE;
+inline constexpr std::uint16_t result_reentered = KALVEN_REENTERED;
 
 // True when the library initialised at load.
 bool library_ready();
@@ -39,12 +40,19 @@ std::uint16_t run_in_frame(Work work) {
 // another thread waits until this one has returned. Returns
 // result_no_instance (70), touching nothing, when the handle names no
 // instance (also one destroyed while this call waited); a library that is
-// not ready has none. This is the one place where a call takes hold of an
+// not ready has none. A call the host makes from inside the instance's own
+// cell reader (the gate lets the thread inside enter again) would work on
+// the evaluation that is reading the cell: it returns result_reentered and
+// touches nothing. This is the one place where a call takes hold of an
 // instance.
 template <typename Work>
 std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
     auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
     if (in == nullptr) return result_no_instance;
+    if (in->evaluation.inside_cell_reader) {
+        leave_block(handle);
+        return result_reentered;
+    }
     const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
     leave_block(handle);
     return result;

@@ -38,11 +38,17 @@ unsigned kind_of(const kalven_cell& cell) {
 }
 
 // The double's bits: exactly, with -0.0 as the 0 every formula makes; a
-// double that is not finite has no value in the engine and is ERR.
+// double that is not finite has no value in the engine and is ERR. So is a
+// subnormal double (from about 2.2E-308 down to 4.9E-324): the engine holds
+// no number that small (its unpacked form would print as 0 and turn the
+// arithmetic on it into ERR), and a literal or a result that small is the
+// ERR of underflow.
 std::uint64_t packed_number(double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
-    if ((bits & packed_exponent_mask) == packed_exponent_mask) return packed_err;
+    const std::uint64_t exponent = bits & packed_exponent_mask;
+    if (exponent == packed_exponent_mask) return packed_err;
     if ((bits & ~packed_sign_bit) == 0) return 0;
+    if (exponent == 0) return packed_err;
     return bits;
 }
 
@@ -64,9 +70,24 @@ std::uint64_t packed_value(const kalven_cell& cell) {
     }
 }
 
+// Marks the instance as inside its host's reader while it lives, also when
+// the reader throws.
+class InsideCellReader {
+public:
+    explicit InsideCellReader(Instance& in) : inside_(in.evaluation.inside_cell_reader) { inside_ = true; }
+    ~InsideCellReader() { inside_ = false; }
+    InsideCellReader(const InsideCellReader&) = delete;
+    InsideCellReader& operator=(const InsideCellReader&) = delete;
+
+private:
+    bool& inside_;
+};
+
 // Reads one cell: `out` starts empty for every call.
-kalven_cell read(const CellSource& cells, std::uint16_t column, std::uint16_t row) {
+kalven_cell read(Instance& in, std::uint16_t column, std::uint16_t row) {
+    const CellSource cells = in.evaluation.cells;
     kalven_cell cell{KALVEN_CELL_EMPTY, 0.0, nullptr};
+    const InsideCellReader inside(in);
     cells.reader(cells.context, column, static_cast<std::uint16_t>(row + 1), &cell);
     return cell;
 }
@@ -99,7 +120,7 @@ bool resolve_cell(const Instance& in, std::uint16_t column_word, std::uint16_t r
 }
 
 void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
-    const kalven_cell cell = read(in.evaluation.cells, column, row);
+    const kalven_cell cell = read(in, column, row);
     if (is_empty(cell)) {
         push(in, constants::zero);
         return;
@@ -112,32 +133,30 @@ void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
     }
 }
 
-bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
-    const kalven_cell cell = read(cells, column, row);
+bool read_range_cell(Instance& in, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
+    const kalven_cell cell = read(in, column, row);
     if (is_empty(cell)) return false;
     packed = packed_value(cell);
     return true;
 }
 
 std::uint32_t count_range(Instance& in, CellRange r) {
-    const CellSource cells = in.evaluation.cells;
     std::uint32_t count = 0;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
-            count += is_empty(read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row))) ? 0 : 1;
+            count += is_empty(read(in, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row))) ? 0 : 1;
         }
     }
     return count;
 }
 
 std::span<const std::uint64_t> read_range(Instance& in, CellRange r) {
-    const CellSource cells = in.evaluation.cells;
     RangeCells& memory = in.evaluation.range_cells;
     const std::uint32_t cells_in_range = r.cell_count();
     std::uint32_t count = 0;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
-            const kalven_cell cell = read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
+            const kalven_cell cell = read(in, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
             if (is_empty(cell)) continue;
             if (count == memory.capacity) grow_range_cells(in, cells_in_range);
             memory.values[count++] = packed_value(cell);

@@ -84,8 +84,12 @@ enum {
     KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
     KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
     KALVEN_ERROR_NO_CELL_MEMORY = 72,     /* no memory to hold the cells of a range (see kalven_set_cell_reader) */
-    KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
-                                             the library failed to initialise */
+    KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created (no instance handle free, or
+                                             no memory), the handle names none, or the library failed to
+                                             initialise */
+    KALVEN_REENTERED = 73,                /* the call was made from inside the instance's own cell reader,
+                                             during the evaluation that reads the cell: nothing was done (see
+                                             "Cells") */
     KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
 };
 
@@ -107,10 +111,13 @@ KALVEN_API uint16_t WEP(uint16_t code);
 /* Creates an instance: a private copy of the library's initial engine
  * state, with the national settings read when the library was loaded, and
  * a string area of its own (1024 bytes to begin with). Stores its handle in
- * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no memory
- * can be had or handle is null, KALVEN_ERROR_NO_STRING_MEMORY when the
- * string area cannot be had (*handle is then unchanged and nothing is kept),
- * or another internal error number. */
+ * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no instance
+ * handle is free (an instance holds two of the 65535, so at most 32767
+ * instances live at once; the C++ wrapper says "no instance handle free"),
+ * when no memory can be had or when handle is null, without a message;
+ * KALVEN_ERROR_NO_STRING_MEMORY when the memory of the string area cannot
+ * be had; or another internal error number. On any failure *handle is
+ * unchanged and nothing is kept. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
 /* Releases an instance and its string area. Returns KALVEN_OK, or
@@ -211,6 +218,44 @@ typedef struct {
  * touched. */
 KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven_diagnosis* out);
 
+/* ---- Hints for spreadsheet habits ------------------------------------------
+ *
+ * A hint for a text that is not a formula because it is written as other
+ * spreadsheets write formulas, with the text as this language writes it
+ * where that can be done without changing what it means (and the rewrite
+ * compiles):
+ *
+ *     "=2*3"           formulas begin with + or @: +2*3
+ *     "SUM(1,2)"       functions are written @SUM(: @SUM(1,2)
+ *     "@SUM(A1:A3)"    ranges are written A1..A3: @SUM(A1..A3)
+ *     "@SUM(1, 2)"     no spaces between arguments: @SUM(1,2)
+ *     "=AND(1,0)"      formulas begin with + or @; conditions are joined with
+ *                      #AND# or #OR# and negated with #NOT#: +(1#AND#0)
+ *     "=PMT(0.01,12,1000)"  formulas begin with + or @; functions are written
+ *                      @PMT(principal, rate, term)
+ *
+ * The habits it knows: a leading "=" (or a text that lacks only its "+"),
+ * function names without "@" or with other spreadsheets' names (AVERAGE for
+ * @AVG, STDEVP for @STD, ...), "PI()" for @PI, TRUE and FALSE, ranges written
+ * with ":", AND, OR and NOT as functions, #N/A, and spaces outside strings.
+ * Several habits give their advice in that order, joined by "; ". A
+ * function whose arguments mean something else there (PMT, VAR, INT, ...)
+ * gets its signature and no rewrite.
+ *
+ * Returns NULL when the text compiles (it is a formula), shows no habit, is
+ * longer than 1024 characters, or is a null pointer, and when the handle
+ * names no instance or the call is made from inside the instance's cell
+ * reader. The text is compiled as kalven_diagnose compiles it (an internal
+ * error during compilation is reported as there); the text is not written,
+ * nothing is evaluated, and the result codes of every other call stay what
+ * they are.
+ *
+ * The text returned lives in the instance: it stays valid and unchanged
+ * until the next kalven_hint on the same instance, or until the instance is
+ * destroyed. A host that uses one instance on several threads copies the
+ * hint before another thread can call kalven_hint on that instance. */
+KALVEN_API const char* kalven_hint(uint16_t handle, const char* formula);
+
 /* ---- Bytecode -------------------------------------------------------------- */
 
 /* Compiles one formula without evaluating it or writing the text, and gives
@@ -264,6 +309,24 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
  * path (nothing is changed); KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
 
+/* ---- Random numbers ---------------------------------------------------------
+ *
+ * @RAND is a generator over a 32-bit state in each instance: each @RAND
+ * makes the state state * 0xB2B0B2E5 + 0x25C2FE09 (modulo 2^32) and yields
+ * the new state / 2^32, a number from 0 up to 1. The state is seeded once,
+ * from the time of day (its seconds and hundredths), when the library is
+ * loaded, and every instance starts from that seed: instances created
+ * during one load of the library draw the same sequence, each advancing
+ * its own copy, and an instance keeps its place from call to call for as
+ * long as it lives. (That is the engine's original behaviour; a host that
+ * wants different or repeatable sequences seeds its instances.) */
+
+/* Gives the instance's generator this state: the next @RAND yields
+ * (state * 0xB2B0B2E5 + 0x25C2FE09 modulo 2^32) / 2^32, so the state
+ * 0x1E32321E gives 0x6022AEDF / 2^32 (0.37552922195754945) first and the
+ * state 0 gives 0x25C2FE09 / 2^32. Returns KALVEN_OK; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_seed_random(uint16_t handle, uint32_t state);
+
 /* ---- Cells ----------------------------------------------------------------
  *
  * The engine keeps no cells: without a cell reader every cell and range
@@ -279,7 +342,11 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * - A single cell reference is the cell's value: a number, a string, NA or
  *   ERR; an empty cell is the number 0. A number is the double converted
  *   exactly to the engine's value (-0.0 is 0); a double that is not finite
- *   (infinity, NaN) is ERR.
+ *   (infinity, NaN) is ERR, and so is a subnormal double (below about
+ *   2.2E-308, such as 4.9E-324): the engine holds no number that small, and
+ *   a literal or a result that small is the ERR of underflow too
+ *   (+1E-99*1E-99*1E-99*1E-20 is ERR), so the cell prints ERR and every
+ *   operation on it gives ERR.
  * - A range is read by columns, left to right, each column from top to
  *   bottom, whichever corner the formula names first. Empty cells are
  *   skipped; every other cell is one argument of the kind it holds, exactly
@@ -309,10 +376,23 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * and a single reference once each time the formula names it. Before each call *out is { KALVEN_CELL_EMPTY, 0,
  * NULL }; the reader fills in what the cell holds. The engine copies a
  * string's text before it calls the reader again or returns, and keeps no
- * pointer of the reader's beyond the call. The reader must not call the
- * engine itself; a C++ exception that leaves it ends the call with
- * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
- * kalven_bytecode) never calls it. */
+ * pointer of the reader's beyond the call. A C++ exception that leaves it
+ * ends the call with KALVEN_ERROR_UNEXPECTED. Compiling alone
+ * (kalven_diagnose, kalven_bytecode, kalven_hint) never calls it.
+ *
+ * The reader must not use its own instance. A call with the instance's
+ * handle made from inside the reader (on the reader's thread, directly or
+ * through a message handler that another instance's call raised) returns
+ * KALVEN_REENTERED at once and does nothing: CE16DESTROYINSTANCE does not
+ * destroy, kalven_set_cell_reader changes nothing, kalven_hint gives NULL.
+ * The evaluation that is reading the cell goes on as if the call had not
+ * been made. Calls on other instances are allowed. (A message handler's
+ * calls on the instance whose call raised the message stay allowed: see
+ * kalven_set_message_handler.) A reader that hands the work to another
+ * thread and waits for it, while that thread calls the same instance,
+ * deadlocks: that call waits, like every call of another thread, until the
+ * one inside the instance (the evaluation waiting for its reader) has
+ * returned. */
 
 typedef enum {
     KALVEN_CELL_EMPTY = 0, /* nothing in the cell */

@@ -15,7 +15,17 @@
 // failure; both derive from kalven::Error. calc and settings_changed return
 // codes and never throw for the engine's own failures. A failed creation
 // leaves an engine that is false and answers every call with 70
-// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. Threads
+// (KALVEN_NO_INSTANCE); creation_error() is the EngineError that says why
+// ("no instance handle free" once 32767 instances live). A CompileError
+// carries the hint of kalven_hint for a spreadsheet habit:
+//
+//     try { engine.evaluate("=SUM(A1:A3)"); } catch (const kalven::CompileError& e) {
+//         e.hint();  // "formulas begin with + or @; functions are written @SUM(;
+//                    //  ranges are written A1..A3: @SUM(A1..A3)"
+//     }
+//
+// seed_random(state) starts the engine's @RAND sequence at a state of its
+// own. The wrapper never writes the caller's text. Threads
 // as in kalven.h: engines are independent and may be used on any threads at
 // once; the calls of several threads on one engine take turns.
 //
@@ -56,6 +66,11 @@ namespace kalven {
 inline constexpr std::uint16_t result_ok = KALVEN_OK;
 inline constexpr std::uint16_t result_not_a_formula = KALVEN_NOT_A_FORMULA;
 inline constexpr std::uint16_t result_no_instance = KALVEN_NO_INSTANCE;
+inline constexpr std::uint16_t result_reentered = KALVEN_REENTERED;
+
+// What a creation that found every instance handle in use says (its code is
+// result_no_instance).
+inline constexpr std::string_view no_instance_handle_free = "no instance handle free";
 
 // The short text of a result code (kalven_result_text).
 inline std::string_view result_text(std::uint16_t code) { return kalven_result_text(code); }
@@ -241,30 +256,42 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text does not compile: where it stopped being a formula and why.
+// The text does not compile: where it stopped being a formula and why, and
+// the hint for a spreadsheet habit the text shows (kalven_hint), if any.
 class CompileError : public Error {
 public:
-    CompileError(std::size_t offset, std::string reason)
-        : Error("column " + std::to_string(offset + 1) + ": " + reason), offset_(offset), reason_(std::move(reason)) {}
+    CompileError(std::size_t offset, std::string reason, std::string hint = {})
+        : Error("column " + std::to_string(offset + 1) + ": " + reason),
+          offset_(offset),
+          reason_(std::move(reason)),
+          hint_(std::move(hint)) {}
     // Byte offset in the text as given (a leading "+" counts).
     std::size_t offset() const noexcept { return offset_; }
     const std::string& reason() const noexcept { return reason_; }
+    // "formulas begin with + or @: +2*3"; empty when the text shows no habit.
+    const std::string& hint() const noexcept { return hint_; }
 
 private:
     std::size_t offset_;
     std::string reason_;
+    std::string hint_;
 };
 
 // Any other failure: no instance, an internal error, an unusable argument.
 class EngineError : public Error {
 public:
-    explicit EngineError(std::uint16_t code) : Error(kalven_result_text(code)), code_(code) {}
+    explicit EngineError(std::uint16_t code) : EngineError(code, kalven_result_text(code)) {}
+    // A code with a static text of its own (see Engine::creation_error).
+    EngineError(std::uint16_t code, std::string_view static_text)
+        : Error(std::string(static_text)), code_(code), text_(static_text) {}
     std::uint16_t code() const noexcept { return code_; }
-    // The code's text, kalven_result_text(code).
-    std::string_view text() const noexcept { return kalven_result_text(code_); }
+    // The code's text, kalven_result_text(code), or the static text it was
+    // given: valid while the library is loaded.
+    std::string_view text() const noexcept { return text_; }
 
 private:
     std::uint16_t code_;
+    std::string_view text_;
 };
 
 // The function list (kalven_function_count, kalven_function_info).
@@ -306,6 +333,15 @@ public:
     std::uint16_t creation_code() const noexcept { return code_; }
     // The instance handle of the C interface (0 when there is none).
     std::uint16_t handle() const noexcept { return code_ == result_ok ? handle_ : 0; }
+
+    // Why the instance was not created, as the error to throw: code 70 with
+    // "no instance handle free" when every handle was in use (at most 32767
+    // instances live at once; CE16CREATEINSTANCE also gives 70, rarely,
+    // when no memory can be had), or the code and its text.
+    EngineError creation_error() const {
+        if (code_ == result_no_instance && WEP(0) != 0) return EngineError(code_, no_instance_handle_free);
+        return EngineError(code_);
+    }
 
     // Evaluates one formula text with CE16CALCNOW on a copy, which the
     // engine upper-cases. A text holding a NUL byte is not a formula (19):
@@ -350,8 +386,27 @@ public:
         kalven_diagnosis diagnosis;
         const std::uint16_t code =
             run(formula, [&](const char* text) { return kalven_diagnose(handle_, text, &diagnosis); });
-        if (code == result_not_a_formula) throw CompileError(diagnosis.offset, diagnosis.reason);
+        if (code == result_not_a_formula) throw CompileError(diagnosis.offset, diagnosis.reason, hint_text(formula));
         if (code != result_ok) throw EngineError(code);
+    }
+
+    // The hint for a spreadsheet habit that a text which is no formula shows
+    // (kalven_hint): "formulas begin with + or @: +2*3" for "=2*3"; nothing
+    // for a formula, a text that shows no habit, a text holding a NUL byte,
+    // or without an instance.
+    std::optional<std::string> hint(std::string_view formula) const {
+        if (code_ != result_ok || formula.find('\0') != std::string_view::npos) return std::nullopt;
+        const char* hint = nullptr;
+        with_terminated(formula, [&](const char* text) { hint = kalven_hint(handle_, text); });
+        if (hint == nullptr) return std::nullopt;
+        return std::string(hint);
+    }
+
+    // Starts the engine's @RAND sequence at `state` (kalven_seed_random):
+    // the state 0x1E32321E makes the next @RAND 0x6022AEDF / 2^32. Throws
+    // EngineError when there is no instance.
+    void seed_random(std::uint32_t state) const {
+        if (const std::uint16_t code = kalven_seed_random(handle(), state); code != result_ok) throw EngineError(code);
     }
 
     // The formula's bytecode (kalven_bytecode); throws as evaluate.
@@ -476,8 +531,11 @@ private:
         if (code != result_not_a_formula) throw EngineError(code);
         kalven_diagnosis diagnosis{0, ""};
         with_terminated(formula, [&](const char* text) { kalven_diagnose(handle_, text, &diagnosis); });
-        throw CompileError(diagnosis.offset, diagnosis.reason);
+        throw CompileError(diagnosis.offset, diagnosis.reason, hint_text(formula));
     }
+
+    // The hint for the text, or "".
+    std::string hint_text(std::string_view formula) const { return hint(formula).value_or(std::string()); }
 
     void release() noexcept {
         if (code_ == result_ok) CE16DESTROYINSTANCE(handle_);
