@@ -86,10 +86,6 @@ struct EvaluationState {
     // cell and range references
     CellSource cells;
     RangeCells range_cells;
-    // True while the host's reader is being called: a call of the host on
-    // this instance then is refused (KALVEN_REENTERED), leaving the
-    // evaluation that reads the cell as it was.
-    bool inside_cell_reader;
     // add-in functions
     std::uint8_t highest_addin_code;
     std::uint8_t addin_used[addin_entry_count];

@@ -71,6 +71,10 @@ inline void* enter_block(std::uint16_t handle, BlockUse use) {
     return slot.address.load(std::memory_order_relaxed);
 }
 
+// True when the calling thread, inside the block, has entered it more than
+// once.
+inline bool block_entered_again(std::uint16_t handle) { return block_slots[handle].gate.entered_again(); }
+
 // Releases a closed block on its thread's last way out.
 void release_closed_block(BlockSlot& slot);
 

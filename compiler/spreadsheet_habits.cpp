@@ -83,9 +83,7 @@ public:
         const auto h = static_cast<std::size_t>(habit);
         if (habits_.found[h]) return;
         habits_.found[h] = true;
-        const std::size_t n = example.size() < habit_example_size - 1 ? example.size() : habit_example_size - 1;
-        std::memcpy(habits_.example[h].data(), example.data(), n);
-        habits_.example[h][n] = '\0';
+        note_example(habit, example);
     }
 
     // Hands over the rewrite when every habit could be rewritten and it fits.
@@ -373,7 +371,7 @@ private:
     void note_example(Habit habit, std::string_view example) {
         auto& slot = habits_.example[static_cast<std::size_t>(habit)];
         const std::size_t n = example.size() < habit_example_size - 1 ? example.size() : habit_example_size - 1;
-        std::memcpy(slot.data(), example.data(), n);
+        if (n > 0) std::memcpy(slot.data(), example.data(), n);
         slot[n] = '\0';
     }
 

@@ -70,24 +70,9 @@ std::uint64_t packed_value(const kalven_cell& cell) {
     }
 }
 
-// Marks the instance as inside its host's reader while it lives, also when
-// the reader throws.
-class InsideCellReader {
-public:
-    explicit InsideCellReader(Instance& in) : inside_(in.evaluation.inside_cell_reader) { inside_ = true; }
-    ~InsideCellReader() { inside_ = false; }
-    InsideCellReader(const InsideCellReader&) = delete;
-    InsideCellReader& operator=(const InsideCellReader&) = delete;
-
-private:
-    bool& inside_;
-};
-
 // Reads one cell: `out` starts empty for every call.
-kalven_cell read(Instance& in, std::uint16_t column, std::uint16_t row) {
-    const CellSource cells = in.evaluation.cells;
+kalven_cell read(const CellSource& cells, std::uint16_t column, std::uint16_t row) {
     kalven_cell cell{KALVEN_CELL_EMPTY, 0.0, nullptr};
-    const InsideCellReader inside(in);
     cells.reader(cells.context, column, static_cast<std::uint16_t>(row + 1), &cell);
     return cell;
 }
@@ -120,7 +105,7 @@ bool resolve_cell(const Instance& in, std::uint16_t column_word, std::uint16_t r
 }
 
 void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
-    const kalven_cell cell = read(in, column, row);
+    const kalven_cell cell = read(in.evaluation.cells, column, row);
     if (is_empty(cell)) {
         push(in, constants::zero);
         return;
@@ -133,30 +118,32 @@ void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
     }
 }
 
-bool read_range_cell(Instance& in, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
-    const kalven_cell cell = read(in, column, row);
+bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
+    const kalven_cell cell = read(cells, column, row);
     if (is_empty(cell)) return false;
     packed = packed_value(cell);
     return true;
 }
 
 std::uint32_t count_range(Instance& in, CellRange r) {
+    const CellSource cells = in.evaluation.cells;
     std::uint32_t count = 0;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
-            count += is_empty(read(in, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row))) ? 0 : 1;
+            count += is_empty(read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row))) ? 0 : 1;
         }
     }
     return count;
 }
 
 std::span<const std::uint64_t> read_range(Instance& in, CellRange r) {
+    const CellSource cells = in.evaluation.cells;
     RangeCells& memory = in.evaluation.range_cells;
     const std::uint32_t cells_in_range = r.cell_count();
     std::uint32_t count = 0;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
-            const kalven_cell cell = read(in, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
+            const kalven_cell cell = read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
             if (is_empty(cell)) continue;
             if (count == memory.capacity) grow_range_cells(in, cells_in_range);
             memory.values[count++] = packed_value(cell);

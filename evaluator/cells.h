@@ -73,16 +73,17 @@ constexpr CellRange range_of(const StackValue& v) {
 // text (no list function reads a string's text).
 
 // Reads one cell of a range: false when it is empty, else its value.
-bool read_range_cell(Instance& in, std::uint16_t column, std::uint16_t row, std::uint64_t& packed);
+bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed);
 
 // Calls visit(packed value) for each cell that is not empty, in walk order,
 // as it is read.
 template <typename Visit>
 void visit_range(Instance& in, CellRange r, Visit visit) {
+    const CellSource cells = in.evaluation.cells;
     for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
         for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
             std::uint64_t packed;
-            if (read_range_cell(in, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), packed)) {
+            if (read_range_cell(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), packed)) {
                 visit(packed);
             }
         }

@@ -1,7 +1,7 @@
 // Arbitrary text of up to 300 bytes through CE16CALCNOW, with or without the
 // cells of a sheet: every input ends in 0, 19 or an internal error number,
-// nothing is written past the result buffer or the text, and the instance
-// answers the next request correctly.
+// nothing is written past the result buffer or the text, the hint of the
+// text is sound, and the instance answers the next request correctly.
 #include <cstddef>
 #include <cstring>
 
@@ -36,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code != 0) {
         for (std::size_t i = 0; i < KALVEN_RESULT_SIZE; ++i) {
             if (result[i] != canary) __builtin_trap();  // written on a failure
+        }
+    }
+
+    // The hint of the same text (upper-cased now): none for a formula, and
+    // a rewrite it offers, after its first ": ", is a formula.
+    if (const char* hint = kalven_hint(handle, reinterpret_cast<const char*>(text)); hint != nullptr) {
+        if (code == 0 || ::strnlen(hint, kalven::hint_size) == kalven::hint_size) __builtin_trap();
+        if (const char* colon = std::strstr(hint, ": "); colon != nullptr) {
+            kalven_diagnosis d;
+            if (kalven_diagnose(handle, colon + 2, &d) != 0) __builtin_trap();
         }
     }
 

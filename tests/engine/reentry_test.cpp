@@ -146,6 +146,38 @@ TEST(Reentry, MessageHandlers) {
     EXPECT_EQ(engine.calc("+A1*2+1000"), "1010");
     EXPECT_EQ(reader.code, KALVEN_ERROR_OPERATOR_STACK_FULL);
     EXPECT_EQ(handler.code, KALVEN_REENTERED);
+
+    // The handler's own call reads cells: its reader may not call back
+    // either, and the handler's call gives its value.
+    struct Nested {
+        std::uint16_t instance;
+        std::uint16_t reader_code = 0xFFFF;
+        std::uint16_t handler_code = 0xFFFF;
+        char text[KALVEN_RESULT_SIZE] = "";
+        static void read(void* context, std::uint16_t, std::uint16_t, kalven_cell* out) {
+            auto* self = static_cast<Nested*>(context);
+            kalven_value v;
+            self->reader_code = kalven_evaluate(self->instance, "+1", &v);
+            out->kind = KALVEN_CELL_NUMBER;
+            out->number = 5;
+        }
+        static void receive(std::uint16_t, std::uint16_t, const char*, const char*, void* context) {
+            auto* self = static_cast<Nested*>(context);
+            kalven_value v;
+            self->handler_code = kalven_evaluate(self->instance, "+A1*2", &v);
+            std::strcpy(self->text, v.text);
+        }
+    } nested{engine.handle};
+    kalven_set_message_handler(Nested::receive, &nested);
+    ASSERT_EQ(kalven_set_cell_reader(engine.handle, Nested::read, &nested), KALVEN_OK);
+    EXPECT_EQ(kalven_evaluate(engine.handle, deep.c_str(), &v), KALVEN_ERROR_OPERATOR_STACK_FULL);
+    EXPECT_EQ(nested.handler_code, KALVEN_OK);
+    EXPECT_STREQ(nested.text, "10");
+    EXPECT_EQ(nested.reader_code, KALVEN_REENTERED);
+    // And once the message is delivered, the reader may not call back.
+    nested.reader_code = 0xFFFF;
+    EXPECT_EQ(engine.calc("+A1"), "5");
+    EXPECT_EQ(nested.reader_code, KALVEN_REENTERED);
     kalven_set_message_handler(previous, nullptr);
 }
 
