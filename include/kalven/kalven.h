@@ -25,7 +25,9 @@
  * instance waits in the same way for a call another thread is making on it;
  * once CE16DESTROYINSTANCE has returned, every call with its handle returns
  * KALVEN_NO_INSTANCE (until the number is issued again; see
- * CE16DESTROYINSTANCE). The message handler may be installed from any thread
+ * CE16DESTROYINSTANCE). So a cell reader must not wait for another thread
+ * that calls the reader's instance (a deadlock), and its own calls on that
+ * instance return KALVEN_REENTERED (see "Cells"). The message handler may be installed from any thread
  * at any time (see kalven_set_message_handler). kalven_result_text,
  * kalven_version, kalven_function_count and kalven_function_info read
  * constant data and may be called from any thread at any time. The profile
