@@ -72,6 +72,7 @@ TEST(Reentry, EveryCallFromInsideTheReaderIsRefused) {
         {"CEHANDLEWM_WININICHANGE", [&] { return CEHANDLEWM_WININICHANGE(h, nullptr); }},
         {"kalven_set_cell_reader", [&] { return kalven_set_cell_reader(h, nullptr, nullptr); }},
         {"kalven_seed_random", [&] { return kalven_seed_random(h, 12345); }},
+        {"kalven_set_function_mode", [&] { return kalven_set_function_mode(h, KALVEN_FUNCTIONS_COMPLETE); }},
         {"CE16DESTROYINSTANCE", [&] { return CE16DESTROYINSTANCE(h); }},
         {"kalven_hint",
          [&] { return kalven_hint(h, "=2*3") == nullptr ? std::uint16_t{KALVEN_REENTERED} : std::uint16_t{0}; }},
@@ -96,6 +97,9 @@ TEST(Reentry, EveryCallFromInsideTheReaderIsRefused) {
         struct kalven_settings settings;
         ASSERT_EQ(kalven_settings(h, &settings), KALVEN_OK) << c.name;
         EXPECT_EQ(settings.decimal, '.') << c.name;
+        int mode = -1;
+        ASSERT_EQ(kalven_function_mode(h, &mode), KALVEN_OK) << c.name;
+        EXPECT_EQ(mode, KALVEN_FUNCTIONS_FAITHFUL) << c.name;
         EXPECT_EQ(engine.calc("@RAND"), "0.1475065968") << c.name;
         EXPECT_EQ(engine.calc("+A1"), "5") << c.name;
     }
