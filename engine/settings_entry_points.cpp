@@ -4,6 +4,7 @@
 
 #include "base/instance.h"
 #include "base/platform/upper_case.h"
+#include "convert/national_characters.h"
 #include "convert/national_settings_reader.h"
 #include "engine/request.h"
 #include "kalven/kalven.h"
@@ -24,12 +25,15 @@ std::uint16_t sort_order_of(std::uint16_t table) {
     return KALVEN_SORT_NUMBERS_LAST;  // the table the profile reading falls back to
 }
 
-// The settings a profile can give: a character for each national setting,
-// a code page and a sort order the engine has.
+// A code page and a sort order the engine has, national characters that
+// no formula or result can mistake for anything else in that page, and a
+// decimal character that is not the argument separator.
 bool usable(const struct kalven_settings& s) {
-    const bool known_page = platform::find_code_page(s.code_page) != nullptr;
-    return s.decimal != '\0' && s.list_separator != '\0' && s.thousands != '\0' && known_page &&
-           s.sort_order < sort_order_tables.size();
+    if (platform::find_code_page(s.code_page) == nullptr || s.sort_order >= sort_order_tables.size()) return false;
+    for (const char c : {s.decimal, s.list_separator, s.thousands}) {
+        if (!is_usable_national_character(c, s.code_page)) return false;
+    }
+    return s.decimal != s.list_separator;
 }
 
 }  // namespace

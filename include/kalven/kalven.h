@@ -84,6 +84,8 @@ enum {
     KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
     KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
     KALVEN_ERROR_NO_CELL_MEMORY = 72,     /* no memory to hold the cells of a range (see kalven_set_cell_reader) */
+    KALVEN_BUFFER_TOO_SMALL = 73,         /* a text does not fit the caller's buffer (kalven_from_utf8,
+                                             kalven_to_utf8): nothing is written past it */
     KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
                                              the library failed to initialise */
     KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
@@ -239,7 +241,8 @@ struct kalven_settings {
     char decimal;        /* decimal character: [INTL] sDecimal, default '.' */
     char list_separator; /* argument separator: [INTL] sList, default ','; ';' always separates too */
     char thousands;      /* thousands character: [INTL] sThousand, default ',' */
-    uint16_t code_page;  /* upper-casing of formula texts: [KALVEN] CodePage, 1004 (default), 850 or 437 */
+    uint16_t code_page;  /* the texts' character set, their upper-casing: [KALVEN] CodePage, 1004 (default),
+                            850 or 437 */
     uint16_t sort_order; /* string comparison: [KALVEN] SortOrder, a KALVEN_SORT_ value */
 };
 
@@ -251,18 +254,88 @@ KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out
  * what a profile holding the same settings gives. A later
  * CEHANDLEWM_WININICHANGE or kalven_read_profile replaces them.
  *
+ * Each of the three characters is a byte of the code page given with them,
+ * and must be a printable character that no formula or result can mistake
+ * for anything else: not a digit (nor a superscript or a fraction), a letter
+ * (of any alphabet of the page), a space, a quotation mark (" and the
+ * typographic ones), or one of + - * / ^ = < > & # % ! @ $ ( ). So ".", ",",
+ * ";", "'", ":", the middle dot and the no-break space are usable. The
+ * decimal character must differ from the argument separator.
+ *
  * Returns KALVEN_OK; KALVEN_NOT_A_FORMULA, changing nothing, for a null
- * pointer, a zero character, a code page other than 1004, 850 and 437, or
- * an unknown sort order; KALVEN_NO_INSTANCE. */
+ * pointer, a character that is not usable (a zero one included), a decimal
+ * character equal to the argument separator, a code page other than 1004,
+ * 850 and 437, or an unknown sort order; KALVEN_NO_INSTANCE. A profile is
+ * read as it always was (see kalven_read_profile). */
 KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings);
 
 /* Reads the instance's settings from the INI file at path, exactly as the
  * system profile is read (the file named by KALVEN_PROFILE, else
  * $XDG_CONFIG_HOME/kalven/profile.ini or ~/.config/kalven/profile.ini): a
  * setting that the file does not hold, or a file that cannot be read, gives
- * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
- * path (nothing is changed); KALVEN_NO_INSTANCE. */
+ * that setting's default. A national character is the first character of
+ * its value: a UTF-8 character is written in the code page of the profile's
+ * CodePage (a character the page lacks gives the default), any other byte is
+ * taken as it is. A character kalven_set_settings would refuse is still
+ * used, and reported as a line on standard error, as every value the engine
+ * cannot use is. The file may be UTF-8 (with or without a byte-order mark),
+ * UTF-16 or single-byte text of the code page. Returns KALVEN_OK;
+ * KALVEN_NOT_A_FORMULA for a null path (nothing is changed);
+ * KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
+
+/* ---- Text in UTF-8 ---------------------------------------------------------
+ *
+ * The engine reads and writes single-byte text in the instance's code page
+ * (kalven_settings: 1004, the default, 850 or 437), one byte a character;
+ * all three write ASCII as ASCII. These two calls convert between that page
+ * and UTF-8, with the page the instance has when they are called:
+ *
+ *     char text[KALVEN_RESULT_SIZE];
+ *     size_t n, bad;
+ *     if (kalven_from_utf8(h, "+\"Ú\"", 5, text, sizeof text - 1, &n, &bad) == KALVEN_OK) {
+ *         text[n] = '\0';                                  // 4 bytes: + " 0xDA "
+ *         kalven_evaluate(h, text, &v);                     // v.text holds 0xDA, not "Ê"
+ *         kalven_to_utf8(h, v.text, strlen(v.text), utf8, sizeof utf8, &n, &bad);  // "Ú"
+ *     }
+ *
+ * Both take `length` bytes of text (NUL bytes are characters like any
+ * other: U+0000 is the byte 0) and write at most `size` bytes to out,
+ * without a terminator; out may be null when size is 0. *written receives
+ * the length of the whole conversion, also when it does not fit: when it is
+ * larger than size the result is KALVEN_BUFFER_TOO_SMALL, out holds its first
+ * size bytes, and nothing is written past them (call again with *written
+ * bytes). A null written, or a null text or out with a nonzero length or
+ * size, gives KALVEN_NOT_A_FORMULA and touches nothing; KALVEN_NO_INSTANCE
+ * for a handle that names no instance.
+ *
+ * Both may be called on any instance at any time, also from a cell reader or
+ * a message handler during a call on the same instance: they read nothing of
+ * the instance but its code page. */
+
+/* "No offset": no character stopped the conversion, no byte was undefined. */
+#define KALVEN_NO_OFFSET SIZE_MAX
+
+/* UTF-8 text to the instance's code page. Returns KALVEN_OK when every
+ * character has a byte in the page (*bad_offset = KALVEN_NO_OFFSET);
+ * KALVEN_NOT_A_FORMULA when one has none (U+20AC in code page 1004, and
+ * U+FFFD in every page) or the text is not valid UTF-8 (a stray or missing
+ * continuation byte, an overlong form, a surrogate, past U+10FFFF): then
+ * *bad_offset is that character's byte offset in utf8, and *written and out
+ * hold the conversion of the text before it, as above. bad_offset may be
+ * null. */
+KALVEN_API uint16_t kalven_from_utf8(uint16_t handle, const char* utf8, size_t length, char* out, size_t size,
+                                     size_t* written, size_t* bad_offset);
+
+/* Text of the instance's code page to UTF-8. Every byte converts: a byte
+ * the page leaves undefined (in code page 1004: 0x80, 0x81, 0x83, 0x8D to
+ * 0x90, 0x9D, 0x9E) is written as U+FFFD, and *undefined_offset receives
+ * the offset in text of the first such byte, else KALVEN_NO_OFFSET. A
+ * character takes one to three bytes of UTF-8, so 3 * length bytes always
+ * suffice. Returns KALVEN_OK or KALVEN_BUFFER_TOO_SMALL (see above);
+ * undefined_offset may be null. */
+KALVEN_API uint16_t kalven_to_utf8(uint16_t handle, const char* text, size_t length, char* out, size_t size,
+                                   size_t* written, size_t* undefined_offset);
 
 /* ---- Cells ----------------------------------------------------------------
  *
@@ -298,7 +371,8 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  *   @HLOOKUP, @INDEX, @COLS, @ROWS, @CELL, @S, @N, @@, the database
  *   functions @DSUM ... @DSTD, @NPV, @IRR) still yield NA, without reading
  *   their ranges; a link reference (+<<file>>A1) is what it was.
- * - A string is code page 1004 text, taken as it is (not upper-cased). A
+ * - A string is text of the instance's code page, taken as it is (not
+ *   upper-cased; kalven_from_utf8 converts UTF-8 to it, also here). A
  *   string longer than 239 characters (the longest string value the engine
  *   makes), a null text, and a kind that is none of the five are ERR.
  * - Relative references are seen from cell A1, as they are compiled.
@@ -310,7 +384,7 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * NULL }; the reader fills in what the cell holds. The engine copies a
  * string's text before it calls the reader again or returns, and keeps no
  * pointer of the reader's beyond the call. The reader must not call the
- * engine itself; a C++ exception that leaves it ends the call with
+ * engine itself, but for kalven_from_utf8 and kalven_to_utf8; a C++ exception that leaves it ends the call with
  * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
  * kalven_bytecode) never calls it. */
 
@@ -325,8 +399,8 @@ typedef enum {
 typedef struct kalven_cell {
     kalven_cell_kind kind;
     double number;    /* KALVEN_CELL_NUMBER */
-    const char* text; /* KALVEN_CELL_STRING: zero-terminated code page 1004 text, valid until the reader is
-                         called again or the request returns */
+    const char* text; /* KALVEN_CELL_STRING: zero-terminated text of the instance's code page, valid until the
+                         reader is called again or the request returns */
 } kalven_cell;
 
 /* column 0 = A ... 255 = IV, row 1 ... 8192. */
