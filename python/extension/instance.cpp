@@ -6,7 +6,7 @@ namespace kalven::python {
 namespace {
 
 Engine created_engine() {
-    Engine engine;
+    Engine engine(Encoding::code_page);  // the package converts its texts itself (code_page.h)
     if (!engine) throw EngineError(engine.creation_code());
     return engine;
 }

@@ -251,3 +251,118 @@ TEST(CppWrapper, CellFunctionsThatThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts are UTF-8: formulas, results and cells' strings are converted, and
+// offsets are byte offsets in the UTF-8 text.
+TEST(CppWrapperUtf8, FormulasAndResults) {
+    kalven::Engine engine;
+    EXPECT_EQ(engine.evaluate("+\"\u00DA\"").text, "\u00DA");  // it gave "\xC3\x8A", Ê in code page 1004
+    EXPECT_EQ(engine.evaluate("+\"na\u00EFve\"").text, "NA\u00CFVE");
+    EXPECT_EQ(engine.calc("+\"\u0153uvre\"&\"\u2013\"").text, "\u0152UVRE\u2013");
+    EXPECT_EQ(engine.evaluate("+\"\u00E9\"=\"\u00C9\"").text, "1");
+    EXPECT_EQ(engine.bytecode("+\"\u00E9\""), engine.bytecode("+\"\u00C9\""));
+    kalven::Settings s = engine.settings();
+    s.code_page = 850;
+    engine.set_settings(s);
+    EXPECT_EQ(engine.evaluate("+\"na\u00EFve \u00DA\"").text, "NA\u00CFVE \u00DA");
+}
+
+TEST(CppWrapperUtf8, OffsetsAreBytesOfTheUtf8Text) {
+    kalven::Engine engine;
+    struct Case {
+        std::string_view text;
+        std::size_t offset;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"+\"\u00E9\u00E9\"+*2", 8, "operand expected"},  // "é" is two bytes
+        {"+\"\u20AC\"", 2, "\"\u20AC\" (U+20AC) is not in code page 1004"},
+        {"+\"\u00E9\"&\"\U0001F600\"", 7, "\"\U0001F600\" (U+1F600) is not in code page 1004"},
+        {"+\"\xFF\"", 2, "not valid UTF-8 (byte 0xFF)"},
+        {"+\"\xC3\"", 2, "not valid UTF-8 (byte 0xC3)"},
+        {"+\"\u00E9\" \u0085", 6, "U+0085 is not in code page 1004"},
+        {"\u00E9", 0, "not a formula"},
+    };
+    for (const Case& c : cases) {
+        for (int call = 0; call < 3; ++call) {
+            try {
+                if (call == 0) engine.evaluate(c.text);
+                if (call == 1) engine.check(c.text);
+                if (call == 2) engine.bytecode(c.text);
+                ADD_FAILURE() << "no exception for " << c.text;
+            } catch (const kalven::CompileError& e) {
+                EXPECT_EQ(e.offset(), c.offset) << c.text;
+                EXPECT_EQ(e.reason(), c.reason) << c.text;
+            }
+        }
+        EXPECT_EQ(engine.calc(c.text).code, kalven::result_not_a_formula) << c.text;
+    }
+}
+
+TEST(CppWrapperUtf8, CellStrings) {
+    kalven::Engine engine;
+    kalven::CellMap cells{{"A1", "caf\u00E9"}, {"A2", "\u20AC5"}};
+    engine.set_cells(std::cref(cells));
+    EXPECT_EQ(engine.evaluate("+A1").text, "caf\u00E9");
+    EXPECT_EQ(engine.evaluate("+A1=\"CAF\u00C9\"").text, "1");
+    try {
+        engine.evaluate("+A2");
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EncodingError& e) {
+        EXPECT_EQ(e.offset(), 0u);
+        EXPECT_STREQ(e.what(), "cell A2: \"\u20AC\" (U+20AC) is not in code page 1004");
+    }
+    EXPECT_THROW(engine.calc("@COUNT(A1..A9)"), kalven::EncodingError);
+    cells.set("A2", "5");
+    EXPECT_EQ(engine.calc("@COUNT(A1..A9)").text, "2");
+}
+
+// Encoding::code_page takes and gives the page's bytes, as before.
+TEST(CppWrapperUtf8, CodePageBytes) {
+    kalven::Engine engine(kalven::Encoding::code_page);
+    EXPECT_EQ(engine.encoding(), kalven::Encoding::code_page);
+    EXPECT_EQ(engine.evaluate("+\"\xC3\x9A\"").text, "\xC3\x8A");  // two characters of the page
+    EXPECT_EQ(engine.evaluate("+\"\xE9\"").text, "\xC9");
+    engine.set_cells([](std::uint16_t, std::uint16_t) { return kalven::Cell("\xE9"); });
+    EXPECT_EQ(engine.evaluate("+A1").text, "\xE9");
+    engine.set_encoding(kalven::Encoding::utf8);
+    EXPECT_THROW(engine.evaluate("+A1"), kalven::EncodingError);  // a lone 0xE9 is no UTF-8
+    EXPECT_EQ(engine.evaluate("+\"\u00E9\"").text, "\u00C9");
+}
+
+TEST(CppWrapperUtf8, Conversions) {
+    kalven::Engine engine;
+    EXPECT_EQ(engine.from_utf8("\u00AB\u00E9\u00BB"), "\xAB\xE9\xBB");
+    std::size_t undefined = 0;
+    EXPECT_EQ(engine.to_utf8("\xAB\xE9\xBB", &undefined), "\u00AB\u00E9\u00BB");
+    EXPECT_EQ(undefined, std::string::npos);
+    EXPECT_EQ(engine.to_utf8("a\x81", &undefined), "a\uFFFD");
+    EXPECT_EQ(undefined, 1u);
+    try {
+        engine.from_utf8("ab\u20AC");
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EncodingError& e) {
+        EXPECT_EQ(e.offset(), 2u);
+        EXPECT_EQ(e.reason(), "\"\u20AC\" (U+20AC) is not in code page 1004");
+    }
+}
+
+// Unusable settings are an EngineError that says what is usable.
+TEST(CppWrapperUtf8, UnusableSettingsSayWhy) {
+    kalven::Engine engine;
+    kalven::Settings s = engine.settings();
+    s.decimal = '1';
+    try {
+        engine.set_settings(s);
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EngineError& e) {
+        EXPECT_EQ(e.code(), kalven::result_not_a_formula);
+        EXPECT_EQ(std::string_view(e.what()).substr(0, 47), "unusable settings (decimal '1', argument separa");
+        EXPECT_NE(std::string_view(e.what()).find("other than a digit, a letter"), std::string_view::npos);
+    }
+    EXPECT_EQ(engine.settings().decimal, '.');
+}
+
+}  // namespace
