@@ -68,6 +68,28 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
     });
 }
 
+KALVEN_API uint16_t kalven_copy_settings(uint16_t handle, uint16_t from) {
+    // Read, then written: never inside two instances at once, so two copies
+    // the other way round cannot wait for each other.
+    NationalSettings national{};
+    std::uint16_t collation_table = 0;
+    const std::uint16_t read = run_on_instance(from, [&](Instance& in) -> std::uint16_t {
+        national = in.national;
+        collation_table = in.evaluation.collation_table;
+        return result_success;
+    });
+    if (read != result_success) return read;
+    return run_on_instance(handle, [&](Instance& in) -> std::uint16_t {
+        NationalSettings& n = in.national;
+        n.decimal = national.decimal;
+        n.list_separator = national.list_separator;
+        n.thousands = national.thousands;
+        n.code_page = national.code_page;
+        in.evaluation.collation_table = collation_table;
+        return result_success;
+    });
+}
+
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path) {
     return run_on_instance(handle, [path](Instance& in) -> std::uint16_t {
         if (path == nullptr) return result_not_a_formula;

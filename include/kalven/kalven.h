@@ -269,6 +269,14 @@ KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out
  * read as it always was (see kalven_read_profile). */
 KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings);
 
+/* Gives the instance exactly the settings of the instance `from`, whatever
+ * they are: also characters that a profile gave and kalven_set_settings
+ * would refuse. So a host that shares its work out among instances on
+ * several threads gives each what the first one has. Returns KALVEN_OK, or
+ * KALVEN_NO_INSTANCE when either handle names no instance (nothing is
+ * changed then). */
+KALVEN_API uint16_t kalven_copy_settings(uint16_t handle, uint16_t from);
+
 /* Reads the instance's settings from the INI file at path, exactly as the
  * system profile is read (the file named by KALVEN_PROFILE, else
  * $XDG_CONFIG_HOME/kalven/profile.ini or ~/.config/kalven/profile.ini): a

@@ -542,6 +542,14 @@ public:
         if (code == result_not_a_formula) throw EngineError(code, unusable_settings(s));
         if (code != result_ok) throw EngineError(code);
     }
+    // Gives the instance exactly the settings of `from`'s, also those a
+    // profile gave that set_settings would refuse (kalven_copy_settings);
+    // throws EngineError when either has no instance.
+    void copy_settings(const Engine& from) const {
+        if (const std::uint16_t code = kalven_copy_settings(handle(), from.handle()); code != result_ok) {
+            throw EngineError(code);
+        }
+    }
     // Reads the settings from the INI file at path; throws EngineError when
     // there is no instance.
     void read_profile(const std::string& path) const {

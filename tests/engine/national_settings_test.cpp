@@ -165,6 +165,22 @@ TEST(NationalSettings, UnusableSettingsChangeNothing) {
     }
 }
 
+// A copy takes whatever the instance has, also what a profile gave that
+// the settings call refuses.
+TEST(NationalSettings, CopySettingsTakesWhatAProfileGave) {
+    ProfileFile profile("[INTL]\nsDecimal=,\nsThousand=1\n[KALVEN]\nSortOrder=ASCII\nCodePage=850\n");
+    Engine read, copy;
+    read.reread_settings();
+    ASSERT_EQ(kalven_copy_settings(copy.handle, read.handle), KALVEN_OK);
+    expect_same_settings(settings_of(copy), {',', ',', '1', 850, KALVEN_SORT_ASCII});
+    for (const char* formula : settings_formulas) EXPECT_EQ(copy.calc(formula), read.calc(formula)) << formula;
+    ASSERT_EQ(kalven_copy_settings(copy.handle, copy.handle), KALVEN_OK);
+    expect_same_settings(settings_of(copy), settings_of(read));
+    EXPECT_EQ(kalven_copy_settings(copy.handle, 0), KALVEN_NO_INSTANCE);
+    EXPECT_EQ(kalven_copy_settings(0, read.handle), KALVEN_NO_INSTANCE);
+    expect_same_settings(settings_of(copy), settings_of(read));
+}
+
 TEST(NationalSettings, UsableCharactersOfEachPage) {
     const struct kalven_settings usable[] = {
         {'\xB7', ';', '\xA0', 1004, KALVEN_SORT_NUMBERS_LAST},  // the middle dot, the no-break space
