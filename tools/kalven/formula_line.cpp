@@ -1,25 +1,94 @@
 #include "formula_line.h"
 
+#include <vector>
+
+#include "engine_messages.h"
+
 namespace kalven_command {
+namespace {
+
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0) out += ' ';
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+// Where compiling met an internal error: the place of the token being read;
+// none when it was met while evaluating. The engine's message was kept with
+// the request already: the second is dropped.
+std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, std::string_view text,
+                                                 std::uint16_t code) {
+    std::string again;
+    const KeptMessages dropped(again);
+    kalven_diagnosis d{};
+    const std::string terminated(text);
+    if (kalven_diagnose(engine.handle(), terminated.c_str(), &d) == code) return d.offset;
+    return std::nullopt;
+}
+
+// A text of the engine's code page through the engine.
+Outcome request(const kalven::Engine& engine, std::string_view text, Action action) {
+    Outcome outcome;
+    try {
+        const KeptMessages kept(outcome.messages);
+        if (action == Action::bytecode) {
+            outcome.text = hex_bytes(engine.bytecode(text));
+        } else {
+            kalven::Value value = engine.evaluate(text);
+            outcome.kind = value.kind;
+            outcome.number = value.number;
+            outcome.text = std::move(value.text);
+        }
+    } catch (const kalven::CompileError& e) {
+        // Compiling again for the reason is the wrapper's: the text
+        // compiles the same way and, not compiling, never reaches a fatal
+        // error.
+        outcome.code = KALVEN_NOT_A_FORMULA;
+        outcome.offset = e.offset();
+        outcome.reason = e.reason();
+    } catch (const kalven::EngineError& e) {
+        outcome.code = e.code();
+        outcome.reason = e.text();
+        outcome.offset = internal_error_offset(engine, text, e.code());
+    }
+    return outcome;
+}
+
+}  // namespace
+
+Outcome Outcome::not_a_formula(std::size_t offset, std::string reason) {
+    Outcome outcome;
+    outcome.code = KALVEN_NOT_A_FORMULA;
+    outcome.offset = offset;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
-LineResult run_line(Calculator& calculator, TextEncoding& encoding, std::string_view text, Action action) {
+LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action) {
     LineResult result;
     if (is_blank(text)) {
         result.blank = true;
         return result;
     }
+    const UserText user(engine, mode);
     std::string engine_text;
-    TextEncoding::Problem problem;
-    if (!encoding.to_engine(text, engine_text, problem)) {
-        result.outcome = Calculator::not_a_formula(problem.offset, problem.reason);
+    UserText::Problem problem;
+    if (!user.to_engine(text, engine_text, problem)) {
+        result.outcome = Outcome::not_a_formula(problem.offset, problem.reason);
         return result;
     }
     // The code page has one byte per character: the engine's offsets count
     // the user's characters.
-    result.outcome = action == Action::bytecode ? calculator.bytecode(engine_text) : calculator.evaluate(engine_text);
-    if (result.outcome.ok()) result.text = encoding.to_user(result.outcome.text, result.undefined);
+    result.outcome = request(engine, engine_text, action);
+    if (result.outcome.ok()) result.text = user.to_user(result.outcome.text, result.undefined);
     return result;
 }
 
