@@ -99,6 +99,21 @@ struct Value {
     bool is_err() const { return kind == Kind::err; }
 };
 
+// What try_evaluate and try_bytecode give: the value or the bytecode, or
+// why not, as data.
+struct Outcome {
+    std::uint16_t code = result_no_instance;  // 0 on success
+    Value value;                              // try_evaluate's, on success
+    std::vector<std::uint8_t> bytecode;       // try_bytecode's, on success
+    // Code 19: where the text stopped being a formula, as CompileError's
+    // offset; nothing for any other code.
+    std::optional<std::size_t> offset;
+    std::string reason;  // on failure: CompileError's reason, or the code's text
+
+    bool ok() const { return code == result_ok; }
+    explicit operator bool() const { return ok(); }
+};
+
 // An instance's settings (see struct kalven_settings).
 using Settings = struct kalven_settings;
 
@@ -422,16 +437,13 @@ public:
     // EncodingError for a character the page lacks or a text that is not
     // UTF-8, EngineError when there is no instance.
     std::string from_utf8(std::string_view utf8) const {
-        if (text::is_ascii(utf8)) return std::string(utf8);
-        std::string out(utf8.size(), '\0');  // one byte a character at most
-        std::size_t written = 0, bad = KALVEN_NO_OFFSET;
-        const std::uint16_t code =
-            kalven_from_utf8(handle(), utf8.data(), utf8.size(), out.data(), out.size(), &written, &bad);
+        std::string out;
+        std::size_t bad = KALVEN_NO_OFFSET;
+        const std::uint16_t code = page_text(utf8, out, bad);
         if (code == result_not_a_formula && bad != KALVEN_NO_OFFSET) {
             throw EncodingError(bad, text::unwritable(utf8, bad, settings().code_page));
         }
         if (code != result_ok) throw EngineError(code);
-        out.resize(written);
         return out;
     }
 
@@ -504,6 +516,31 @@ public:
         rethrow_cell_failure();
         if (code != result_ok) throw_failure(formula, code);
         return Value{static_cast<Kind>(value.kind), value.number, user_text(value.text)};
+    }
+
+    // evaluate and bytecode without exceptions for a text that does not
+    // compile or the engine's own failures: the code, and the value, the
+    // bytecode or the offset and reason, in an Outcome. What a cell function
+    // throws still comes out.
+    Outcome try_evaluate(std::string_view formula) const {
+        Outcome o;
+        kalven_value value;
+        attempt(formula, o, [&](const char* text) { return kalven_evaluate(handle_, text, &value); });
+        rethrow_cell_failure();
+        if (o.ok()) o.value = Value{static_cast<Kind>(value.kind), value.number, user_text(value.text)};
+        return o;
+    }
+    Outcome try_bytecode(std::string_view formula) const {
+        Outcome o;
+        std::vector<std::uint8_t> bytes(KALVEN_BYTECODE_SIZE);
+        std::size_t length = 0;
+        attempt(formula, o,
+                [&](const char* text) { return kalven_bytecode(handle_, text, bytes.data(), bytes.size(), &length); });
+        if (o.ok()) {
+            bytes.resize(length);
+            o.bytecode = std::move(bytes);
+        }
+        return o;
     }
 
     // Compiles one formula text without evaluating it (kalven_diagnose);
@@ -705,6 +742,54 @@ private:
     // The code of `call` on the terminated text; 70 without an instance. A
     // text holding a NUL byte fails to compile there: the engine would read
     // it as the end of the text.
+    // A UTF-8 text in the page into `out`: the code of kalven_from_utf8, with
+    // `bad` where it stopped.
+    std::uint16_t page_text(std::string_view utf8, std::string& out, std::size_t& bad) const {
+        if (text::is_ascii(utf8)) {
+            out.assign(utf8);
+            return code_ == result_ok ? result_ok : result_no_instance;
+        }
+        out.assign(utf8.size(), '\0');  // one byte a character at most
+        std::size_t written = 0;
+        const std::uint16_t code =
+            kalven_from_utf8(handle(), utf8.data(), utf8.size(), out.data(), out.size(), &written, &bad);
+        out.resize(code == result_ok ? written : 0);
+        return code;
+    }
+
+    // `call` on the formula as the engine takes it, into the outcome's code,
+    // with the offset and reason of a failure, and no exception for either.
+    template <typename Call>
+    void attempt(std::string_view formula, Outcome& o, Call call) const {
+        const auto fail = [&](std::uint16_t code, std::optional<std::size_t> offset, std::string reason) {
+            o.code = code;
+            o.offset = offset;
+            o.reason = std::move(reason);
+        };
+        if (code_ != result_ok) return fail(result_no_instance, std::nullopt, kalven_result_text(result_no_instance));
+        if (const std::size_t nul = formula.find('\0'); nul != std::string_view::npos) {
+            return fail(result_not_a_formula, nul, "contains a NUL byte");
+        }
+        std::string converted;
+        if (converts(formula)) {
+            std::size_t bad = KALVEN_NO_OFFSET;
+            if (const std::uint16_t code = page_text(formula, converted, bad); code != result_ok) {
+                if (code != result_not_a_formula || bad == KALVEN_NO_OFFSET) {
+                    return fail(code, std::nullopt, kalven_result_text(code));
+                }
+                return fail(code, bad, text::unwritable(formula, bad, settings().code_page));
+            }
+        }
+        const std::string_view text = converts(formula) ? std::string_view(converted) : formula;
+        with_terminated(text, [&](const char* terminated) { o.code = call(terminated); });
+        if (o.code == result_not_a_formula) {
+            kalven_diagnosis diagnosis{0, ""};
+            with_terminated(text, [&](const char* terminated) { kalven_diagnose(handle_, terminated, &diagnosis); });
+            return fail(o.code, user_offset(formula, diagnosis.offset), diagnosis.reason);
+        }
+        if (o.code != result_ok) fail(o.code, std::nullopt, kalven_result_text(o.code));
+    }
+
     // A formula written in the code page: a character the page lacks is a
     // CompileError.
     std::string engine_formula(std::string_view formula) const {

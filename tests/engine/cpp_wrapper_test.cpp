@@ -366,3 +366,42 @@ TEST(CppWrapperUtf8, UnusableSettingsSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// try_evaluate and try_bytecode give as data what evaluate and bytecode
+// throw.
+TEST(CppWrapperOutcomes, WhatTheOthersThrowAsData) {
+    kalven::Engine engine;
+    kalven::testing::MessageCapture quiet;
+    const kalven::Outcome value = engine.try_evaluate("+\"\u00E9\"&\"t\u00E9\"");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value.value.text, "\u00C9T\u00C9");
+    EXPECT_TRUE(value.value.is_string());
+    EXPECT_EQ(engine.try_evaluate("@SUM(2,3)*1.5").value.number, 7.5);
+    EXPECT_EQ(engine.try_bytecode("@TODAY").bytecode, (std::vector<std::uint8_t>{0x37, 0x22, 0x03}));
+    using namespace std::string_view_literals;
+    const std::string_view failing[] = {"+\"\u00E9\u00E9\"+*2", "+\"\u20AC\"", "+1\0+2"sv, "abc"};
+    for (const std::string_view text : failing) {
+        for (const bool bytecode : {false, true}) {
+            const kalven::Outcome o = bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
+            EXPECT_EQ(o.code, kalven::result_not_a_formula) << text;
+            try {
+                bytecode ? (void)engine.bytecode(text) : (void)engine.evaluate(text);
+                ADD_FAILURE() << "no exception for " << text;
+            } catch (const kalven::CompileError& e) {
+                EXPECT_EQ(o.offset, e.offset()) << text;
+                EXPECT_EQ(o.reason, e.reason()) << text;
+            }
+        }
+    }
+    const kalven::Outcome internal = engine.try_evaluate(std::string(124, '(') + "1");
+    EXPECT_EQ(internal.code, KALVEN_ERROR_OPERATOR_STACK_FULL);
+    EXPECT_EQ(internal.reason, "operator stack full");
+    EXPECT_FALSE(internal.offset.has_value());
+    kalven::refuse_next_block_requests(1);
+    const kalven::Engine failed;
+    EXPECT_EQ(failed.try_evaluate("+1").code, kalven::result_no_instance);
+}
+
+}  // namespace

@@ -32,30 +32,26 @@ std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, s
     return std::nullopt;
 }
 
-// A text of the engine's code page through the engine.
+// A text of the engine's code page through the engine. A text that does
+// not compile is diagnosed by the wrapper: it compiles the same way again
+// and, not compiling, never reaches a fatal error.
 Outcome request(const kalven::Engine& engine, std::string_view text, Action action) {
     Outcome outcome;
-    try {
+    kalven::Outcome o;
+    {
         const KeptMessages kept(outcome.messages);
-        if (action == Action::bytecode) {
-            outcome.text = hex_bytes(engine.bytecode(text));
-        } else {
-            kalven::Value value = engine.evaluate(text);
-            outcome.kind = value.kind;
-            outcome.number = value.number;
-            outcome.text = std::move(value.text);
-        }
-    } catch (const kalven::CompileError& e) {
-        // Compiling again for the reason is the wrapper's: the text
-        // compiles the same way and, not compiling, never reaches a fatal
-        // error.
-        outcome.code = KALVEN_NOT_A_FORMULA;
-        outcome.offset = e.offset();
-        outcome.reason = e.reason();
-    } catch (const kalven::EngineError& e) {
-        outcome.code = e.code();
-        outcome.reason = e.text();
-        outcome.offset = internal_error_offset(engine, text, e.code());
+        o = action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
+    }
+    outcome.code = o.code;
+    outcome.reason = std::move(o.reason);
+    if (o.ok()) {
+        outcome.kind = o.value.kind;
+        outcome.number = o.value.number;
+        outcome.text = action == Action::bytecode ? hex_bytes(o.bytecode) : std::move(o.value.text);
+    } else if (o.code == KALVEN_NOT_A_FORMULA) {
+        outcome.offset = o.offset;
+    } else {
+        outcome.offset = internal_error_offset(engine, text, o.code);
     }
     return outcome;
 }
