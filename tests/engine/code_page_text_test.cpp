@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,13 @@ public:
         std::size_t left = size, space = room;
         if (iconv(cd_, &from, &left, &to, &space) == static_cast<std::size_t>(-1) || left != 0) return -1;
         return static_cast<int>(room - space);
+    }
+
+    // Converts as far as iconv goes: true when it took the whole input,
+    // else `in` is where it stopped.
+    bool convert_until_stop(char*& in, std::size_t& in_left, char*& out, std::size_t& out_left) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return iconv(cd_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
     }
 
 private:
@@ -177,6 +185,58 @@ TEST(CodePageText, StopsAtTheFirstCharacterItCannotWrite) {
         EXPECT_EQ(converted.stop, c.stop) << c.page << " " << c.utf8;
         EXPECT_EQ(out.substr(0, converted.length), c.before) << c.page << " " << c.utf8;
         EXPECT_EQ(out[converted.length], '*');
+    }
+}
+
+// Random texts, mostly UTF-8 of characters of the page, with other
+// characters and stray bytes among them: the conversion stops where iconv
+// stops, and what comes before is what iconv writes.
+TEST(CodePageText, RandomTextsConvertAsIconvConvertsThem) {
+    std::mt19937 random(20261229);
+    for (const PageName& page : pages) {
+        Converter encode(page.iconv_name, "UTF-8");
+        ASSERT_TRUE(encode.ok());
+        for (int round = 0; round < 20000; ++round) {
+            std::string utf8;
+            const int length = static_cast<int>(random() % 12);
+            for (int i = 0; i < length; ++i) {
+                const unsigned pick = random() % 16;
+                if (pick < 10) {
+                    // a character of the page
+                    const char byte = static_cast<char>(random() % 256);
+                    char buffer[3];
+                    const Conversion written = page_to_utf8(page.number, std::string_view(&byte, 1), buffer, 3);
+                    utf8.append(buffer, written.length);
+                } else if (pick < 13) {
+                    utf8 += static_cast<char>(random() % 256);  // any byte
+                } else {
+                    // a character of the Basic Multilingual Plane, in UTF-8
+                    const char32_t c = 0x80 + random() % 0xFF80;
+                    if (c >= 0xD800 && c <= 0xDFFF) continue;
+                    if (c < 0x800) {
+                        utf8 += static_cast<char>(0xC0 | (c >> 6));
+                    } else {
+                        utf8 += static_cast<char>(0xE0 | (c >> 12));
+                        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                    }
+                    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+            std::string ours(utf8.size(), '\0');
+            const Conversion c = utf8_to_page(page.number, utf8, ours.data(), ours.size());
+            ours.resize(c.length);
+            // iconv up to where it stops.
+            std::string theirs(utf8.size() + 1, '\0');
+            char* in = utf8.data();
+            std::size_t in_left = utf8.size();
+            char* out = theirs.data();
+            std::size_t out_left = theirs.size();
+            const bool whole = encode.convert_until_stop(in, in_left, out, out_left);
+            theirs.resize(theirs.size() - out_left);
+            const std::size_t stop = whole ? no_offset : static_cast<std::size_t>(in - utf8.data());
+            ASSERT_EQ(c.stop, stop) << page.number << " " << ::testing::PrintToString(utf8);
+            ASSERT_EQ(ours, theirs) << page.number << " " << ::testing::PrintToString(utf8);
+        }
     }
 }
 

@@ -89,10 +89,20 @@ TEST(CppWrapper, CompileErrorsCarryOffsetAndReason) {
         const char* reason;
     };
     using namespace std::string_view_literals;
-    const Case cases[] = {{"+1+*2", 3, "operand expected"},
-                          {"abc", 0, "not a formula"},
-                          {"+1\0+2"sv, 2, "contains a NUL byte"},
-                          {"\0"sv, 0, "contains a NUL byte"}};
+    const Case cases[] = {
+        {"+1+*2", 3, "operand expected"},
+        {"abc", 0, "not a formula"},
+        {"+1\0+2"sv, 2, "contains a NUL byte"},
+        {"\0"sv, 0, "contains a NUL byte"},
+        // Texts are UTF-8, and offsets bytes of the UTF-8 text.
+        {"+\"\u00E9\u00E9\"+*2", 8, "operand expected"},  // "é" is two bytes
+        {"+\"\u20AC\"", 2, "\"\u20AC\" (U+20AC) is not in code page 1004"},
+        {"+\"\u00E9\"&\"\U0001F600\"", 7, "\"\U0001F600\" (U+1F600) is not in code page 1004"},
+        {"+\"\xFF\"", 2, "not valid UTF-8 (byte 0xFF)"},
+        {"+\"\xC3\"", 2, "not valid UTF-8 (byte 0xC3)"},
+        {"+\"\u00E9\" \u0085", 6, "U+0085 is not in code page 1004"},
+        {"\u00E9", 0, "not a formula"},
+    };
     for (const Case& c : cases) {
         for (int call = 0; call < 3; ++call) {
             try {
@@ -105,6 +115,7 @@ TEST(CppWrapper, CompileErrorsCarryOffsetAndReason) {
                 EXPECT_EQ(e.reason(), c.reason) << c.text;
             }
         }
+        EXPECT_EQ(engine.calc(c.text).code, kalven::result_not_a_formula) << c.text;
     }
     EXPECT_NO_THROW(engine.check("@SUM(A1..B2)"));
     // calc reports through its result code what the others throw.
@@ -267,38 +278,6 @@ TEST(CppWrapperUtf8, FormulasAndResults) {
     s.code_page = 850;
     engine.set_settings(s);
     EXPECT_EQ(engine.evaluate("+\"na\u00EFve \u00DA\"").text, "NA\u00CFVE \u00DA");
-}
-
-TEST(CppWrapperUtf8, OffsetsAreBytesOfTheUtf8Text) {
-    kalven::Engine engine;
-    struct Case {
-        std::string_view text;
-        std::size_t offset;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"+\"\u00E9\u00E9\"+*2", 8, "operand expected"},  // "é" is two bytes
-        {"+\"\u20AC\"", 2, "\"\u20AC\" (U+20AC) is not in code page 1004"},
-        {"+\"\u00E9\"&\"\U0001F600\"", 7, "\"\U0001F600\" (U+1F600) is not in code page 1004"},
-        {"+\"\xFF\"", 2, "not valid UTF-8 (byte 0xFF)"},
-        {"+\"\xC3\"", 2, "not valid UTF-8 (byte 0xC3)"},
-        {"+\"\u00E9\" \u0085", 6, "U+0085 is not in code page 1004"},
-        {"\u00E9", 0, "not a formula"},
-    };
-    for (const Case& c : cases) {
-        for (int call = 0; call < 3; ++call) {
-            try {
-                if (call == 0) engine.evaluate(c.text);
-                if (call == 1) engine.check(c.text);
-                if (call == 2) engine.bytecode(c.text);
-                ADD_FAILURE() << "no exception for " << c.text;
-            } catch (const kalven::CompileError& e) {
-                EXPECT_EQ(e.offset(), c.offset) << c.text;
-                EXPECT_EQ(e.reason(), c.reason) << c.text;
-            }
-        }
-        EXPECT_EQ(engine.calc(c.text).code, kalven::result_not_a_formula) << c.text;
-    }
 }
 
 TEST(CppWrapperUtf8, CellStrings) {
