@@ -1,7 +1,9 @@
 // Arbitrary text of up to 300 bytes through CE16CALCNOW, with or without the
 // cells of a sheet: every input ends in 0, 19 or an internal error number,
 // nothing is written past the result buffer or the text, and the instance
-// answers the next request correctly.
+// answers the next request correctly. The same text through the conversion
+// from UTF-8, into a buffer of a size the first byte chooses: nothing is
+// written past it, and a text that converts comes back as it was.
 #include <cstddef>
 #include <cstring>
 
@@ -10,6 +12,31 @@
 namespace {
 constexpr std::size_t guard = 64;
 constexpr unsigned char canary = 0xA5;
+}  // namespace
+
+namespace {
+
+void check_conversion(std::uint16_t handle, const char* utf8, std::size_t length, std::size_t size) {
+    char page[301 + guard], back[3 * 301 + guard];
+    std::memset(page, canary, sizeof page);
+    std::size_t written = 0, bad = 0;
+    const std::uint16_t code = kalven_from_utf8(handle, utf8, length, page, size, &written, &bad);
+    for (std::size_t i = size; i < sizeof page; ++i) {
+        if (static_cast<unsigned char>(page[i]) != canary) __builtin_trap();
+    }
+    if (code == KALVEN_NOT_A_FORMULA) {
+        if (bad >= length) __builtin_trap();
+        return;
+    }
+    if (code == KALVEN_BUFFER_TOO_SMALL ? written <= size : code != KALVEN_OK || written > size) __builtin_trap();
+    if (code != KALVEN_OK) return;
+    std::size_t back_length = 0, undefined = 0;
+    if (kalven_to_utf8(handle, page, written, back, sizeof back - guard, &back_length, &undefined) != KALVEN_OK ||
+        undefined != KALVEN_NO_OFFSET || back_length != length || std::memcmp(back, utf8, length) != 0) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned char result[KALVEN_RESULT_SIZE + guard];
     std::memset(result, canary, sizeof result);
 
+    check_conversion(handle, reinterpret_cast<const char*>(data + 1), length,
+                     data[0] % 2 != 0 || length == 0 ? length : data[0] % length);
     const std::uint16_t code = CE16CALCNOW(handle, reinterpret_cast<char*>(text), reinterpret_cast<char*>(result));
     if (code != 0 && code != 19 && !fuzz::is_internal_error(code)) __builtin_trap();
     for (std::size_t i = 0; i < guard; ++i) {
