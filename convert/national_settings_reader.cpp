@@ -32,6 +32,22 @@ void report_value(const platform::Profile& profile, const char* application, con
     profile.report(application, key, problem.c_str());
 }
 
+// A profile value as UTF-8, for a report: as it is when it is UTF-8, else
+// read as the page's own text, as its first character is.
+std::string shown_value(std::string_view value, std::uint16_t page) {
+    for (std::size_t at = 0; at < value.size();) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_sequence(value.substr(at), code_point);
+        if (length == 0) {
+            std::string utf8(3 * value.size(), '\0');
+            utf8.resize(page_to_utf8(page, value, utf8.data(), utf8.size()).length);
+            return utf8;
+        }
+        at += length;
+    }
+    return std::string(value);
+}
+
 // The first character of a profile value in the page: a UTF-8 character
 // written in the page, any other byte (a text of the page itself) as it is;
 // -1 for a UTF-8 character the page lacks.
@@ -57,7 +73,7 @@ char read_setting(Instance& in, const platform::Profile& profile, const char* ke
         return default_text[0];
     }
     if (!is_usable_national_character(static_cast<char>(c), page)) {
-        report_value(profile, application, key, value.c_str(), usable_national_characters,
+        report_value(profile, application, key, shown_value(value, page).c_str(), usable_national_characters,
                      '"' + utf8_of(static_cast<char>(c), page) + '"');
     }
     return static_cast<char>(c);

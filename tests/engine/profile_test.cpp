@@ -225,6 +225,10 @@ TEST(Profile, UnusableValuesAreReported) {
          "kalven: FILE:2: sThousand \"\u201C\" is not a printable character other than a digit, a letter, an operator, "
          "a quotation mark, @, $, (, ) or a space; \"\u201C\" is used\n",
          "+5/2", "2.5"},
+        {"[INTL]\nsDecimal=\xE9\nsList=;\n",  // é in a file of the page's own bytes
+         "kalven: FILE:2: sDecimal \"\u00E9\" is not a printable character other than a digit, a letter, an operator, "
+         "a quotation mark, @, $, (, ) or a space; \"\u00E9\" is used\n",
+         "+1", "1"},
         {"[INTL]\nsList=\u20AC\n",
          "kalven: FILE:2: sList \"\u20AC\" is not a character of code page 1004; \",\" is used\n", "@SUM(1,2)", "3"},
     };
