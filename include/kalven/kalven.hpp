@@ -527,7 +527,11 @@ public:
         kalven_value value;
         attempt(formula, o, [&](const char* text) { return kalven_evaluate(handle_, text, &value); });
         rethrow_cell_failure();
-        if (o.ok()) o.value = Value{static_cast<Kind>(value.kind), value.number, user_text(value.text)};
+        if (o.ok()) {
+            o.value.kind = static_cast<Kind>(value.kind);
+            o.value.number = value.number;
+            o.value.text = user_text(value.text);
+        }
         return o;
     }
     Outcome try_bytecode(std::string_view formula) const {

@@ -35,13 +35,11 @@ std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, s
 // A text of the engine's code page through the engine. A text that does
 // not compile is diagnosed by the wrapper: it compiles the same way again
 // and, not compiling, never reaches a fatal error.
-Outcome request(const kalven::Engine& engine, std::string_view text, Action action) {
-    Outcome outcome;
-    kalven::Outcome o;
-    {
+void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome) {
+    kalven::Outcome o = [&] {
         const KeptMessages kept(outcome.messages);
-        o = action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
-    }
+        return action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
+    }();
     outcome.code = o.code;
     outcome.reason = std::move(o.reason);
     if (o.ok()) {
@@ -53,7 +51,6 @@ Outcome request(const kalven::Engine& engine, std::string_view text, Action acti
     } else {
         outcome.offset = internal_error_offset(engine, text, o.code);
     }
-    return outcome;
 }
 
 }  // namespace
@@ -75,15 +72,19 @@ LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_vie
         return result;
     }
     const UserText user(engine, mode);
-    std::string engine_text;
-    UserText::Problem problem;
-    if (!user.to_engine(text, engine_text, problem)) {
-        result.outcome = Outcome::not_a_formula(problem.offset, problem.reason);
-        return result;
+    std::string converted;
+    std::string_view engine_text = text;  // ASCII, or native: the same bytes
+    if (user.converts() && !kalven::text::is_ascii(text)) {
+        UserText::Problem problem;
+        if (!user.to_engine(text, converted, problem)) {
+            result.outcome = Outcome::not_a_formula(problem.offset, problem.reason);
+            return result;
+        }
+        engine_text = converted;
     }
     // The code page has one byte per character: the engine's offsets count
     // the user's characters.
-    result.outcome = request(engine, engine_text, action);
+    request(engine, engine_text, action, result.outcome);
     if (result.outcome.ok()) result.text = user.to_user(result.outcome.text, result.undefined);
     return result;
 }
