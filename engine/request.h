@@ -76,6 +76,19 @@ std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
     return result;
 }
 
+// run_on_instance for a call that only reads the instance's settings (the
+// conversions of text to and from its code page): the thread inside the
+// instance may make it at any time, from its cell reader too, since it
+// changes nothing an evaluation uses.
+template <typename Work>
+std::uint16_t run_reading_instance(std::uint16_t handle, Work work) {
+    const auto* in = static_cast<const Instance*>(enter_block(handle, BlockUse::instance));
+    if (in == nullptr) return result_no_instance;
+    const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
+    leave_block(handle);
+    return result;
+}
+
 // The engine's own copy of a caller's formula text, for the entry points
 // that never write the caller's: the "+", up to one character more than the
 // work buffer takes (so that a text too long is still seen to be), and the
