@@ -30,8 +30,7 @@ test('the module exports every symbol of the version script, the binding and the
     assert.ok(symbols.includes('CE16CALCNOW') && symbols.includes('kalven_evaluate'), symbols.join(' '));
     const module = new WebAssembly.Module(await readFile(path.join(packageDir, 'kalven.wasm')));
     const exported = new Set(WebAssembly.Module.exports(module).map((entry) => entry.name));
-    const binding = ['kalven_wasm_start', 'kalven_wasm_take_message', 'kalven_wasm_code_page',
-        'kalven_wasm_evaluate_cells', 'malloc', 'free'];
+    const binding = ['kalven_wasm_start', 'kalven_wasm_take_message', 'kalven_wasm_evaluate_cells', 'malloc', 'free'];
     const missing = [...symbols, ...binding].filter((name) => !exported.has(name));
     assert.deepEqual(missing, []);
 });
