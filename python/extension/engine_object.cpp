@@ -48,6 +48,43 @@ std::uint16_t sort_order_option(const py::object& value) {
                           py::repr(value).cast<std::string>());
 }
 
+// The function modes by their names.
+struct FunctionModeName {
+    FunctionMode mode;
+    const char* name;
+};
+constexpr FunctionModeName function_mode_names[] = {
+    {FunctionMode::faithful, "faithful"},
+    {FunctionMode::complete, "complete"},
+};
+
+FunctionMode function_mode_option(const py::object& value) {
+    if (!PyUnicode_Check(value.ptr())) throw py::type_error("functions is a str: \"faithful\" or \"complete\"");
+    const std::string name = value.cast<std::string>();
+    for (const FunctionModeName& f : function_mode_names) {
+        if (name == f.name) return f.mode;
+    }
+    throw py::value_error("functions is \"faithful\" or \"complete\", not " + py::repr(value).cast<std::string>());
+}
+
+const char* function_mode_name(FunctionMode mode) {
+    for (const FunctionModeName& f : function_mode_names) {
+        if (f.mode == mode) return f.name;
+    }
+    return "faithful";
+}
+
+// The settings of an instance that no profile has touched (kalven.h gives
+// each default).
+constexpr Settings built_in_settings{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST};
+
+// Whether the profile argument asks for the settings the library read at
+// load: the str "user" (a file of that name is written Path("user") or
+// "./user").
+bool is_user_profile(const py::object& profile) {
+    return PyUnicode_Check(profile.ptr()) && PyUnicode_CompareWithASCIIString(profile.ptr(), "user") == 0;
+}
+
 const char* sort_order_name(std::uint16_t order) {
     for (const SortOrderName& s : sort_order_names) {
         if (s.order == order) return s.name;
@@ -109,7 +146,7 @@ Outcome evaluate_with_cells(const Instance& instance, std::string_view formula, 
     {
         py::gil_scoped_release released;
         const Instance::Turn turn(instance);
-        CellReading reading(instance.engine(), cells);
+        CellReading reading(instance.engine(), cells, &instance);
         o = evaluate(instance.engine(), formula);
         failure = reading.take_failure();
     }
@@ -138,11 +175,14 @@ EngineObject::EngineObject(const EngineOptions& options) {
         py::gil_scoped_release released;
         instance_ = std::make_shared<Instance>();
     }
-    if (!options.profile.is_none()) {
+    if (options.profile.is_none()) {
+        instance_->set_settings(built_in_settings);
+    } else if (!is_user_profile(options.profile)) {
         const std::string path = profile_path(options.profile);
         py::gil_scoped_release released;
         instance_->read_profile(path);
     }
+    if (!options.functions.is_none()) instance_->set_function_mode(function_mode_option(options.functions));
     Settings s = instance_->settings();
     if (!options.code_page.is_none()) s.code_page = code_page_option(options.code_page);
     if (!options.sort_order.is_none()) s.sort_order = sort_order_option(options.sort_order);
@@ -157,7 +197,7 @@ EngineObject::EngineObject(const EngineOptions& options) {
 
 std::shared_ptr<Instance> EngineObject::instance() const {
     if (!instance_) raise_engine_error(KALVEN_NO_INSTANCE);
-    if (instance_->held_by_this_thread()) {
+    if (instance_->held_by_this_thread() || CellReading::refuses_engine(instance_.get())) {
         PyErr_SetString(PyExc_RuntimeError, "a cells callable cannot call the engine that is reading its cells");
         throw py::error_already_set();
     }
@@ -183,7 +223,15 @@ void EngineObject::close() {
 
 py::dict EngineObject::settings() const {
     const std::shared_ptr<Instance> i = instance();
-    const Settings s = i->settings();
+    Settings s{};
+    FunctionMode mode = FunctionMode::faithful;
+    {
+        // Without the GIL: the instance may be delivering a message on
+        // another thread, whose record waits for it.
+        py::gil_scoped_release released;
+        s = i->settings();
+        mode = i->function_mode();
+    }
     auto character = [&](char c) { return steal(decode_text(std::string_view(&c, 1), s.code_page)); };
     py::dict d;
     d["decimal"] = character(s.decimal);
@@ -191,6 +239,7 @@ py::dict EngineObject::settings() const {
     d["thousands"] = character(s.thousands);
     d["code_page"] = py::int_(s.code_page);
     d["sort_order"] = py::str(sort_order_name(s.sort_order));
+    d["functions"] = py::str(function_mode_name(mode));
     return d;
 }
 
@@ -242,9 +291,9 @@ void EngineObject::check(py::handle formula) const {
     if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
 }
 
-py::list EngineObject::calc_many(py::handle formulas, int threads, py::handle cells) const {
+py::object EngineObject::calc_many(py::handle formulas, int threads, py::handle cells, bool as_frame) const {
     const std::shared_ptr<Instance> i = instance();
-    return run_batch(i, formulas, threads, call_cells(cells, *i));
+    return run_batch(i, formulas, threads, call_cells(cells, *i), as_frame);
 }
 
 EngineOptions options_from_settings(const py::dict& settings) {
@@ -264,6 +313,8 @@ EngineOptions options_from_settings(const py::dict& settings) {
             o.code_page = v;
         } else if (name == "sort_order") {
             o.sort_order = v;
+        } else if (name == "functions") {
+            o.functions = v;
         } else if (name == "cells") {
             o.cells = v;
         } else {

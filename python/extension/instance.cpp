@@ -15,7 +15,10 @@ Engine created_engine() {
 
 Instance::Instance() : engine_(created_engine()) { code_page_ = settings().code_page; }
 
-Instance::Instance(const Settings& settings) : engine_(created_engine()) { set_settings(settings); }
+Instance::Instance(const Settings& settings, FunctionMode mode) : engine_(created_engine()) {
+    set_settings(settings);
+    set_function_mode(mode);
+}
 
 Instance::~Instance() { Engine released = std::move(engine_); }
 

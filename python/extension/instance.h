@@ -18,8 +18,8 @@ class Instance {
 public:
     // Throws EngineError when no instance can be created.
     Instance();
-    // Creates an instance with these settings.
-    explicit Instance(const Settings& settings);
+    // Creates an instance with these settings and function mode.
+    Instance(const Settings& settings, FunctionMode mode);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -31,6 +31,8 @@ public:
     // Throws EngineError (code 19) for unusable settings.
     void set_settings(const Settings& settings);
     void read_profile(const std::string& path);
+    FunctionMode function_mode() const { return engine_.function_mode(); }
+    void set_function_mode(FunctionMode mode) { engine_.set_function_mode(mode); }
 
     // One evaluating call's hold on the instance, for the whole of the call:
     // the cell reader a call installs must be the one its formula reads, so

@@ -33,6 +33,18 @@ ERR = Special("ERR")
 """ERR, the error value (1/0, @SQRT(-1))."""
 
 
+QUOTED_CHARACTERS = 80
+"""How much of a formula a message quotes."""
+
+
+def _quoted(formula: Union[str, bytes]) -> str:
+    """The formula as a message quotes it: the repr of its first 80
+    characters, and "..." after them when there are more."""
+    if len(formula) <= QUOTED_CHARACTERS:
+        return repr(formula)
+    return repr(formula[:QUOTED_CHARACTERS]) + "..."
+
+
 class CompileError(ValueError):
     """The text does not compile.
 
@@ -40,15 +52,16 @@ class CompileError(ValueError):
     character where it stopped being a formula, or its length when it ended
     too early; ``reason`` says why ("operand expected", "unknown function",
     "contains a NUL byte", "U+20AC EURO SIGN cannot be written in code page
-    1004", ...); ``formula`` is the text as given. Two compile errors are
-    equal when these three are.
+    1004", ...); ``formula`` is the text as given. The message quotes at most
+    the first 80 characters of the text. Two compile errors are equal when
+    these three are.
     """
 
     __module__ = "kalven"
 
     def __init__(self, formula: Union[str, bytes], offset: int,
                  reason: str) -> None:
-        super().__init__(f"{reason} at offset {offset} of {formula!r}")
+        super().__init__(f"{reason} at offset {offset} of {_quoted(formula)}")
         self.formula = formula
         self.offset = offset
         self.reason = reason

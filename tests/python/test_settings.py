@@ -15,7 +15,8 @@ def test_national_settings_by_keyword():
     assert e.calc("@SUM(1,5;2)") == 3.5
     assert e.settings == {"decimal": ",", "list_separator": ";",
                           "thousands": ".", "code_page": 1004,
-                          "sort_order": "NumbersLast"}
+                          "sort_order": "NumbersLast",
+                          "functions": "faithful"}
 
 
 def test_a_profile_and_keywords_over_it(tmp_path):

@@ -106,13 +106,20 @@ def test_compile_errors_have_offset_reason_and_formula(engine, formula,
         assert error.formula is formula
 
 
-def test_engine_errors_have_code_and_text(engine, capfd):
+def test_engine_errors_have_code_and_text(engine, capfd, caplog):
     with pytest.raises(kalven.EngineError) as caught:
         engine.calc("@SUM(" + ",".join(["1"] * 62) + ")")
     assert isinstance(caught.value, RuntimeError)
     assert (caught.value.code, caught.value.text) == (
         15, "evaluation stack full")
-    assert "internal error code is 15" in capfd.readouterr().err
+    # The engine's message is a record of the logger kalven, not a line on
+    # standard error.
+    assert capfd.readouterr().err == ""
+    [record] = [r for r in caplog.records if r.name == "kalven"]
+    assert record.levelname == "ERROR"
+    assert "internal error code is 15" in record.getMessage()
+    assert (record.kalven_caption, record.kalven_alarm,
+            record.kalven_style) == ("Vireo Spreadsheet Cell Engine", 1, 0x40)
     assert engine.calc("+1+1") == 2.0  # the instance stays usable
 
 
