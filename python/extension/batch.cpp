@@ -167,11 +167,54 @@ void take_chunks(Block& block, Shared& shared, Run run) {
     }
 }
 
-// The worker threads of one call, each with an instance of its own, and
-// the calling thread on the engine's instance: they run a block at a time.
+// Runs the block's formulas on the engine's own instance, which other calls
+// may use meanwhile and is taken in turn: first the formulas that must run
+// on it, in order, then chunks of the others.
+void run_on_engine_instance(const Instance& instance, Block& block, Shared& shared) {
+    if (!block.ordered.empty()) {
+        const Instance::Turn turn(instance);
+        CellReading reading(instance.engine(), shared.cells, shared.owner, &shared.stop);
+        for (const std::size_t i : block.ordered) {
+            if (shared.stopped()) break;
+            run_one(instance, reading, block, i);
+        }
+    }
+    take_chunks(block, shared, [&](std::size_t begin, std::size_t end) {
+        const Instance::Turn turn(instance);
+        CellReading reading(instance.engine(), shared.cells, shared.owner, &shared.stop);
+        for (std::size_t i = begin; i < end && !shared.stopped(); ++i) {
+            if (block.plan[i] == Plan::any_instance) run_one(instance, reading, block, i);
+        }
+    });
+}
+
+// The worker threads of one call: the first runs on the engine's own
+// instance, each other on an instance of its own. They run one block at a
+// time, while the calling thread converts the next and reads the last.
 class Crew {
 public:
-    Crew(const std::shared_ptr<Instance>& instance, Shared& shared) : instance_(instance), shared_(shared) {}
+    // Starts up to `count` workers; those that cannot have an instance or a
+    // thread are left out, the others take their share. Without the GIL.
+    Crew(const std::shared_ptr<Instance>& instance, Shared& shared, std::size_t count)
+        : instance_(instance), shared_(shared) {
+        const Settings settings = instance_->settings();
+        const FunctionMode mode = instance_->function_mode();
+        for (std::size_t t = 0; t < count; ++t) {
+            std::unique_ptr<Instance> own;
+            if (t > 0) {
+                try {
+                    own = std::make_unique<Instance>(settings, mode);
+                } catch (const EngineError&) {
+                    break;  // no instance can be had
+                }
+            }
+            try {
+                threads_.emplace_back([this, own = std::move(own)] { work(own.get()); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
     // Waits for the workers, giving the GIL up meanwhile when it is held
@@ -192,29 +235,8 @@ public:
 
     std::size_t workers() const { return threads_.size(); }
 
-    // Starts up to `count` workers; those that cannot have an instance or a
-    // thread are left out, the others take their share. Without the GIL.
-    void start(std::size_t count) {
-        const Settings settings = instance_->settings();
-        const FunctionMode mode = instance_->function_mode();
-        for (std::size_t t = 0; t < count; ++t) {
-            std::unique_ptr<Instance> own;
-            try {
-                own = std::make_unique<Instance>(settings, mode);
-            } catch (const EngineError&) {
-                break;  // no instance can be had
-            }
-            try {
-                threads_.emplace_back([this, own = std::move(own)] { work(*own); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-
-    // Runs the block on every thread and returns once it is done. Without
-    // the GIL.
-    void run(Block& block) {
+    // Hands the block to the workers.
+    void begin(Block& block) {
         {
             const std::lock_guard<std::mutex> lock(lock_);
             block_ = &block;
@@ -222,48 +244,26 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        try {
-            run_on_engine_instance(block);
-        } catch (...) {
-            shared_.fail();
-        }
+    }
+    // Returns once the block is done. Without the GIL.
+    void wait() {
         std::unique_lock<std::mutex> lock(lock_);
         done_.wait(lock, [this] { return busy_ == 0; });
     }
 
 private:
-    // The engine's instance, which other calls may use meanwhile, is taken
-    // in turn: for the formulas that must run on it, in order, then for
-    // each chunk.
-    void run_on_engine_instance(Block& block) {
-        const Instance& instance = *instance_;
-        if (!block.ordered.empty()) {
-            const Instance::Turn turn(instance);
-            CellReading reading(instance.engine(), shared_.cells, shared_.owner, &shared_.stop);
-            for (const std::size_t i : block.ordered) {
-                if (shared_.stopped()) break;
-                run_one(instance, reading, block, i);
-            }
-        }
-        take_chunks(block, shared_, [&](std::size_t begin, std::size_t end) {
-            const Instance::Turn turn(instance);
-            CellReading reading(instance.engine(), shared_.cells, shared_.owner, &shared_.stop);
-            for (std::size_t i = begin; i < end && !shared_.stopped(); ++i) {
-                if (block.plan[i] == Plan::any_instance) run_one(instance, reading, block, i);
-            }
-        });
-    }
-
-    // A worker's life: its reading made once, then a block at a time.
-    void work(const Instance& instance) noexcept {
+    // A worker's life, on its own instance (`own`) or the engine's (null):
+    // its reading made once, then a block at a time.
+    void work(const Instance* own) noexcept {
         std::optional<PythonThread> python;
         std::optional<CellReading> reading;
         try {
             if (shared_.cells.callable() != nullptr) python.emplace();
-            reading.emplace(instance.engine(), shared_.cells, shared_.owner, &shared_.stop);
+            if (own != nullptr) reading.emplace(own->engine(), shared_.cells, shared_.owner, &shared_.stop);
         } catch (...) {
             shared_.fail();
         }
+        const bool usable = own == nullptr || reading.has_value();
         std::uint64_t seen = 0;
         for (;;) {
             Block* block = nullptr;
@@ -274,13 +274,17 @@ private:
                 seen = generation_;
                 block = block_;
             }
-            if (reading) {
+            if (usable) {
                 try {
-                    take_chunks(*block, shared_, [&](std::size_t begin, std::size_t end) {
-                        for (std::size_t i = begin; i < end && !shared_.stopped(); ++i) {
-                            if (block->plan[i] == Plan::any_instance) run_one(instance, *reading, *block, i);
-                        }
-                    });
+                    if (own == nullptr) {
+                        run_on_engine_instance(*instance_, *block, shared_);
+                    } else {
+                        take_chunks(*block, shared_, [&](std::size_t begin, std::size_t end) {
+                            for (std::size_t i = begin; i < end && !shared_.stopped(); ++i) {
+                                if (block->plan[i] == Plan::any_instance) run_one(*own, *reading, *block, i);
+                            }
+                        });
+                    }
                 } catch (...) {
                     shared_.fail();
                 }
@@ -438,13 +442,12 @@ py::object run_batch(const std::shared_ptr<Instance>& instance, py::handle formu
     const std::size_t wanted = static_cast<std::size_t>(threads);
     const std::uint16_t page = instance->code_page();
     Shared shared(cells, instance.get());
-    std::optional<Crew> crew;
     Results results(as_frame);
-    Block block;
-    std::size_t size = first_block;
-    for (bool more = true; more;) {
+    bool more = true;
+    // Fills the block with the next `size` formulas, with the GIL.
+    const auto fill = [&](Block& block, std::size_t size) {
         block.clear();
-        while (block.size() < size) {
+        while (more && block.size() < size) {
             PyObject* item = PyIter_Next(items.ptr());
             if (item == nullptr) {
                 if (PyErr_Occurred()) throw py::error_already_set();
@@ -455,29 +458,63 @@ py::object run_batch(const std::shared_ptr<Instance>& instance, py::handle formu
             if (!is_formula(item)) raise_not_a_formula(item);
             block.add(std::move(owned), page);
         }
-        if (!crew) {
-            // The workers come with the first block that has work for them.
-            const std::size_t chunks =
-                block.size() / std::clamp<std::size_t>(block.size() / (wanted * 8), 1, largest_chunk);
-            crew.emplace(instance, shared);
-            if (wanted > 1 && chunks > 1) {
-                py::gil_scoped_release released;
-                crew->start(std::min(wanted, chunks) - 1);
-            }
-        }
-        block.finish(crew->workers() + 1);
-        const Clock::time_point began = Clock::now();
-        {
-            py::gil_scoped_release released;
-            crew->run(block);
-        }
-        size = next_block_size(size, Clock::now() - began);
+    };
+    // Reads a block that has run, with the GIL; a signal is handled here.
+    const auto read = [&](Block& block) {
         if (shared.failure) std::rethrow_exception(shared.failure);
         if (shared.stop.raised != nullptr) raise_failure(std::exchange(shared.stop.raised, nullptr));
         results.add(block, page);
+        block.clear();
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    };
+
+    Block blocks[2];
+    std::size_t size = first_block;
+    fill(blocks[0], size);
+    // The workers, when the first block has work for them; else this thread
+    // runs every block on the engine's instance.
+    const std::size_t chunks =
+        blocks[0].size() / std::clamp<std::size_t>(blocks[0].size() / (wanted * 8), 1, largest_chunk);
+    std::optional<Crew> crew;
+    if (wanted > 1 && chunks > 1) {
+        py::gil_scoped_release released;
+        crew.emplace(instance, shared, std::min(wanted, chunks));
     }
-    block.clear();
+    const std::size_t running = crew && crew->workers() > 0 ? crew->workers() : 1;
+    for (std::size_t k = 0; blocks[k].size() > 0; k ^= 1) {
+        Block& block = blocks[k];
+        block.finish(running);
+        const Clock::time_point began = Clock::now();
+        if (running > 1) {
+            // The next block is converted while this one runs.
+            crew->begin(block);
+            try {
+                fill(blocks[k ^ 1], size);
+            } catch (...) {
+                py::gil_scoped_release released;
+                crew->wait();
+                throw;
+            }
+            {
+                py::gil_scoped_release released;
+                crew->wait();
+            }
+            size = next_block_size(size, Clock::now() - began);
+            read(block);
+        } else {
+            {
+                py::gil_scoped_release released;
+                try {
+                    run_on_engine_instance(*instance, block, shared);
+                } catch (...) {
+                    shared.fail();
+                }
+            }
+            size = next_block_size(size, Clock::now() - began);
+            read(block);
+            fill(blocks[k ^ 1], size);
+        }
+    }
     crew.reset();
     return results.finish(formulas);
 }

@@ -26,15 +26,10 @@ Engine() has the built-in settings whatever the user's profile holds
 records of the logging logger "kalven", never lines on standard error.
 """
 
-import logging
 import textwrap
 from typing import List
 
-# The engine's messages are records of this logger (the extension installs
-# the library's message handler when it is imported); a library's logger
-# stays silent unless the application configures logging.
-logging.getLogger("kalven").addHandler(logging.NullHandler())
-
+from ._messages import logger as _logger  # before the extension
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
 from ._values import CellValue, Value
 from ._kalven import Engine, __version__, _functions
