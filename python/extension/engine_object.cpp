@@ -197,7 +197,9 @@ EngineObject::EngineObject(const EngineOptions& options) {
 
 std::shared_ptr<Instance> EngineObject::instance() const {
     if (!instance_) raise_engine_error(KALVEN_NO_INSTANCE);
-    if (instance_->held_by_this_thread() || CellReading::refuses_engine(instance_.get())) {
+    // (Both: a refusal also fails the reading that the callable serves.)
+    const bool refused = CellReading::refuses_engine(instance_.get());
+    if (refused || instance_->held_by_this_thread()) {
         PyErr_SetString(PyExc_RuntimeError, "a cells callable cannot call the engine that is reading its cells");
         throw py::error_already_set();
     }

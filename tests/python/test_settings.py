@@ -75,3 +75,18 @@ def test_values_and_errors_pickle():
 def test_unusable_settings_raise(settings, error):
     with pytest.raises(error):
         kalven.Engine(**settings)
+
+
+def test_the_function_mode_is_a_setting():
+    e = kalven.Engine(functions="complete")
+    assert e.calc("@ISERR(1/0)") == 1.0 and e.calc('@LEFT("ABC",2)') == "AB"
+    assert kalven.Engine().calc("@ISERR(1/0)") is kalven.NA
+    assert e.settings["functions"] == "complete"
+    for copy in (kalven.Engine(**e.settings), pickle.loads(pickle.dumps(e))):
+        assert copy.settings == e.settings
+        assert copy.calc("@ISERR(1/0)") == 1.0
+    assert "functions='complete'" in repr(e)
+    with pytest.raises(ValueError, match='"faithful" or "complete"'):
+        kalven.Engine(functions="full")
+    with pytest.raises(TypeError):
+        kalven.Engine(functions=1)

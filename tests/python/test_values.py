@@ -157,3 +157,16 @@ def test_singletons_function_list_and_version():
     assert all(isinstance(f, kalven.Function) for f in functions)
     assert {"@PMT(", "@PI"} <= {f.name for f in functions}
     assert kalven.__version__ == c.kalven_version().decode()
+
+
+def test_a_compile_error_quotes_80_characters_of_its_text(engine):
+    long = "+1+" + "2" * 10_000_000
+    with pytest.raises(kalven.CompileError) as caught:
+        engine.calc(long)
+    message = str(caught.value)
+    assert message == ("formula too long at offset 242 of '+1+"
+                       + "2" * 77 + "'...")
+    assert caught.value.formula is long
+    short = kalven.CompileError("+1+", 3, "formula ends too early")
+    assert str(short) == "formula ends too early at offset 3 of '+1+'"
+    assert str(kalven.CompileError(b"\xff" * 81, 0, "x")).endswith("'...")
