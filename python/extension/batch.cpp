@@ -197,16 +197,17 @@ public:
     // thread are left out, the others take their share. Without the GIL.
     Crew(const std::shared_ptr<Instance>& instance, Shared& shared, std::size_t count)
         : instance_(instance), shared_(shared) {
-        const Settings settings = instance_->settings();
         const FunctionMode mode = instance_->function_mode();
         for (std::size_t t = 0; t < count; ++t) {
             std::unique_ptr<Instance> own;
             if (t > 0) {
                 try {
-                    own = std::make_unique<Instance>(settings, mode);
+                    own = std::make_unique<Instance>();
                 } catch (const EngineError&) {
                     break;  // no instance can be had
                 }
+                own->copy_settings(*instance_);  // a profile's own included
+                own->set_function_mode(mode);
             }
             try {
                 threads_.emplace_back([this, own = std::move(own)] { work(own.get()); });

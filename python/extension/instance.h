@@ -18,8 +18,6 @@ class Instance {
 public:
     // Throws EngineError when no instance can be created.
     Instance();
-    // Creates an instance with these settings and function mode.
-    Instance(const Settings& settings, FunctionMode mode);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -30,6 +28,9 @@ public:
     Settings settings() const;
     // Throws EngineError (code 19) for unusable settings.
     void set_settings(const Settings& settings);
+    // Exactly the settings of another instance, also those a profile gave
+    // that set_settings refuses.
+    void copy_settings(const Instance& from);
     void read_profile(const std::string& path);
     FunctionMode function_mode() const { return engine_.function_mode(); }
     void set_function_mode(FunctionMode mode) { engine_.set_function_mode(mode); }
