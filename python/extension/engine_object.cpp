@@ -74,6 +74,19 @@ const char* function_mode_name(FunctionMode mode) {
     return "faithful";
 }
 
+// The state of the @RAND generator that a seed gives.
+std::uint32_t seed_option(const py::object& value) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+        throw py::type_error(std::string("seed is an int from 0 to 2**32 - 1, not ") + Py_TYPE(value.ptr())->tp_name);
+    }
+    const unsigned long long state = PyLong_AsUnsignedLongLong(value.ptr());
+    if (PyErr_Occurred() || state > 0xFFFFFFFFull) {
+        PyErr_Clear();
+        throw py::value_error("seed is an int from 0 to 2**32 - 1, not " + py::repr(value).cast<std::string>());
+    }
+    return static_cast<std::uint32_t>(state);
+}
+
 // The settings of an instance that no profile has touched (kalven.h gives
 // each default).
 constexpr Settings built_in_settings{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST};
@@ -132,6 +145,60 @@ std::string profile_path(const py::object& profile) {
     return bytes;
 }
 
+// What the library takes as a national character, for messages.
+constexpr const char* usable_characters =
+    "a national character is a printable character of the code page other than a digit, a letter, a space, a "
+    "quotation mark or one of + - * / ^ = < > & # % ! @ $ ( )";
+
+// Whether the library takes `s` (on a scratch instance).
+bool usable(const Settings& s) {
+    py::gil_scoped_release released;
+    Instance scratch;
+    try {
+        scratch.set_settings(s);
+        return true;
+    } catch (const EngineError& e) {
+        if (e.code() != KALVEN_NOT_A_FORMULA) throw;
+        return false;
+    }
+}
+
+// Raises ValueError for settings the library refused: names the character
+// it cannot use, or the decimal character that is the argument separator
+// too.
+[[noreturn]] void raise_unusable(const Settings& s) {
+    const auto shown = [&](char c) {
+        const py::object text = py::reinterpret_steal<py::object>(decode_text(std::string_view(&c, 1), s.code_page));
+        if (!text) throw py::error_already_set();
+        return py::repr(text).cast<std::string>();
+    };
+    struct Setting {
+        const char* name;
+        char Settings::*field;
+    };
+    constexpr Setting fields[] = {{"decimal", &Settings::decimal},
+                                  {"list_separator", &Settings::list_separator},
+                                  {"thousands", &Settings::thousands}};
+    for (const Setting& f : fields) {
+        // The character alone among the built-in ones (the decimal and the
+        // separator kept apart).
+        Settings alone{'.', ',', ',', s.code_page, s.sort_order};
+        const char c = s.*f.field;
+        alone.*f.field = c;
+        if (alone.decimal == alone.list_separator) {
+            if (f.field == &Settings::decimal)
+                alone.list_separator = ';';
+            else
+                alone.decimal = c == ';' ? ',' : ';';
+        }
+        if (!usable(alone)) {
+            throw py::value_error(std::string(f.name) + " " + shown(c) + " cannot be used: " + usable_characters);
+        }
+    }
+    throw py::value_error("decimal and list_separator are both " + shown(s.decimal) +
+                          ": they must differ (give list_separator=\";\" with decimal=\",\")");
+}
+
 template <typename Make>
 Outcome run_released(Make make) {
     py::gil_scoped_release released;
@@ -183,6 +250,10 @@ EngineObject::EngineObject(const EngineOptions& options) {
         instance_->read_profile(path);
     }
     if (!options.functions.is_none()) instance_->set_function_mode(function_mode_option(options.functions));
+    if (!options.seed.is_none()) {
+        seed_ = seed_option(options.seed);
+        instance_->seed_random(*seed_);
+    }
     Settings s = instance_->settings();
     if (!options.code_page.is_none()) s.code_page = code_page_option(options.code_page);
     if (!options.sort_order.is_none()) s.sort_order = sort_order_option(options.sort_order);
@@ -195,7 +266,14 @@ EngineObject::EngineObject(const EngineOptions& options) {
     // characters the settings call refuses.
     const bool asked = !options.code_page.is_none() || !options.sort_order.is_none() || !options.decimal.is_none() ||
                        !options.list_separator.is_none() || !options.thousands.is_none();
-    if (asked) instance_->set_settings(s);
+    if (asked) {
+        try {
+            instance_->set_settings(s);
+        } catch (const EngineError& e) {
+            if (e.code() != KALVEN_NOT_A_FORMULA) throw;
+            raise_unusable(s);
+        }
+    }
     cells_ = Cells::from_argument(options.cells, instance_->code_page());
 }
 
@@ -246,6 +324,7 @@ py::dict EngineObject::settings() const {
     d["code_page"] = py::int_(s.code_page);
     d["sort_order"] = py::str(sort_order_name(s.sort_order));
     d["functions"] = py::str(function_mode_name(mode));
+    d["seed"] = seed_ ? py::object(py::int_(*seed_)) : py::object(py::none());
     return d;
 }
 
@@ -321,6 +400,8 @@ EngineOptions options_from_settings(const py::dict& settings) {
             o.sort_order = v;
         } else if (name == "functions") {
             o.functions = v;
+        } else if (name == "seed") {
+            o.seed = v;
         } else if (name == "cells") {
             o.cells = v;
         } else {

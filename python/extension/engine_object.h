@@ -4,7 +4,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cells.h"
@@ -21,6 +23,7 @@ namespace py = pybind11;
 struct EngineOptions {
     py::object profile = py::none();
     py::object functions = py::none();
+    py::object seed = py::none();
     py::object decimal = py::none();
     py::object list_separator = py::none();
     py::object thousands = py::none();
@@ -48,7 +51,8 @@ public:
 
     // The settings record: decimal, list_separator, thousands (one-character
     // str), code_page (int), sort_order (str), functions ("faithful" or
-    // "complete"); Engine(**settings) makes an engine with the same settings.
+    // "complete"), seed (the int the engine was made with, or None);
+    // Engine(**settings) makes an engine with the same settings.
     py::dict settings() const;
     std::string repr() const;
 
@@ -75,6 +79,7 @@ private:
 
     std::shared_ptr<Instance> instance_;
     Cells cells_;
+    std::optional<std::uint32_t> seed_;
 };
 
 // The options of a settings record (as EngineObject::settings gives, or

@@ -29,8 +29,9 @@ EngineObject* engine_of(PyObject* self) {
 
 constexpr const char* engine_doc = R"(One engine instance.
 
-Engine(*, profile=None, functions=None, decimal=None, list_separator=None,
-       thousands=None, code_page=None, sort_order=None, cells=None)
+Engine(*, profile=None, functions=None, seed=None, decimal=None,
+       list_separator=None, thousands=None, code_page=None, sort_order=None,
+       cells=None)
 
 Without arguments the settings are the built-in defaults, whatever the
 user's profile holds: decimal ".", list_separator ",", thousands ",",
@@ -44,6 +45,13 @@ decimal, list_separator and thousands one character each, code_page 1004,
 850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII", functions
 "faithful" (the @functions the engine always computed; the others yield NA)
 or "complete" (every @function computed).
+
+seed (an int from 0 to 2**32 - 1) is the state the engine's @RAND sequence
+starts from, for reproducible runs (0x1E32321E gives the first value of the
+original engine); without it every engine starts from the state the library
+took from the clock when it was loaded, so two engines draw the same
+numbers. calc_many runs the formulas that call @RAND on this engine, in
+order, so its sequence goes on whatever the threads.
 
 cells are the values that cell and range references read (without them
 every reference is kalven.NA): a mapping of A1-style names to values,
@@ -102,11 +110,13 @@ code (Int64: 19 for a compile error, an engine error's code), offset (Int64:
 a compile error's offset) and reason (str: a compile error's reason, an
 engine error's text, what a cells callable raised).)";
 
-EngineOptions engine_options(py::object profile, py::object functions, py::object decimal, py::object list_separator,
-                             py::object thousands, py::object code_page, py::object sort_order, py::object cells) {
+EngineOptions engine_options(py::object profile, py::object functions, py::object seed, py::object decimal,
+                             py::object list_separator, py::object thousands, py::object code_page,
+                             py::object sort_order, py::object cells) {
     EngineOptions o;
     o.profile = std::move(profile);
     o.functions = std::move(functions);
+    o.seed = std::move(seed);
     o.decimal = std::move(decimal);
     o.list_separator = std::move(list_separator);
     o.thousands = std::move(thousands);
@@ -153,7 +163,7 @@ PYBIND11_MODULE(_kalven, m) {
             if (p) std::rethrow_exception(p);
         } catch (const kalven::EngineError& e) {
             try {
-                kalven::python::raise_engine_error(e.code());
+                kalven::python::raise_engine_error(e.code(), e.text());
             } catch (py::error_already_set& raised) {
                 raised.restore();
             }
@@ -162,14 +172,16 @@ PYBIND11_MODULE(_kalven, m) {
 
     py::class_<EngineObject> engine(m, "Engine", engine_doc, py::custom_type_setup(collect_cycles));
     engine
-        .def(py::init([](py::object profile, py::object functions, py::object decimal, py::object list_separator,
-                         py::object thousands, py::object code_page, py::object sort_order, py::object cells) {
-                 return EngineObject(engine_options(profile, functions, decimal, list_separator, thousands, code_page,
-                                                    sort_order, cells));
+        .def(py::init([](py::object profile, py::object functions, py::object seed, py::object decimal,
+                         py::object list_separator, py::object thousands, py::object code_page, py::object sort_order,
+                         py::object cells) {
+                 return EngineObject(engine_options(profile, functions, seed, decimal, list_separator, thousands,
+                                                    code_page, sort_order, cells));
              }),
              py::kw_only(), py::arg("profile") = py::none(), py::arg("functions") = py::none(),
-             py::arg("decimal") = py::none(), py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
-             py::arg("code_page") = py::none(), py::arg("sort_order") = py::none(), py::arg("cells") = py::none())
+             py::arg("seed") = py::none(), py::arg("decimal") = py::none(), py::arg("list_separator") = py::none(),
+             py::arg("thousands") = py::none(), py::arg("code_page") = py::none(), py::arg("sort_order") = py::none(),
+             py::arg("cells") = py::none())
         .def("calc", &EngineObject::calc, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), calc_doc)
         .def("text", &EngineObject::text, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), text_doc)
         .def("bytecode", &EngineObject::bytecode, py::arg("formula"), bytecode_doc)

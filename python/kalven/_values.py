@@ -1,6 +1,6 @@
 """The values and exceptions of kalven, which the extension hands out."""
 
-from typing import NamedTuple, Union
+from typing import NamedTuple, Optional, Union
 
 
 class Special:
@@ -52,22 +52,29 @@ class CompileError(ValueError):
     character where it stopped being a formula, or its length when it ended
     too early; ``reason`` says why ("operand expected", "unknown function",
     "contains a NUL byte", "U+20AC EURO SIGN cannot be written in code page
-    1004", ...); ``formula`` is the text as given. The message quotes at most
-    the first 80 characters of the text. Two compile errors are equal when
+    1004", ...); ``formula`` is the text as given; ``hint`` says how the
+    text would be written when it shows a habit of other spreadsheets
+    ("formulas begin with + or @: +2*3" for "=2*3"), else None. The message
+    quotes at most the first 80 characters of the text, and the hint. Two compile errors are equal when
     these three are.
     """
 
     __module__ = "kalven"
 
     def __init__(self, formula: Union[str, bytes], offset: int,
-                 reason: str) -> None:
-        super().__init__(f"{reason} at offset {offset} of {_quoted(formula)}")
+                 reason: str, hint: Optional[str] = None) -> None:
+        message = f"{reason} at offset {offset} of {_quoted(formula)}"
+        if hint:
+            message += f" ({hint})"
+        super().__init__(message)
         self.formula = formula
         self.offset = offset
         self.reason = reason
+        self.hint = hint
 
     def __reduce__(self):
-        return (type(self), (self.formula, self.offset, self.reason))
+        return (type(self), (self.formula, self.offset, self.reason,
+                             self.hint))
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, CompileError):

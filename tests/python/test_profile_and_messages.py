@@ -13,7 +13,7 @@ import kalven
 
 BUILT_IN = {"decimal": ".", "list_separator": ",", "thousands": ",",
             "code_page": 1004, "sort_order": "NumbersLast",
-            "functions": "faithful"}
+            "functions": "faithful", "seed": None}
 COMMA_PROFILE = "[INTL]\nsDecimal=,\nsList=;\n[KALVEN]\nSortOrder=ASCII\n"
 
 

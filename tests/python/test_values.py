@@ -1,6 +1,7 @@
 """Formulas and their Python values, errors with their offsets."""
 
 import ctypes
+import pickle
 import math
 
 import pytest
@@ -170,3 +171,39 @@ def test_a_compile_error_quotes_80_characters_of_its_text(engine):
     short = kalven.CompileError("+1+", 3, "formula ends too early")
     assert str(short) == "formula ends too early at offset 3 of '+1+'"
     assert str(kalven.CompileError(b"\xff" * 81, 0, "x")).endswith("'...")
+
+
+# Habits of other spreadsheets and the hint a CompileError carries.
+HINTS = [
+    ("=2*3", "formulas begin with + or @: +2*3"),
+    ("@SUM(A1:A3)", "ranges are written A1..A3: @SUM(A1..A3)"),
+    ("+1+", None),
+]
+
+
+@pytest.mark.parametrize("formula, hint", HINTS)
+def test_a_compile_error_carries_the_hint(engine, formula, hint):
+    with pytest.raises(kalven.CompileError) as caught:
+        engine.calc(formula)
+    assert caught.value.hint == hint
+    if hint:
+        assert str(caught.value).endswith(f" ({hint})")
+    [many] = engine.calc_many([formula], threads=2)
+    assert many == caught.value and many.hint == hint
+    assert pickle.loads(pickle.dumps(many)).hint == hint
+
+
+def test_running_out_of_instances_says_so():
+    engines = []
+    try:
+        with pytest.raises(kalven.EngineError) as caught:
+            for _ in range(40000):
+                engines.append(kalven.Engine())
+        assert len(engines) > 32700  # (of 32767, some of them the tests')
+        assert (caught.value.code, caught.value.text) == (
+            70, "no instance handle free")
+        assert "no instance handle free" in str(caught.value)
+    finally:
+        for e in engines:
+            e.close()
+    assert kalven.Engine().calc("+1") == 1.0
