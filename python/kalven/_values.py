@@ -55,8 +55,8 @@ class CompileError(ValueError):
     1004", ...); ``formula`` is the text as given; ``hint`` says how the
     text would be written when it shows a habit of other spreadsheets
     ("formulas begin with + or @: +2*3" for "=2*3"), else None. The message
-    quotes at most the first 80 characters of the text, and the hint. Two compile errors are equal when
-    these three are.
+    quotes at most the first 80 characters of the text, and the hint. Two
+    compile errors are equal when their formula, offset and reason are.
     """
 
     __module__ = "kalven"

@@ -63,7 +63,7 @@ def test_a_frame_of_values_row_by_row(threads):
                 row["offset"]) == offset
         assert row["reason"] == reason
         if kind in ("compile_error", "engine_error", "cells_error"):
-            assert type(row["error"]) is type(values[i])
+            assert isinstance(row["error"], type(values[i]))
             assert row["error"].args == values[i].args
         else:
             assert row["error"] is None
