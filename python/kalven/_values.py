@@ -1,6 +1,6 @@
 """The values and exceptions of kalven, which the extension hands out."""
 
-from typing import NamedTuple, Optional, Union
+from typing import NamedTuple, Optional, Tuple, Type, Union
 
 
 class Special:
@@ -72,7 +72,9 @@ class CompileError(ValueError):
         self.reason = reason
         self.hint = hint
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[Type["CompileError"],
+                                  Tuple[Union[str, bytes], int, str,
+                                        Optional[str]]]:
         return (type(self), (self.formula, self.offset, self.reason,
                              self.hint))
 
@@ -99,7 +101,7 @@ class EngineError(RuntimeError):
         self.code = code
         self.text = text
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[Type["EngineError"], Tuple[int, str]]:
         return (type(self), (self.code, self.text))
 
     def __eq__(self, other: object) -> bool:
@@ -114,14 +116,17 @@ class EngineError(RuntimeError):
 class Function(NamedTuple):
     """One @function the engine knows."""
 
-    __module__ = "kalven"
-
     name: str
     """As a formula writes it, "(" included when it takes arguments."""
     signature: str
     """How it is called, "@PMT(principal, rate, term)"; "" when unknown."""
     description: str
     """One line on what it gives; "" when unknown."""
+
+
+# Shown and pickled as kalven.Function, as the other names are (a NamedTuple
+# takes no __module__ in its body under the type checkers).
+Function.__module__ = "kalven"
 
 
 Value = Union[float, str, Special]

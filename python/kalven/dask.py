@@ -75,9 +75,11 @@ def calc_series(collection: Any, *, as_frame: bool = False,
                                                         state)
         import dask
         import dask.dataframe
-        parts = [dask.delayed(_calc_bag_frame_partition)(part, state)
+        delayed = cast(Any, dask).delayed
+        parts = [delayed(_calc_bag_frame_partition)(part, state)
                  for part in cast(Any, collection).to_delayed()]
-        return dask.dataframe.from_delayed(parts, meta=_frames.empty_frame())
+        return cast(Any, dask.dataframe).from_delayed(
+            parts, meta=_frames.empty_frame())
     # dask.dataframe needs pandas: only for a Series.
     from dask.dataframe.core import Series as _Series
     if isinstance(collection, _Series):
