@@ -154,6 +154,10 @@ struct Shared {
         stop.stopped.store(true, std::memory_order_relaxed);
     }
     bool stopped() const { return stop.stopped.load(std::memory_order_relaxed); }
+    std::exception_ptr first_failure() {
+        const std::lock_guard<std::mutex> lock(failure_lock);
+        return failure;
+    }
 };
 
 // Takes chunks of the block until none is left, running the formulas of
@@ -462,7 +466,7 @@ py::object run_batch(const std::shared_ptr<Instance>& instance, py::handle formu
     };
     // Reads a block that has run, with the GIL; a signal is handled here.
     const auto read = [&](Block& block) {
-        if (shared.failure) std::rethrow_exception(shared.failure);
+        if (const std::exception_ptr failure = shared.first_failure()) std::rethrow_exception(failure);
         if (shared.stop.raised != nullptr) raise_failure(std::exchange(shared.stop.raised, nullptr));
         results.add(block, page);
         block.clear();
@@ -482,27 +486,45 @@ py::object run_batch(const std::shared_ptr<Instance>& instance, py::handle formu
         crew.emplace(instance, shared, std::min(wanted, chunks));
     }
     const std::size_t running = crew && crew->workers() > 0 ? crew->workers() : 1;
-    for (std::size_t k = 0; blocks[k].size() > 0; k ^= 1) {
-        Block& block = blocks[k];
-        block.finish(running);
-        const Clock::time_point began = Clock::now();
-        if (running > 1) {
-            // The next block is converted while this one runs.
-            crew->begin(block);
-            try {
-                fill(blocks[k ^ 1], size);
-            } catch (...) {
-                py::gil_scoped_release released;
-                crew->wait();
-                throw;
+    if (running > 1) {
+        // Three things at once: the workers run one block while this thread
+        // reads the one before and converts the one after.
+        const auto wait = [&] {
+            py::gil_scoped_release released;
+            crew->wait();
+        };
+        std::size_t k = 0;
+        blocks[k].finish(running);
+        Clock::time_point began = Clock::now();
+        crew->begin(blocks[k]);
+        try {
+            for (;;) {
+                Block& running_block = blocks[k];
+                Block& next = blocks[k ^ 1];
+                fill(next, size);
+                wait();
+                size = next_block_size(size, Clock::now() - began);
+                if (next.size() > 0) {
+                    next.finish(running);
+                    began = Clock::now();
+                    crew->begin(next);
+                }
+                read(running_block);
+                if (next.size() == 0) break;
+                k ^= 1;
             }
-            {
-                py::gil_scoped_release released;
-                crew->wait();
-            }
-            size = next_block_size(size, Clock::now() - began);
-            read(block);
-        } else {
+        } catch (...) {
+            // The workers stop at their next chunk; the block they run lives
+            // until they have.
+            shared.stop.stopped.store(true, std::memory_order_relaxed);
+            wait();
+            throw;
+        }
+    } else {
+        for (std::size_t k = 0; blocks[k].size() > 0; k ^= 1) {
+            Block& block = blocks[k];
+            block.finish(running);
+            const Clock::time_point began = Clock::now();
             {
                 py::gil_scoped_release released;
                 try {
