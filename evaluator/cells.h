@@ -7,6 +7,7 @@
 // reference and none of this runs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,17 @@ struct CellRange {
 };
 
 inline bool has_cell_reader(const Instance& in) { return in.evaluation.cells.reader != nullptr; }
+
+// A cell's number as its packed value: the double's bits exactly, with -0.0
+// as the 0 every formula makes; a double that is not finite has no value in
+// the engine and is ERR.
+constexpr std::uint64_t packed_cell_number(double d) {
+    constexpr std::uint64_t exponent_mask = 0x7FF0'0000'0000'0000ULL;
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    if ((bits & exponent_mask) == exponent_mask) return pack(constants::err);
+    if ((bits & ~packed_sign_bit) == 0) return 0;
+    return bits;
+}
 
 // The cell a reference's column and row words name, seen from the current
 // cell; false when it lies outside the sheet (an absolute coordinate the
