@@ -92,8 +92,9 @@ kalven_formula* make_formula(const std::uint8_t* bytecode, std::size_t length, s
                              std::uint16_t row) {
     try {
         std::unique_ptr<kalven_formula> f(
-            new kalven_formula{formula_tag, column, row, false, {bytecode, bytecode + length}, {}});
+            new kalven_formula{formula_tag, column, row, false, {bytecode, bytecode + length}, {}, {}});
         read_facts(*f);
+        f->row_program = RowProgram::of(bytecode, length, column, row);
         return f.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "evaluator/row_program.h"
 #include "kalven/kalven.h"
 
 struct kalven_formula {
@@ -20,6 +21,7 @@ struct kalven_formula {
     bool calls_random;
     std::vector<std::uint8_t> bytecode;  // end code included
     std::vector<kalven_reference> references;
+    kalven::RowProgram row_program;  // not usable when the interpreter runs every record
 };
 
 namespace kalven {

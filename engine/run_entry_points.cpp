@@ -1,12 +1,15 @@
 // The entry points that run prepared formulas: at one cell, and once per
 // record of a table.
+#include <algorithm>
 #include <cstddef>
 
 #include "base/instance.h"
 #include "engine/prepared_formula.h"
 #include "engine/request.h"
+#include "evaluator/cells.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/records.h"
+#include "evaluator/row_program.h"
 #include "evaluator/stack.h"
 #include "kalven/kalven.h"
 
@@ -60,6 +63,46 @@ void run_record(Instance& in, const kalven_formula& f, std::size_t k, double* nu
     }
 }
 
+// The text of a value the row program computed, as the interpreter's would
+// be formatted.
+void put_text(Instance& in, const StackValue& value, std::size_t k, const TextRequest& texts) {
+    reset_stack(in);
+    push(in, value);
+    char text[KALVEN_RESULT_SIZE];
+    write_result_text(in, text);
+    texts.sink(texts.context, k, text);
+}
+
+// The records through the row program, a block at a time, and the records
+// it leaves through the interpreter, each as it comes; `at` follows the
+// record the interpreter runs.
+void run_with_program(Instance& in, const kalven_formula& f, const RecordTable& table, RecordCells& cells,
+                      double* numbers, std::uint8_t* kinds, const TextRequest* texts, std::size_t& at) {
+    RowRun run(f.row_program, table);
+    const std::size_t block = run.block_size();
+    const bool every_text = texts != nullptr && texts->which == KALVEN_TEXTS_OF_ALL;
+    const auto interpret = [&](std::size_t k) {
+        at = k;
+        cells.record = k;
+        run_record(in, f, k, numbers, kinds, texts);
+    };
+    for (std::size_t first = 0; first < table.count; first += block) {
+        const std::size_t count = std::min(block, table.count - first);
+        const std::size_t deferred = run.run(first, count, numbers + first, kinds + first);
+        if (every_text) {
+            for (std::size_t j = 0; j < count; ++j) {
+                if (run.is_deferred(j)) {
+                    interpret(first + j);
+                } else {
+                    put_text(in, run.result(j), first + j, *texts);
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < deferred; ++i) interpret(first + run.deferred()[i]);
+        }
+    }
+}
+
 std::uint16_t run_rows(Instance& in, const kalven_formula* formula, std::size_t row_count, const kalven_column* columns,
                        std::size_t column_count, double* numbers, std::uint8_t* kinds, const TextRequest* texts) {
     const kalven_formula* f = usable_formula(formula);
@@ -69,12 +112,17 @@ std::uint16_t run_rows(Instance& in, const kalven_formula* formula, std::size_t 
     if (row_count == 0) return result_success;
     if (numbers == nullptr || kinds == nullptr) return result_not_a_formula;
     RecordCells cells{&table, 0, {}};
+    const bool host_reader = has_cell_reader(in);
     const RecordReading reading(in, cells);
-    std::size_t k = 0;
+    std::size_t k = 0;  // the record the interpreter runs
     try {
-        for (; k < row_count; ++k) {
-            cells.record = k;
-            run_record(in, *f, k, numbers, kinds, texts);
+        if (f->row_program.runs(table, host_reader)) {
+            run_with_program(in, *f, table, cells, numbers, kinds, texts, k);
+        } else {
+            for (; k < row_count; ++k) {
+                cells.record = k;
+                run_record(in, *f, k, numbers, kinds, texts);
+            }
         }
     } catch (const FatalError&) {
         // The records from the one that failed on hold no value.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/prepared_formula.h"
 #include "evaluator/cells.h"
 #include "support.h"
 
@@ -345,6 +346,42 @@ TEST_F(PreparedFormula, FieldsReadAsTheReadersCells) {
             ASSERT_EQ(kalven_evaluate(engine.handle, written.c_str(), &v), KALVEN_OK) << written;
             EXPECT_EQ(out.kinds[k], v.kind) << fields[k].first << ": " << written;
             EXPECT_EQ(bits_of(out.numbers[k]), bits_of(v.number)) << fields[k].first << ": " << written;
+        }
+    }
+}
+
+// Where the order of a list's items shows in its value, the records give
+// what the interpreter gives: 1 + 1.5 * 2^-64 + 1.5 * 2^-64 is 1 + 2^-63
+// when the small ones are added first (the list walk goes from the last
+// item to the first), 1 otherwise.
+TEST_F(PreparedFormula, ListsWalkTheirItemsAsTheInterpreterDoes) {
+    const double tiny = std::ldexp(1.5, -64);
+    const double a[] = {1, tiny, 1, -1}, b[] = {tiny, 1, -1, tiny}, c[] = {tiny, tiny, tiny, 1};
+    const kalven_column columns[] = {{0, a, nullptr, nullptr}, {1, b, nullptr, nullptr}, {2, c, nullptr, nullptr}};
+    struct Cells {
+        const double *a, *b, *c;
+        std::size_t k;
+        static void read(void* context, std::uint16_t column, std::uint16_t row, kalven_cell* out) {
+            const auto& self = *static_cast<const Cells*>(context);
+            if (row != 1 || column > 2) return;
+            out->kind = KALVEN_CELL_NUMBER;
+            out->number = (column == 0 ? self.a : column == 1 ? self.b : self.c)[self.k];
+        }
+    } cells{a, b, c, 0};
+    Engine reference;
+    ASSERT_EQ(kalven_set_cell_reader(reference.handle, Cells::read, &cells), KALVEN_OK);
+    for (const char* text : {"@SUM(A1..C1)-1", "@SUM(A1,B1,C1)-1", "@SUM(C1..A1)-1", "@AVG(A1..C1)*3-1",
+                             "@VAR(A1..C1)*1E40", "@STD(A1,B1,C1)*1E20", "@SUM(A1..C1,-1)", "+A1+B1+C1-1"}) {
+        SCOPED_TRACE(text);
+        const Compiled f(engine.handle, text);
+        ASSERT_TRUE(f.formula->row_program.usable());
+        Outputs out(4);
+        ASSERT_EQ(kalven_run_rows(engine.handle, f.formula, 4, columns, 3, out.numbers.data(), out.kinds.data()),
+                  KALVEN_OK);
+        for (cells.k = 0; cells.k < 4; ++cells.k) {
+            kalven_value v;
+            ASSERT_EQ(kalven_evaluate(reference.handle, text, &v), KALVEN_OK);
+            EXPECT_EQ(bits_of(out.numbers[cells.k]), bits_of(v.number)) << "record " << cells.k << ": " << v.text;
         }
     }
 }
