@@ -38,6 +38,7 @@ struct Entry {
     int first;  // slot
     int slots;
     bool range;
+    int load = -1;  // the load step of a single cell that made it, if one did
 };
 
 // The deepest the interpreter's stack may grow for the program: beyond it
@@ -47,7 +48,7 @@ constexpr int deepest_stack = 48;
 // The most cells of a range that become slots.
 constexpr std::uint32_t most_range_cells = 32;
 
-constexpr RowStep step_of(RowCode code) { return RowStep{code, 0, 0, false, 0, 0, {}, {nullptr}}; }
+constexpr RowStep step_of(RowCode code) { return RowStep{code, 0, 0, false, 0, 0, {}, {}, {nullptr}}; }
 
 constexpr RowStep unary_step(RowUnary f) {
     RowStep s = step_of(RowCode::unary);
@@ -256,6 +257,25 @@ bool is_list(RowCode code) { return code >= RowCode::sum; }
 
 std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
+// The steps of two operands that read a cell operand themselves.
+bool reads_cells(RowCode code) { return code >= RowCode::add && code <= RowCode::logical_or; }
+
+// The two operands on top of the stack that a single cell's load step made
+// become cells the step reads: their load steps go. Nothing between such a
+// load and the step touches the load's slot, and every step after the load
+// that an entry still on the stack names comes before it, so the steps
+// left keep their places.
+void read_loaded_cells(const std::vector<Entry>& stack, std::vector<RowStep>& steps, RowStep& s) {
+    const Entry& left = stack[stack.size() - 2];
+    const Entry& right = stack[stack.size() - 1];
+    for (const Entry* e : {&right, &left}) {  // the later load first
+        if (e->load < 0) continue;
+        const RowStep& load = steps[static_cast<std::size_t>(e->load)];
+        s.operands[e == &left ? 0 : 1] = RowCell{true, load.column, load.row};
+        steps.erase(steps.begin() + e->load);
+    }
+}
+
 // Builds the steps; false when the bytecode holds anything the row program
 // does not take.
 bool build(const std::uint8_t* code, std::size_t length, std::uint16_t column, std::uint16_t row,
@@ -308,6 +328,7 @@ bool build(const std::uint8_t* code, std::size_t length, std::uint16_t column, s
                 const std::uint16_t r = resolve_row(word_at(operands + 2), row);
                 load(c, r, false, next_slot());
                 if (!push(1, false)) return false;
+                stack.back().load = static_cast<int>(steps.size()) - 1;
                 break;
             }
             case opcode::range_reference: {
@@ -343,6 +364,7 @@ bool build(const std::uint8_t* code, std::size_t length, std::uint16_t column, s
                 }
                 s.slot = static_cast<std::uint8_t>(first.first);
                 s.count = static_cast<std::uint8_t>(next_slot() - first.first);
+                if (reads_cells(s.code)) read_loaded_cells(stack, steps, s);
                 stack.resize(stack.size() - static_cast<std::size_t>(n));
                 steps.push_back(s);
                 if (!push(1, false)) return false;
@@ -364,24 +386,13 @@ inline void each_one(RowValue* a, std::size_t n, Compute compute) {
     }
 }
 
-template <typename Compute>
-inline void each_two(RowValue* a, const RowValue* b, std::size_t n, Compute compute) {
-    for (std::size_t j = 0; j < n; ++j) {
-        const StackValue x = stack_value(a[j]);
-        const StackValue y = stack_value(b[j]);
-        a[j] = row_value(x.is_special() || y.is_special() ? special_of(x.is_err() || y.is_err()) : compute(x, y));
-    }
-}
-
 // The comparisons: 1 when the order of left against right (-1, 0, +1) is
 // one of those that make the relation hold, else 0.
 template <bool Below, bool Equal, bool Above>
-inline void compare_two(RowValue* a, const RowValue* b, std::size_t n) {
-    each_two(a, b, n, [](StackValue x, StackValue y) {
-        const int order = soft::compare(x, y);
-        const bool holds = order < 0 ? Below : order == 0 ? Equal : Above;
-        return holds ? constants::one : constants::zero;
-    });
+StackValue relation(StackValue x, StackValue y) {
+    const int order = soft::compare(x, y);
+    const bool holds = order < 0 ? Below : order == 0 ? Equal : Above;
+    return holds ? constants::one : constants::zero;
 }
 
 StackValue truth_value(bool holds) { return holds ? constants::one : constants::zero; }
@@ -417,7 +428,7 @@ StackValue subtract_step(StackValue x, StackValue y) {
 
 // The sum and the number of items (arguments, and the cells of a range
 // that are not empty).
-StackValue sum_of(const ListArguments& args, std::int32_t& items) {
+inline StackValue sum_of(const ListArguments& args, std::int32_t& items) {
     StackValue sum = constants::zero;
     items = 0;
     for (int i = args.count - 1; i >= 0; --i) {
@@ -479,8 +490,13 @@ RowProgram RowProgram::of(const std::uint8_t* bytecode, std::size_t length, std:
 bool RowProgram::runs(const RecordTable& table, bool host_reader) const {
     if (!usable()) return false;
     if (!host_reader) return true;
-    return std::all_of(steps_.begin(), steps_.end(), [&table](const RowStep& s) {
-        return s.code != RowCode::load || (s.row == table.row && table.by_column[s.column] != nullptr);
+    const auto is_field = [&table](std::uint16_t column, std::uint16_t row) {
+        return row == table.row && table.by_column[column] != nullptr;
+    };
+    return std::all_of(steps_.begin(), steps_.end(), [&](const RowStep& s) {
+        if (s.code == RowCode::load) return is_field(s.column, s.row);
+        return std::all_of(std::begin(s.operands), std::end(s.operands),
+                           [&](const RowCell& c) { return !c.read || is_field(c.column, c.row); });
     });
 }
 
@@ -490,13 +506,14 @@ RowRun::RowRun(const RowProgram& program, const RecordTable& table)
       block_(
           std::min(row_block_limit, row_block_values / static_cast<std::size_t>(std::max(1, program.slot_count())))) {}
 
-void RowRun::load(const RowStep& step, std::size_t first, std::size_t count) {
-    RowValue* v = slot(step.slot);
-    const kalven_column* field = step.row == table_.row ? table_.by_column[step.column] : nullptr;
+void RowRun::load(std::size_t into, std::uint16_t column, std::uint16_t row, bool in_range, std::size_t first,
+                  std::size_t count) {
+    RowValue* v = slot(into);
+    const kalven_column* field = row == table_.row ? table_.by_column[column] : nullptr;
     if (field == nullptr) {
         // Not a field: there is no host reader (RowProgram::runs), so the
         // cell is empty.
-        const RowValue empty = step.in_range ? empty_cell : row_value(constants::zero);
+        const RowValue empty = in_range ? empty_cell : row_value(constants::zero);
         std::fill(v, v + count, empty);
         return;
     }
@@ -512,13 +529,14 @@ void RowRun::load(const RowStep& step, std::size_t first, std::size_t count) {
                 v[j] = row_value(field_number(numbers[j]));
                 break;
             case KALVEN_CELL_EMPTY:
-                v[j] = step.in_range ? empty_cell : row_value(constants::zero);
+                v[j] = in_range ? empty_cell : row_value(constants::zero);
                 break;
             case KALVEN_CELL_NA:
                 v[j] = row_value(constants::na);
                 break;
             case KALVEN_CELL_STRING:
                 defer_[j] = 1;
+                any_deferred_ = true;
                 v[j] = row_value(constants::err);
                 break;
             default:  // KALVEN_CELL_ERR: bind_columns let no other kind through
@@ -528,52 +546,141 @@ void RowRun::load(const RowStep& step, std::size_t first, std::size_t count) {
     }
 }
 
+// The numbers of a cell operand the step reads itself, when it is a field
+// of numbers only; otherwise the cell is loaded into the operand's slot
+// and null returned, as for an operand that is no cell.
+const double* RowRun::numbers_of(const RowStep& step, int operand, std::size_t first, std::size_t count) {
+    const RowCell& cell = step.operands[operand];
+    if (!cell.read) return nullptr;
+    const kalven_column* field = cell.row == table_.row ? table_.by_column[cell.column] : nullptr;
+    if (field != nullptr && field->kinds == nullptr) return field->numbers + first;
+    load(step.slot + static_cast<std::size_t>(operand), cell.column, cell.row, false, first, count);
+    return nullptr;
+}
+
+// The operands of two-operand steps: a slot, or a field's numbers.
+struct SlotOperand {
+    const RowValue* values;
+    StackValue operator[](std::size_t j) const { return stack_value(values[j]); }
+};
+struct NumberOperand {
+    const double* numbers;
+    StackValue operator[](std::size_t j) const { return field_number(numbers[j]); }
+};
+
+// A record's value as kalven_value holds it: the number rounded as stored,
+// or 0 and the kind.
+inline void put_value(const StackValue& x, double& number, std::uint8_t& kind) {
+    if (!x.is_special()) {
+        number = std::bit_cast<double>(pack(x));
+        kind = KALVEN_NUMBER;
+    } else {
+        number = 0;
+        kind = x.is_na() ? KALVEN_NA : KALVEN_ERR;
+    }
+}
+
+// The step's values into its slot and, for the last step (Final), into the
+// records' numbers and kinds as well.
+template <bool Final, typename Left, typename Right, typename Compute>
+inline void each_pair(RowValue* out, Left left, Right right, std::size_t n, Compute compute, double* numbers,
+                      std::uint8_t* kinds) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const StackValue x = left[j];
+        const StackValue y = right[j];
+        const StackValue r = x.is_special() || y.is_special() ? special_of(x.is_err() || y.is_err()) : compute(x, y);
+        out[j] = row_value(r);
+        if constexpr (Final) put_value(r, numbers[j], kinds[j]);
+    }
+}
+
+template <bool Final, typename Compute>
+void RowRun::pair_of(RowValue* a, const double* left, const double* right, std::size_t count, Compute compute,
+                     double* numbers, std::uint8_t* kinds) {
+    const RowValue* b = a + block_;
+    if (left != nullptr && right != nullptr) {
+        each_pair<Final>(a, NumberOperand{left}, NumberOperand{right}, count, compute, numbers, kinds);
+    } else if (left != nullptr) {
+        each_pair<Final>(a, NumberOperand{left}, SlotOperand{b}, count, compute, numbers, kinds);
+    } else if (right != nullptr) {
+        each_pair<Final>(a, SlotOperand{a}, NumberOperand{right}, count, compute, numbers, kinds);
+    } else {
+        each_pair<Final>(a, SlotOperand{a}, SlotOperand{b}, count, compute, numbers, kinds);
+    }
+}
+
+template <typename Compute>
+void RowRun::two(const RowStep& step, std::size_t first, std::size_t count, Compute compute) {
+    RowValue* a = slot(step.slot);
+    const double* left = numbers_of(step, 0, first, count);
+    const double* right = numbers_of(step, 1, first, count);
+    if (&step == &program_.steps().back()) {
+        pair_of<true>(a, left, right, count, compute, out_numbers_, out_kinds_);
+        written_ = true;
+    } else {
+        pair_of<false>(a, left, right, count, compute, nullptr, nullptr);
+    }
+}
+
+// Each record's list, reduced to its value in the first slot.
+template <typename Reduce>
+inline void each_list(RowValue* out, std::size_t stride, int items, std::size_t count, Reduce reduce) {
+    for (std::size_t j = 0; j < count; ++j) out[j] = row_value(reduce(ListArguments{out + j, stride, items}));
+}
+
 void RowRun::list(const RowStep& step, std::size_t count) {
     RowValue* out = slot(step.slot);
-    for (std::size_t j = 0; j < count; ++j) {
-        const ListArguments args{out + j, block_, step.count};
-        StackValue result;
-        std::int32_t items = 0;
-        switch (step.code) {
-            case RowCode::sum:
-                result = sum_of(args, items);
-                break;
-            case RowCode::average: {
+    switch (step.code) {
+        case RowCode::sum:
+            each_list(out, block_, step.count, count, [](const ListArguments& args) {
+                std::int32_t items;
+                return sum_of(args, items);
+            });
+            break;
+        case RowCode::average:
+            each_list(out, block_, step.count, count, [](const ListArguments& args) {
+                std::int32_t items;
                 const StackValue sum = sum_of(args, items);
-                result = divide_step(sum, soft::from_integer32(items));
-                break;
-            }
-            case RowCode::count:
-                sum_of(args, items);
-                result = soft::from_integer32(items);
-                break;
-            case RowCode::minimum:
-                result = extreme_of<false>(args);
-                break;
-            case RowCode::maximum:
-                result = extreme_of<true>(args);
-                break;
-            case RowCode::variance:
-                result = variance_of(args);
-                break;
-            default: {  // standard deviation
+                return divide_step(sum, soft::from_integer32(items));
+            });
+            break;
+        case RowCode::count:
+            each_list(out, block_, step.count, count, [](const ListArguments& args) {
+                std::int32_t items = 0;
+                for (int i = 0; i < args.count; ++i) items += is_empty_cell(args[i]) ? 0 : 1;
+                return soft::from_integer32(items);
+            });
+            break;
+        case RowCode::minimum:
+            each_list(out, block_, step.count, count, extreme_of<false>);
+            break;
+        case RowCode::maximum:
+            each_list(out, block_, step.count, count, extreme_of<true>);
+            break;
+        case RowCode::variance:
+            each_list(out, block_, step.count, count, variance_of);
+            break;
+        default:  // standard deviation
+            each_list(out, block_, step.count, count, [](const ListArguments& args) {
                 const StackValue variance = variance_of(args);
-                result = variance.is_special() ? variance : soft::square_root(variance);
-                break;
-            }
-        }
-        out[j] = row_value(result);
+                return variance.is_special() ? variance : soft::square_root(variance);
+            });
+            break;
     }
 }
 
 std::size_t RowRun::run(std::size_t first, std::size_t count, double* numbers, std::uint8_t* kinds) {
     std::fill(defer_, defer_ + count, std::uint8_t{0});
+    any_deferred_ = false;
+    written_ = false;
+    out_numbers_ = numbers;
+    out_kinds_ = kinds;
     for (const RowStep& step : program_.steps()) {
         RowValue* a = slot(step.slot);
         const RowValue* b = a + block_;
         switch (step.code) {
             case RowCode::load:
-                load(step, first, count);
+                load(step.slot, step.column, step.row, step.in_range, first, count);
                 break;
             case RowCode::constant:
                 std::fill(a, a + count, step.constant);
@@ -588,46 +695,46 @@ std::size_t RowRun::run(std::size_t first, std::size_t count, double* numbers, s
                 each_one(a, count, [this, f = step.function.unary](StackValue x) { return f(scratch_, x); });
                 break;
             case RowCode::add:
-                each_two(a, b, count, [](StackValue x, StackValue y) { return soft::add(x, y); });
+                two(step, first, count, [](StackValue x, StackValue y) { return soft::add(x, y); });
                 break;
             case RowCode::subtract:
-                each_two(a, b, count, [](StackValue x, StackValue y) { return soft::subtract(x, y); });
+                two(step, first, count, [](StackValue x, StackValue y) { return soft::subtract(x, y); });
                 break;
             case RowCode::multiply:
-                each_two(a, b, count, [](StackValue x, StackValue y) { return soft::multiply(x, y); });
+                two(step, first, count, [](StackValue x, StackValue y) { return soft::multiply(x, y); });
                 break;
             case RowCode::divide:
-                each_two(a, b, count, [](StackValue x, StackValue y) { return soft::divide(x, y); });
+                two(step, first, count, [](StackValue x, StackValue y) { return soft::divide(x, y); });
                 break;
             case RowCode::binary:
-                each_two(a, b, count,
-                         [this, f = step.function.binary](StackValue x, StackValue y) { return f(scratch_, x, y); });
+                two(step, first, count,
+                    [this, f = step.function.binary](StackValue x, StackValue y) { return f(scratch_, x, y); });
                 break;
             case RowCode::equal:
-                compare_two<false, true, false>(a, b, count);
+                two(step, first, count, relation<false, true, false>);
                 break;
             case RowCode::not_equal:
-                compare_two<true, false, true>(a, b, count);
+                two(step, first, count, relation<true, false, true>);
                 break;
             case RowCode::less_or_equal:
-                compare_two<true, true, false>(a, b, count);
+                two(step, first, count, relation<true, true, false>);
                 break;
             case RowCode::greater_or_equal:
-                compare_two<false, true, true>(a, b, count);
+                two(step, first, count, relation<false, true, true>);
                 break;
             case RowCode::less:
-                compare_two<true, false, false>(a, b, count);
+                two(step, first, count, relation<true, false, false>);
                 break;
             case RowCode::greater:
-                compare_two<false, false, true>(a, b, count);
+                two(step, first, count, relation<false, false, true>);
                 break;
             case RowCode::logical_and:
-                each_two(a, b, count,
-                         [](StackValue x, StackValue y) { return truth_value(!x.is_zero() && !y.is_zero()); });
+                two(step, first, count,
+                    [](StackValue x, StackValue y) { return truth_value(!x.is_zero() && !y.is_zero()); });
                 break;
             case RowCode::logical_or:
-                each_two(a, b, count,
-                         [](StackValue x, StackValue y) { return truth_value(!x.is_zero() || !y.is_zero()); });
+                two(step, first, count,
+                    [](StackValue x, StackValue y) { return truth_value(!x.is_zero() || !y.is_zero()); });
                 break;
             case RowCode::if_: {
                 const RowValue* if_false = b + block_;
@@ -667,21 +774,16 @@ std::size_t RowRun::run(std::size_t first, std::size_t count, double* numbers, s
                 break;
         }
     }
-    // The values, as kalven_value holds them.
+    // The values, as kalven_value holds them, unless the last step wrote
+    // them; a deferred record's are the interpreter's to write.
+    if (!written_) {
+        const RowValue* v = slot(0);
+        for (std::size_t j = 0; j < count; ++j) put_value(stack_value(v[j]), numbers[j], kinds[j]);
+    }
     std::size_t deferred = 0;
-    const RowValue* v = slot(0);
-    for (std::size_t j = 0; j < count; ++j) {
-        if (defer_[j] != 0) {
-            deferred_[deferred++] = static_cast<std::uint16_t>(j);
-            continue;
-        }
-        const StackValue x = stack_value(v[j]);
-        if (!x.is_special()) {
-            numbers[j] = std::bit_cast<double>(pack(x));
-            kinds[j] = KALVEN_NUMBER;
-        } else {
-            numbers[j] = 0;
-            kinds[j] = x.is_na() ? KALVEN_NA : KALVEN_ERR;
+    if (any_deferred_) {
+        for (std::size_t j = 0; j < count; ++j) {
+            if (defer_[j] != 0) deferred_[deferred++] = static_cast<std::uint16_t>(j);
         }
     }
     return deferred;

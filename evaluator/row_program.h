@@ -74,6 +74,14 @@ using RowBinary = StackValue (*)(NumericScratch&, StackValue, StackValue);
 using RowTernary = StackValue (*)(NumericScratch&, StackValue, StackValue, StackValue);
 using RowQuaternary = StackValue (*)(NumericScratch&, StackValue, StackValue, StackValue, StackValue);
 
+// An operand of a two-operand step that names a cell: the step reads the
+// cell itself, where a load step would otherwise put it in the slot first.
+struct RowCell {
+    bool read;
+    std::uint16_t column;
+    std::uint16_t row;
+};
+
 struct RowStep {
     RowCode code;
     std::uint8_t slot;   // the first operand's, where the result goes
@@ -81,6 +89,7 @@ struct RowStep {
     bool in_range;       // load: a cell of a range, skipped when empty
     std::uint16_t column;
     std::uint16_t row;  // load: the cell, from 0, resolved at the compile cell
+    RowCell operands[2];
     RowValue constant;
     union {
         RowUnary unary;
@@ -131,9 +140,10 @@ public:
     std::size_t block_size() const { return block_; }
 
     // Runs records first .. first + count - 1 (count at most block_size()):
-    // writes numbers[j] and kinds[j] of each record first + j it completes
-    // and returns how many it left for the interpreter (a field held a
-    // string), whose offsets j are deferred()[0 ..].
+    // writes numbers[j] and kinds[j] of each record first + j and returns
+    // how many it left for the interpreter (a field held a string), whose
+    // offsets j are deferred()[0 ..] and whose numbers and kinds the
+    // interpreter is to write.
     std::size_t run(std::size_t first, std::size_t count, double* numbers, std::uint8_t* kinds);
     const std::uint16_t* deferred() const { return deferred_; }
     bool is_deferred(std::size_t j) const { return defer_[j] != 0; }
@@ -142,13 +152,24 @@ public:
 
 private:
     RowValue* slot(std::size_t s) { return values_ + s * block_; }
-    void load(const RowStep& step, std::size_t first, std::size_t count);
+    void load(std::size_t into, std::uint16_t column, std::uint16_t row, bool in_range, std::size_t first,
+              std::size_t count);
+    const double* numbers_of(const RowStep& step, int operand, std::size_t first, std::size_t count);
+    template <typename Compute>
+    void two(const RowStep& step, std::size_t first, std::size_t count, Compute compute);
+    template <bool Final, typename Compute>
+    void pair_of(RowValue* a, const double* left, const double* right, std::size_t count, Compute compute,
+                 double* numbers, std::uint8_t* kinds);
     void list(const RowStep& step, std::size_t count);
 
     const RowProgram& program_;
     const RecordTable& table_;
     std::size_t block_;
     NumericScratch scratch_{};
+    double* out_numbers_ = nullptr;  // the block's numbers and kinds
+    std::uint8_t* out_kinds_ = nullptr;
+    bool written_ = false;       // by the last step
+    bool any_deferred_ = false;  // a record of the block is the interpreter's
     alignas(64) RowValue values_[row_block_values];
     std::uint8_t defer_[row_block_limit];
     std::uint16_t deferred_[row_block_limit];

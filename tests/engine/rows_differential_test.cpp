@@ -278,7 +278,7 @@ struct Table {
     }
 
     static double number(Generator& g) {
-        switch (g.pick(12)) {
+        switch (g.pick(13)) {
             case 0:
                 return 0;
             case 1:
@@ -287,6 +287,8 @@ struct Table {
                 return g.pick(2) ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
             case 3:
                 return std::ldexp(static_cast<double>(g.pick(1u << 30)), static_cast<int>(g.pick(200)) - 100);
+            case 7:
+                return std::ldexp(static_cast<double>(g.pick(1u << 20)), -1074);  // subnormal
             case 5:
             case 6:
                 // Near 1 and far below it: sums that lose bits, in an order
@@ -362,9 +364,12 @@ const Settings national_settings[] = {
 
 constexpr int formulas_per_setting = 2000;
 
-TEST(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
+class RowsDifferential : public ::testing::TestWithParam<Settings> {};
+
+TEST_P(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
     int compiled = 0, moved = 0, records = 0, fast = 0;
-    for (const Settings& s : national_settings) {
+    {
+        const Settings& s = GetParam();
         Generator g(0x27 + s.decimal, s.decimal, s.separator);
         for (int i = 0; i < formulas_per_setting; ++i) {
             // A compile cell near A1, or by the sheet's far edges.
@@ -451,12 +456,17 @@ TEST(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
         }
     }
     // Enough of every path was taken for the comparison to mean something.
-    EXPECT_GT(compiled, formulas_per_setting);
-    EXPECT_GT(moved, formulas_per_setting / 2);
-    EXPECT_GT(records, formulas_per_setting * 10);
+    EXPECT_GT(compiled, formulas_per_setting / 2);
+    EXPECT_GT(moved, formulas_per_setting / 4);
+    EXPECT_GT(records, formulas_per_setting * 5);
     EXPECT_GT(fast, compiled / 4);
     std::printf("%d formulas compiled, %d with a row program; %d run at a moved cell, %d records\n", compiled, fast,
                 moved, records);
 }
+
+INSTANTIATE_TEST_SUITE_P(NationalSettings, RowsDifferential, ::testing::ValuesIn(national_settings),
+                         [](const ::testing::TestParamInfo<Settings>& info) {
+                             return info.param.decimal == '.' ? std::string("point") : std::string("comma");
+                         });
 
 }  // namespace
