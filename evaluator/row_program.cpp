@@ -378,8 +378,11 @@ bool build(const std::uint8_t* code, std::size_t length, std::uint16_t column, s
 
 // --- running --------------------------------------------------------------------
 
+// The loops over a block are functions of their own with every operation
+// inlined into them (flatten): inlined into the steps' switch instead, they
+// would leave the operations out of line for the inliner's budget.
 template <typename Compute>
-inline void each_one(RowValue* a, std::size_t n, Compute compute) {
+[[gnu::noinline, gnu::flatten]] void each_one(RowValue* a, std::size_t n, Compute compute) {
     for (std::size_t j = 0; j < n; ++j) {
         const StackValue x = stack_value(a[j]);
         a[j] = row_value(x.is_special() ? x : compute(x));
@@ -595,8 +598,9 @@ inline void each_pair(RowValue* out, Left left, Right right, std::size_t n, Comp
 }
 
 template <bool Final, typename Compute>
-void RowRun::pair_of(RowValue* a, const double* left, const double* right, std::size_t count, Compute compute,
-                     double* numbers, std::uint8_t* kinds) {
+[[gnu::noinline, gnu::flatten]] void RowRun::pair_of(RowValue* a, const double* left, const double* right,
+                                                     std::size_t count, Compute compute, double* numbers,
+                                                     std::uint8_t* kinds) {
     const RowValue* b = a + block_;
     if (left != nullptr && right != nullptr) {
         each_pair<Final>(a, NumberOperand{left}, NumberOperand{right}, count, compute, numbers, kinds);
@@ -624,7 +628,8 @@ void RowRun::two(const RowStep& step, std::size_t first, std::size_t count, Comp
 
 // Each record's list, reduced to its value in the first slot.
 template <typename Reduce>
-inline void each_list(RowValue* out, std::size_t stride, int items, std::size_t count, Reduce reduce) {
+[[gnu::noinline, gnu::flatten]] void each_list(RowValue* out, std::size_t stride, int items, std::size_t count,
+                                               Reduce reduce) {
     for (std::size_t j = 0; j < count; ++j) out[j] = row_value(reduce(ListArguments{out + j, stride, items}));
 }
 
@@ -652,13 +657,14 @@ void RowRun::list(const RowStep& step, std::size_t count) {
             });
             break;
         case RowCode::minimum:
-            each_list(out, block_, step.count, count, extreme_of<false>);
+            each_list(out, block_, step.count, count,
+                      [](const ListArguments& args) { return extreme_of<false>(args); });
             break;
         case RowCode::maximum:
-            each_list(out, block_, step.count, count, extreme_of<true>);
+            each_list(out, block_, step.count, count, [](const ListArguments& args) { return extreme_of<true>(args); });
             break;
         case RowCode::variance:
-            each_list(out, block_, step.count, count, variance_of);
+            each_list(out, block_, step.count, count, [](const ListArguments& args) { return variance_of(args); });
             break;
         default:  // standard deviation
             each_list(out, block_, step.count, count, [](const ListArguments& args) {
@@ -711,22 +717,22 @@ std::size_t RowRun::run(std::size_t first, std::size_t count, double* numbers, s
                     [this, f = step.function.binary](StackValue x, StackValue y) { return f(scratch_, x, y); });
                 break;
             case RowCode::equal:
-                two(step, first, count, relation<false, true, false>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<false, true, false>(x, y); });
                 break;
             case RowCode::not_equal:
-                two(step, first, count, relation<true, false, true>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<true, false, true>(x, y); });
                 break;
             case RowCode::less_or_equal:
-                two(step, first, count, relation<true, true, false>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<true, true, false>(x, y); });
                 break;
             case RowCode::greater_or_equal:
-                two(step, first, count, relation<false, true, true>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<false, true, true>(x, y); });
                 break;
             case RowCode::less:
-                two(step, first, count, relation<true, false, false>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<true, false, false>(x, y); });
                 break;
             case RowCode::greater:
-                two(step, first, count, relation<false, false, true>);
+                two(step, first, count, [](StackValue x, StackValue y) { return relation<false, false, true>(x, y); });
                 break;
             case RowCode::logical_and:
                 two(step, first, count,
