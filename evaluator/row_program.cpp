@@ -429,6 +429,14 @@ StackValue subtract_step(StackValue x, StackValue y) {
     return soft::subtract(x, y);
 }
 
+// 0 + x, or x + 0: x itself for a number with its leading one (every number
+// the engine makes, every field's but a subnormal's), which the addition
+// leaves as it is; the addition for the others.
+inline StackValue plus_zero(StackValue x) {
+    const bool normal = !x.is_special() && (x.mantissa & mantissa_leading_one) != 0;
+    return normal ? x : add_step(constants::zero, x);
+}
+
 // The sum and the number of items (arguments, and the cells of a range
 // that are not empty).
 inline StackValue sum_of(const ListArguments& args, std::int32_t& items) {
@@ -437,8 +445,7 @@ inline StackValue sum_of(const ListArguments& args, std::int32_t& items) {
     for (int i = args.count - 1; i >= 0; --i) {
         const StackValue x = args[i];
         if (is_empty_cell(x)) continue;
-        ++items;
-        sum = add_step(sum, x);
+        sum = items++ == 0 ? plus_zero(x) : add_step(sum, x);
     }
     return sum;
 }
@@ -469,9 +476,14 @@ StackValue variance_of(const ListArguments& args) {
     for (int i = args.count - 1; i >= 0; --i) {
         const StackValue x = args[i];
         if (is_empty_cell(x)) continue;
-        ++items;
-        sum_of_squares = pack(add_step(multiply_step(x, x), unpack(sum_of_squares)));
-        sum = add_step(sum, x);
+        const StackValue square = multiply_step(x, x);
+        if (items++ == 0) {
+            sum_of_squares = pack(plus_zero(square));
+            sum = plus_zero(x);
+        } else {
+            sum_of_squares = pack(add_step(square, unpack(sum_of_squares)));
+            sum = add_step(sum, x);
+        }
     }
     const StackValue n = soft::from_integer32(items);
     const StackValue mean_of_squares = divide_step(unpack(sum_of_squares), n);

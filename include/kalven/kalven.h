@@ -28,7 +28,9 @@
  * CE16DESTROYINSTANCE). The message handler may be installed from any thread
  * at any time (see kalven_set_message_handler). kalven_result_text,
  * kalven_version, kalven_function_count and kalven_function_info read
- * constant data and may be called from any thread at any time. The profile
+ * constant data and may be called from any thread at any time; so do the
+ * calls that read a prepared formula, which never changes once made (see
+ * Prepared formulas). The profile
  * is found through the environment (KALVEN_PROFILE, XDG_CONFIG_HOME, HOME)
  * when the library is loaded and by CEHANDLEWM_WININICHANGE: a host that
  * changes the environment while such a call runs on another thread races
