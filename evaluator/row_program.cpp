@@ -79,12 +79,15 @@ constexpr RowStep constant_step(StackValue v) {
 // The step of an @function the row program computes, with what the
 // function's handler computes (evaluator/numeric_operations.cpp,
 // list_functions.cpp, logic.cpp, constant_functions.cpp); false for the
-// others, which are left to the interpreter: the functions this engine does
-// not compute (whose handler the function mode chooses), @RAND, whose
-// numbers follow the order of evaluation, and the functions of strings and
-// of ranges beyond their values.
+// others, which are left to the interpreter: the functions whose handler
+// the function mode chooses (those the faithful mode does not compute),
+// @RAND, whose numbers follow the order of evaluation, and the functions of
+// strings and of ranges beyond their values.
 bool function_step(std::uint8_t code, RowStep& s) {
     using namespace soft;
+    // A function whose handler the function mode chooses is the
+    // interpreter's: the row program gives the same in every mode.
+    if (!function_of(code).complete.same) return false;
     switch (code) {
         case fn::na:
             s = constant_step(constants::na);

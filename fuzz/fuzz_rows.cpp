@@ -4,10 +4,10 @@
 // row: the row program and the interpreter must agree with it in the kind,
 // the number's bits and the text, with or without the host's cells.
 //
-// Input: a byte of settings and cells (as fuzz_calcnow's), a byte of the
-// record count (low five bits) and the compile column (high three), a byte
-// of the bound columns A to E, a byte of the columns with kinds, eight bytes
-// that seed the fields, then the text.
+// Input: a byte of settings and cells (as fuzz_calcnow's; bit 4 the complete
+// function mode), a byte of the record count (low five bits) and the compile
+// column (high three), a byte of the bound columns A to E, a byte of the
+// columns with kinds, eight bytes that seed the fields, then the text.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -115,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::choose_settings(reference_instance, data[0]);
     const bool host = (data[0] & 8) != 0;
     fuzz::choose_cells(runner, data[0]);
+    const int mode = (data[0] & 16) != 0 ? KALVEN_FUNCTIONS_COMPLETE : KALVEN_FUNCTIONS_FAITHFUL;
+    kalven_set_function_mode(runner, mode);
+    kalven_set_function_mode(reference, mode);
     // Both draw the same random numbers.
     reference_instance.evaluation.random_high = run_instance.evaluation.random_high;
     reference_instance.evaluation.random_low = run_instance.evaluation.random_low;

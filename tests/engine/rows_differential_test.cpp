@@ -194,13 +194,39 @@ private:
     void call(int depth) {
         struct Function {
             const char* name;
-            int count;  // 0: any number, ranges allowed
+            int count;  // 0: any number, ranges allowed; -1: any number, no range
         };
         const Function functions[] = {
-            {"@SUM(", 0}, {"@AVG(", 0},  {"@COUNT(", 0},   {"@MIN(", 0},   {"@MAX(", 0},  {"@VAR(", 0},
-            {"@STD(", 0}, {"@IF(", 3},   {"@ROUND(", 2},   {"@ABS(", 1},   {"@INT(", 1},  {"@SQRT(", 1},
-            {"@LN(", 1},  {"@EXP(", 1},  {"@SIN(", 1},     {"@ATAN2(", 2}, {"@MOD(", 2},  {"@PMT(", 3},
-            {"@SYD(", 4}, {"@ISNA(", 1}, {"@CHOOSE(", -1}, {"@LOG(", 1},   {"@ATAN(", 1}, {"@FV(", 3},
+            {"@SUM(", 0},
+            {"@AVG(", 0},
+            {"@COUNT(", 0},
+            {"@MIN(", 0},
+            {"@MAX(", 0},
+            {"@VAR(", 0},
+            {"@STD(", 0},
+            {"@IF(", 3},
+            {"@ROUND(", 2},
+            {"@ABS(", 1},
+            {"@INT(", 1},
+            {"@SQRT(", 1},
+            {"@LN(", 1},
+            {"@EXP(", 1},
+            {"@SIN(", 1},
+            {"@ATAN2(", 2},
+            {"@MOD(", 2},
+            {"@PMT(", 3},
+            {"@SYD(", 4},
+            {"@ISNA(", 1},
+            {"@CHOOSE(", -1},
+            {"@LOG(", 1},
+            {"@ATAN(", 1},
+            {"@FV(", 3},
+            // computed in the complete function mode only
+            {"@ISERR(", 1},
+            {"@ISNUMBER(", 1},
+            {"@LENGTH(", 1},
+            {"@DATE(", 3},
+            {"@LEFT(", 2},
         };
         const Function& f = functions[pick(sizeof functions / sizeof functions[0])];
         put(f.name);
@@ -346,23 +372,32 @@ Outcome outcome(std::uint16_t code, const kalven_value& v) {
 // sequence: one runs the prepared formula, the other evaluates its texts.
 struct Twins {
     kalven::testing::Engine runner, reference;
-    explicit Twins(const struct kalven_settings& s) {
+    Twins(const struct kalven_settings& s, int mode) {
         kalven_set_settings(runner.handle, &s);
         kalven_set_settings(reference.handle, &s);
+        kalven_set_function_mode(runner.handle, mode);
+        kalven_set_function_mode(reference.handle, mode);
     }
 };
 
+// National settings and a function mode: the row program gives the same in
+// every mode, leaving to the interpreter the functions each mode computes
+// its own way.
 struct Settings {
     struct kalven_settings settings;
     char decimal, separator;
+    int mode;
+    const char* name;
 };
 
 const Settings national_settings[] = {
-    {{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST}, '.', ','},
-    {{',', ';', '.', 1004, KALVEN_SORT_NUMBERS_FIRST}, ',', ';'},
+    {{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST}, '.', ',', KALVEN_FUNCTIONS_FAITHFUL, "point"},
+    {{',', ';', '.', 1004, KALVEN_SORT_NUMBERS_FIRST}, ',', ';', KALVEN_FUNCTIONS_FAITHFUL, "comma"},
+    {{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST}, '.', ',', KALVEN_FUNCTIONS_COMPLETE, "point_complete"},
+    {{',', ';', '.', 1004, KALVEN_SORT_ASCII}, ',', ';', KALVEN_FUNCTIONS_COMPLETE, "comma_complete"},
 };
 
-constexpr int formulas_per_setting = 2000;
+constexpr int formulas_per_setting = 1500;
 
 class RowsDifferential : public ::testing::TestWithParam<Settings> {};
 
@@ -370,7 +405,7 @@ TEST_P(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
     int compiled = 0, moved = 0, records = 0, fast = 0;
     {
         const Settings& s = GetParam();
-        Generator g(0x27 + s.decimal, s.decimal, s.separator);
+        Generator g(0x27 + s.decimal + 0x100 * s.mode, s.decimal, s.separator);
         for (int i = 0; i < formulas_per_setting; ++i) {
             // A compile cell near A1, or by the sheet's far edges.
             const int column = g.pick(8) ? static_cast<int>(g.pick(6)) : 250 + static_cast<int>(g.pick(6));
@@ -378,7 +413,7 @@ TEST_P(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
             const Formula formula = g.formula(column, row);
             const std::string text = formula.text();
             SCOPED_TRACE(text + " compiled at " + column_name(column) + std::to_string(row + 1));
-            Twins twins(s.settings);
+            Twins twins(s.settings, s.mode);
             kalven_formula* f = nullptr;
             const std::uint16_t code =
                 kalven_compile_at(twins.runner.handle, text.c_str(), static_cast<std::uint16_t>(column),
@@ -465,8 +500,6 @@ TEST_P(RowsDifferential, RunAndRunRowsGiveWhatTheMovedTextGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NationalSettings, RowsDifferential, ::testing::ValuesIn(national_settings),
-                         [](const ::testing::TestParamInfo<Settings>& info) {
-                             return info.param.decimal == '.' ? std::string("point") : std::string("comma");
-                         });
+                         [](const ::testing::TestParamInfo<Settings>& info) { return std::string(info.param.name); });
 
 }  // namespace

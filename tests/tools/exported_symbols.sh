@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library exports its five entry points and the message hook under the
-# version node KALVEN_1, the calls added since under KALVEN_1.1 and KALVEN_1.2,
-# and nothing else.
+# version node KALVEN_1, the calls added since under KALVEN_1.1 and
+# KALVEN_1.2, and nothing else.
 set -euo pipefail
 library=$1
 actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sort)
@@ -10,9 +10,9 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
              printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
                kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
                kalven_function_info kalven_set_cell_reader
-             printf '%s@@KALVEN_1.2\n' kalven_compile kalven_compile_at kalven_formula_free \
-               kalven_formula_references kalven_formula_bytecode kalven_formula_calls_random kalven_run \
-               kalven_run_rows kalven_run_rows_with_texts) | sort)
+             printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_compile kalven_compile_at \
+               kalven_formula_free kalven_formula_references kalven_formula_bytecode kalven_formula_calls_random \
+               kalven_run kalven_run_rows kalven_run_rows_with_texts) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
