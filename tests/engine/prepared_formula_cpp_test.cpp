@@ -83,4 +83,20 @@ TEST(PreparedFormulaCpp, RunRowsOverVectors) {
     EXPECT_THROW(engine.run_rows(f, {{0, a}, {0, b}}), kalven::EngineError);  // A bound twice
 }
 
+// The columns' texts and the string results are UTF-8, converted to and
+// from the code page as the wrapper's other texts are.
+TEST(PreparedFormulaCpp, TextsAreUtf8) {
+    const kalven::Engine engine;
+    const kalven::Formula f = engine.compile("+A1&\"ü\"");
+    const std::vector<double> numbers{0, 0, 0};
+    const std::vector<std::uint8_t> kinds{KALVEN_CELL_STRING, KALVEN_CELL_STRING, KALVEN_CELL_NUMBER};
+    const std::vector<const char*> texts{"Ú", "plain", nullptr};
+    const kalven::Rows rows = engine.run_rows(f, {{0, numbers.data(), 3, kinds.data(), texts.data()}});
+    EXPECT_EQ(rows.strings, (std::vector<std::pair<std::size_t, std::string>>{{0, "ÚÜ"}, {1, "plainÜ"}}));
+    EXPECT_EQ(rows.kind(2), kalven::Kind::err);
+    const std::vector<const char*> unwritable{"€uro", "x", nullptr};
+    EXPECT_THROW(engine.run_rows(f, {{0, numbers.data(), 3, kinds.data(), unwritable.data()}}), kalven::EncodingError);
+    EXPECT_THROW(engine.compile("+\"€\""), kalven::CompileError);
+}
+
 }  // namespace
