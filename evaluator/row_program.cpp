@@ -22,9 +22,6 @@ namespace {
 constexpr RowValue empty_cell{0, exponent_special, 0x01};
 constexpr bool is_empty_cell(const StackValue& v) { return v.is_special() && v.kind == empty_cell.kind; }
 
-// The value of a field that holds a number: as a cell reader's number.
-inline StackValue field_number(double d) { return unpack(packed_cell_number(d)); }
-
 // What the operands become when one of them is NA or ERR, strings being
 // none of them: ERR when any is ERR, else NA (the engine's rule for special
 // operands, which with no string among them comes to this).
@@ -537,14 +534,14 @@ void RowRun::load(std::size_t into, std::uint16_t column, std::uint16_t row, boo
     }
     const double* numbers = field->numbers + first;
     if (field->kinds == nullptr) {
-        for (std::size_t j = 0; j < count; ++j) v[j] = row_value(field_number(numbers[j]));
+        for (std::size_t j = 0; j < count; ++j) v[j] = row_value(field_value(numbers[j]));
         return;
     }
     const std::uint8_t* kinds = field->kinds + first;
     for (std::size_t j = 0; j < count; ++j) {
         switch (kinds[j]) {
             case KALVEN_CELL_NUMBER:
-                v[j] = row_value(field_number(numbers[j]));
+                v[j] = row_value(field_value(numbers[j]));
                 break;
             case KALVEN_CELL_EMPTY:
                 v[j] = in_range ? empty_cell : row_value(constants::zero);
@@ -583,7 +580,7 @@ struct SlotOperand {
 };
 struct NumberOperand {
     const double* numbers;
-    StackValue operator[](std::size_t j) const { return field_number(numbers[j]); }
+    StackValue operator[](std::size_t j) const { return field_value(numbers[j]); }
 };
 
 // A record's value as kalven_value holds it: the number rounded as stored,

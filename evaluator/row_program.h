@@ -18,10 +18,12 @@
 // interpreter.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "evaluator/cells.h"
 #include "evaluator/records.h"
 #include "numeric/numeric_scratch.h"
 #include "numeric/value.h"
@@ -36,6 +38,20 @@ struct alignas(16) RowValue {
 };
 
 constexpr RowValue row_value(const StackValue& v) { return RowValue{v.mantissa, v.exponent, v.kind}; }
+
+// The value of a field that holds a number, as a cell reader's number is
+// read: unpack(packed_cell_number(d)), its definition. A normal double
+// (exponent 1 to 2046) is its sign, its exponent and its fraction below the
+// leading one, as unpack makes it; zeros, subnormals, infinities and NaNs
+// take the definition's way.
+inline StackValue field_value(double d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const auto exponent = static_cast<std::uint16_t>((bits >> 52) & 0x7FF);
+    if (exponent == 0 || exponent == exponent_special) [[unlikely]]
+        return unpack(packed_cell_number(d));
+    const auto kind = static_cast<std::uint8_t>((bits >> 63) != 0 ? kind_negative : kind_positive);
+    return StackValue{kind, exponent, (bits << 11) | mantissa_leading_one};
+}
 constexpr StackValue stack_value(const RowValue& v) { return StackValue{v.kind, v.exponent, v.mantissa}; }
 
 enum class RowCode : std::uint8_t {
