@@ -11,10 +11,7 @@
 
 namespace kalven {
 
-namespace {
-
-// The compilation, with or without the arithmetic runs.
-std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
+std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs) {
     reset_compiler(in);
     clear_failure(in);
     // Everything below reads up to the terminator, which must be in the buffer.
@@ -38,7 +35,7 @@ std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
     in.compiler.write_position = 0;
 
     for (;;) {
-        if (!runs || run_arithmetic(in) == RunEnd::scan) {
+        if (runs == ArithmeticRuns::off || run_arithmetic(in) == RunEnd::scan) {
             if (!scan_token(in)) return compile_failed;
         }
         switch (reduce(in)) {
@@ -50,14 +47,6 @@ std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
                 break;
         }
     }
-}
-
-}  // namespace
-
-std::uint16_t compile(Instance& in, std::uint16_t text_offset) { return compile_text(in, text_offset, true); }
-
-std::uint16_t compile_token_by_token(Instance& in, std::uint16_t text_offset) {
-    return compile_text(in, text_offset, false);
 }
 
 void reset_compiler(Instance& in) { in.compiler.operator_count = 0; }

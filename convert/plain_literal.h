@@ -2,8 +2,7 @@
 // number parser (convert/number_parser.h) for the literals most formulas are
 // made of, digits with at most one decimal character. It gives what the
 // number parser, the small-integer test and packing give, without building
-// the value on the evaluation stack; the number parser stays the one
-// definition, and the tests compare the two.
+// the value on the evaluation stack.
 #pragma once
 
 #include <cstdint>

@@ -170,9 +170,15 @@ void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, 
     }
 }
 
-void evaluate_through_table(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
-    if (!start(in, bytecode, column, row)) return;
-    for (std::uint8_t code; next_code(in, code);) dispatch(in, code);
+bool start_evaluation(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+    return start(in, bytecode, column, row);
+}
+
+bool run_next_code(Instance& in) {
+    std::uint8_t code;
+    if (!next_code(in, code)) return false;
+    dispatch(in, code);
+    return true;
 }
 
 }  // namespace kalven

@@ -116,16 +116,10 @@ inline StackValue multiply(StackValue a, StackValue b) {
 // floor(dividend * 2^64 / divisor), which is what the digit-by-digit
 // division with its corrected estimates yields.
 // With a dividend at or above the divisor (a divisor not normalised), the
-// quotient's low 64 bits are kept.
-inline std::uint64_t truncated_quotient_by_wide_division(std::uint64_t dividend, std::uint64_t divisor) {
-    using Wide = unsigned __int128;
-    return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
-}
-
-// truncated_quotient_by_wide_division, which the compiler makes a call of a
-// 128-bit division routine: on x86-64 one divide instruction gives the same
-// quotient of 128 by 64 bits whenever it fits 64 bits, that is whenever the
-// dividend is below the divisor.
+// quotient's low 64 bits are kept. The compiler makes the 128-bit division a
+// call of a division routine: on x86-64 one divide instruction gives the
+// same quotient of 128 by 64 bits whenever it fits 64 bits, that is
+// whenever the dividend is below the divisor.
 inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
 #if defined(__x86_64__)
     if (dividend < divisor) {
@@ -135,7 +129,8 @@ inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t di
         return quotient;
     }
 #endif
-    return truncated_quotient_by_wide_division(dividend, divisor);
+    using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
 }
 
 // E = E_A - (E_B - 1023) - 1, the sign the exclusive or of the kinds. A zero

@@ -29,7 +29,11 @@
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 #include "numeric/arithmetic.h"
-#include "numeric/word_by_word.h"
+#include "reference/compiler.h"
+#include "reference/convert.h"
+#include "reference/evaluator.h"
+#include "reference/numeric.h"
+#include "reference/upper_case.h"
 
 namespace kalven::differential {
 
@@ -104,7 +108,7 @@ inline std::string check_number_parser(Instance& in, const char* text, int depth
     const Outcome fast_outcome = run(parse_number_with_fault);
     fast = in;
     in = before;
-    const Outcome reference = run(parse_number_step_by_step);
+    const Outcome reference = run(reference::parse_number_with_fault);
     std::string difference;
     if (fast_outcome.error != reference.error) {
         difference = "error " + std::to_string(fast_outcome.error) + " against " + std::to_string(reference.error);
@@ -172,7 +176,7 @@ inline std::string check_plain_literal(Instance& in, const char* text) {
 // the walk over the whole table.
 inline std::string check_operator_match(const Instance& in, const char* at) {
     const OperatorMatch fast = match_operator(in, at);
-    const OperatorMatch walk = match_operator_by_walk(in, at);
+    const OperatorMatch walk = reference::match_operator(in, at);
     if (fast.token != walk.token || fast.length != walk.length) {
         return "token " + std::to_string(fast.token) + " of length " + std::to_string(fast.length) +
                ", the walk finds " + std::to_string(walk.token) + " of length " + std::to_string(walk.length);
@@ -184,7 +188,7 @@ inline std::string check_operator_match(const Instance& in, const char* at) {
 inline std::string check_operator_token(const Instance& in, const char* at) {
     const std::uint16_t token = single_character_token(in, at[0]);
     if (token == no_single_token) return {};
-    const OperatorMatch match = match_operator_by_walk(in, at);
+    const OperatorMatch match = reference::match_operator(in, at);
     if (match.length != 1 || match.token != token) {
         return "token " + std::to_string(token) + ", the table gives " + std::to_string(match.token) + " of length " +
                std::to_string(match.length);
@@ -196,7 +200,7 @@ inline std::string check_operator_token(const Instance& in, const char* at) {
 // slot.
 inline std::string check_function_name(const Instance& in, const char* at) {
     const FunctionNameMatch fast = find_function_name(in, at);
-    const FunctionNameMatch walk = find_function_name_by_walk(in, at);
+    const FunctionNameMatch walk = reference::find_function_name(in, at);
     if (fast.slot != walk.slot || fast.length != walk.length) {
         return "slot " + std::to_string(fast.slot) + " of length " + std::to_string(fast.length) + ", the walk finds " +
                std::to_string(walk.slot) + " of length " + std::to_string(walk.length);
@@ -209,7 +213,7 @@ inline std::string check_fixed_digits(std::uint64_t n, int places, char decimal)
     char fast[32];
     char slow[32];
     const std::string a(fast, put_fixed_digits(fast, n, places, decimal));
-    const std::string b(slow, put_fixed_digits_one_by_one(slow, n, places, decimal));
+    const std::string b(slow, reference::put_fixed_digits(slow, n, places, decimal));
     if (a != b) return "\"" + a + "\" against \"" + b + "\"";
     return {};
 }
@@ -240,7 +244,7 @@ inline std::string check_emit_bytes(Instance& in, std::uint16_t at, std::uint64_
     const std::uint16_t fast_error = run(emit_bytes);
     fast = in;
     in = before;
-    const std::uint16_t reference = run(emit_bytes_one_by_one);
+    const std::uint16_t reference = run(reference::emit_bytes);
     std::string difference;
     if (fast_error != reference) {
         difference = "error " + std::to_string(fast_error) + " against " + std::to_string(reference);
@@ -273,7 +277,7 @@ inline std::string check_put_at_most(Instance& in, const char* text, std::uint16
     put_at_most(in, text, n);
     fast = in;
     in = before;
-    put_at_most_one_by_one(in, text, n);
+    reference::put_at_most(in, text, n);
     return compare_data_blocks(fast, in);
 }
 
@@ -281,7 +285,7 @@ inline std::string check_put_at_most(Instance& in, const char* text, std::uint16
 inline std::string check_quotient(std::uint64_t dividend, std::uint64_t divisor) {
     if (divisor == 0) return {};
     const std::uint64_t fast = soft::truncated_quotient(dividend, divisor);
-    const std::uint64_t wide = soft::truncated_quotient_by_wide_division(dividend, divisor);
+    const std::uint64_t wide = reference::truncated_quotient(dividend, divisor);
     if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
     return {};
 }
@@ -307,7 +311,7 @@ inline std::string describe_operation(const StackValue& a, const char* operation
 // The inline addition against the addition word by word.
 inline std::string check_add(StackValue a, StackValue b) {
     const StackValue fast = soft::add(a, b);
-    const StackValue words = soft::add_by_words(a, b);
+    const StackValue words = reference::add(a, b);
     if (!(fast == words)) return describe_operation(a, " + ", b, fast, words);
     return {};
 }
@@ -315,7 +319,7 @@ inline std::string check_add(StackValue a, StackValue b) {
 // The inline multiplication against the partial products word by word.
 inline std::string check_multiply(StackValue a, StackValue b) {
     const StackValue fast = soft::multiply(a, b);
-    const StackValue words = soft::multiply_by_words(a, b);
+    const StackValue words = reference::multiply(a, b);
     if (!(fast == words)) return describe_operation(a, " * ", b, fast, words);
     return {};
 }
@@ -323,7 +327,7 @@ inline std::string check_multiply(StackValue a, StackValue b) {
 // The inline division against the long division digit by digit.
 inline std::string check_divide(StackValue a, StackValue b) {
     const StackValue fast = soft::divide(a, b);
-    const StackValue words = soft::divide_by_words(a, b);
+    const StackValue words = reference::divide(a, b);
     if (!(fast == words)) return describe_operation(a, " / ", b, fast, words);
     return {};
 }
@@ -331,7 +335,7 @@ inline std::string check_divide(StackValue a, StackValue b) {
 // Normalising by counting the leading zeros against one bit at a time.
 inline std::string check_normalise(StackValue a) {
     const StackValue fast = soft::normalise_and_check(a);
-    const StackValue bits = soft::normalise_bit_by_bit(a);
+    const StackValue bits = reference::normalise_and_check(a);
     if (!(fast == bits)) return describe(a) + ": " + describe(fast) + " against " + describe(bits);
     return {};
 }
@@ -386,7 +390,7 @@ inline std::string check_cell_sum(Instance& in, StackValue start, std::span<cons
     in = before;
     in.evaluation.stack_top = -1;
     push(in, start);
-    add_cells_one_by_one(in, cells);
+    reference::add_cells(in, cells);
     clear_above_top(in);
     std::string difference = compare_data_blocks(fast, in);
     if (!difference.empty()) {
@@ -403,7 +407,7 @@ inline std::string check_upper_case(const char* text, std::uint16_t code_page) {
     std::string fast = text;
     std::string table = text;
     platform::upper_case_in_place(fast.data(), code_page);
-    platform::upper_case_in_place_by_table(table.data(), code_page);
+    reference::upper_case_in_place(table.data(), code_page);
     if (fast != table) return "page " + std::to_string(code_page) + ": \"" + fast + "\" against \"" + table + "\"";
     return {};
 }
@@ -425,11 +429,11 @@ inline std::string check_compilation(Instance& in) {
     static Instance fast;
     before = in;
     std::uint32_t fast_result = 0;
-    run(compile, fast_result);
+    run([](Instance& i, std::uint16_t offset) { return compile(i, offset); }, fast_result);
     fast = in;
     in = before;
     std::uint32_t reference = 0;
-    run(compile_token_by_token, reference);
+    run(reference::compile, reference);
     if (fast_result != reference) {
         return "result " + std::to_string(fast_result) + " against " + std::to_string(reference);
     }
@@ -466,7 +470,7 @@ inline std::string check_evaluation(Instance& in, std::uint16_t start = 0) {
     const Outcome fast_outcome = run(evaluate);
     fast = in;
     in = before;
-    const Outcome reference = run(evaluate_through_table);
+    const Outcome reference = run(reference::evaluate);
     if (fast_outcome.error != reference.error) {
         return "error " + std::to_string(fast_outcome.error) + " against " + std::to_string(reference.error);
     }

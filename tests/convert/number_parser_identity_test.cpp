@@ -1,5 +1,5 @@
 // The number parser against its definition, the parser with every step on
-// the stack (parse_number_step_by_step: value * 10 + digit by a push of 10,
+// the stack (reference::parse_number_with_fault: value * 10 + digit by a push of 10,
 // a multiplication, a push of the digit and an addition; every power of ten
 // by the integer power): the same value to the last mantissa bit, the same
 // end, the same failure flag and the same scratch, on many generated texts;
@@ -28,11 +28,10 @@ namespace {
 
 using testing::parser_instance;
 
-// The definition, every step as the stack operations do it
-// (convert/number_parser_step_by_step.cpp).
+// The definition, every step as the stack operations do it.
 bool stepwise_parse_number(Instance& in, const char*& position) {
     NumberFault fault;
-    return parse_number_step_by_step(in, position, fault);
+    return reference::parse_number_with_fault(in, position, fault);
 }
 
 struct Outcome {

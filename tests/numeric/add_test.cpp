@@ -58,7 +58,7 @@ TEST(Addition, TieOfTheSumPacksAwayFromZero) {
     EXPECT_EQ(pack(soft::add(unpack(0x3FF0'0000'0000'0000), unpack(0x3CA0'0000'0000'0000))), 0x3FF0'0000'0000'0001ULL);
 }
 
-// Against the addition word by word (numeric/word_by_word.h), on operands
+// Against the addition word by word (reference/numeric.h), on operands
 // whose alignment takes whole words, a byte and single bits.
 TEST(Addition, MatchesTheAlignmentWordByWord) {
     std::mt19937_64 random(0x41444431);

@@ -43,7 +43,7 @@ TEST(Multiplication, Cases) {
     }
 }
 
-// Against the partial products word by word (numeric/word_by_word.h).
+// Against the partial products word by word (reference/numeric.h).
 TEST(Multiplication, MatchesThePartialProductsWordByWord) {
     std::mt19937_64 random(20261222);
     for (int n = 0; n < 20000; ++n) {
@@ -54,7 +54,7 @@ TEST(Multiplication, MatchesThePartialProductsWordByWord) {
     }
 }
 
-// Against normalising one bit at a time (numeric/word_by_word.h).
+// Against normalising one bit at a time (reference/numeric.h).
 TEST(NormaliseAndCheck, MatchesTheShiftsBitByBit) {
     std::mt19937_64 random(0x4E4F524D);
     for (int n = 0; n < 50000; ++n) {
@@ -86,7 +86,7 @@ TEST(Division, Cases) {
     }
 }
 
-// Against the long division digit by digit (numeric/word_by_word.h), on
+// Against the long division digit by digit (reference/numeric.h), on
 // divisors whose top word equals the dividend's, divisors of one word and
 // dividends just below the divisor.
 TEST(Division, MatchesTheLongDivisionDigitByDigit) {
@@ -112,8 +112,7 @@ TEST(Division, QuotientAgreesWithTheWideDivision) {
         if (n % 3 == 0) dividend = divisor - 1 - (random() & 0xFF);
         if (n % 11 == 0) dividend = divisor;
         if (divisor == 0) continue;
-        ASSERT_EQ(soft::truncated_quotient(dividend, divisor),
-                  soft::truncated_quotient_by_wide_division(dividend, divisor))
+        ASSERT_EQ(soft::truncated_quotient(dividend, divisor), reference::truncated_quotient(dividend, divisor))
             << std::hex << dividend << " / " << divisor;
     }
     EXPECT_EQ(soft::truncated_quotient(1, 2), 0x8000'0000'0000'0000ULL);

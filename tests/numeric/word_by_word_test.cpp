@@ -1,5 +1,5 @@
 // The inline arithmetic against its word-by-word definitions
-// (numeric/word_by_word.h) on operands of every form the stack holds: zero,
+// (reference/numeric.h) on operands of every form the stack holds: zero,
 // subnormal mantissas at exponent 0, both signs, exponents from the smallest
 // to the largest, so that results overflow and underflow too. The fuzz
 // target fuzz_fast_paths runs the same checks on operands from its input.
