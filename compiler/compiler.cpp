@@ -35,9 +35,12 @@ std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns ru
     in.compiler.write_position = 0;
 
     for (;;) {
-        if (runs == ArithmeticRuns::off || run_arithmetic(in) == RunEnd::scan) {
-            if (!scan_token(in)) return compile_failed;
+        if (runs == ArithmeticRuns::on) {
+            const Reduction run = run_arithmetic(in);
+            if (run == Reduction::accepted) return in.compiler.write_position;
+            if (run == Reduction::failed) return compile_failed;
         }
+        if (!scan_token(in)) return compile_failed;
         switch (reduce(in)) {
             case Reduction::accepted:
                 return in.compiler.write_position;
