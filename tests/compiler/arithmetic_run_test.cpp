@@ -1,7 +1,8 @@
-// The compiler with its arithmetic runs against the token-by-token loop
-// (tests/differential.h), on generated formulas under several national
-// settings, on formulas that fill the operator stack or come near it, and on
-// texts that fail at every kind of place.
+// The compiler with its arithmetic runs against every token through the
+// scanner and the parser (tests/differential.h), on formulas that fill the
+// operator stack or come near it, and on texts that fail at every kind of
+// place under several list separators; the row compilation of
+// fast_path_checks.h takes generated formulas.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +10,6 @@
 
 #include "compiler_support.h"
 #include "differential.h"
-#include "formula_generator.h"
 #include "support.h"
 
 namespace kalven {
@@ -18,22 +18,6 @@ namespace {
 void expect_same(Instance& in, const std::string& text) {
     std::memcpy(in.work_buffer, text.c_str(), text.size() + 1);
     ASSERT_EQ(differential::check_compilation(in), "") << text;
-}
-
-TEST(ArithmeticRun, GeneratedFormulas) {
-    testing::MessageCapture quiet;
-    testing::FormulaGenerator generator(0x52554E53);  // fixed seed
-    const char settings[][2] = {{'.', ','}, {',', ';'}, {'.', ';'}, {'+', ','}, {'(', '.'}};
-    for (int i = 0; i < 40000; ++i) {
-        const auto& s = settings[static_cast<std::size_t>(i) % std::size(settings)];
-        Instance& in = testing::compiler_instance(s[0], s[1]);
-        std::string text = generator.formula();
-        if (s[0] == ',') {
-            for (char& c : text) c = c == '.' ? ',' : c == ',' ? ';' : c;
-        }
-        expect_same(in, text);
-        if (::testing::Test::HasFailure()) return;
-    }
 }
 
 TEST(ArithmeticRun, FullStacksAndBuffers) {

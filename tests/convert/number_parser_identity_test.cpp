@@ -2,12 +2,13 @@
 // the stack (reference::parse_number_with_fault: value * 10 + digit by a push of 10,
 // a multiplication, a push of the digit and an addition; every power of ten
 // by the integer power): the same value to the last mantissa bit, the same
-// end, the same failure flag and the same scratch, on many generated texts;
-// on some of them the whole data block (differential::check_number_parser).
+// end, the same failure flag and the same scratch, and the whole data block
+// (differential::check_number_parser), on the digit runs around 2^64 and at
+// the stack's limit; the row number_parser of fast_path_checks.h takes
+// generated texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -114,42 +115,6 @@ TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
         expect_same(t, '.');
         expect_same_data_block(t, '.');
     }
-}
-
-TEST(NumberParserIdentity, GeneratedTexts) {
-    std::mt19937_64 rng(0x4B414C56);  // fixed seed
-    const char alphabet[] = "0123456789012345678901234567890123456789...%%EEe--+ $X,";
-    std::vector<std::string> texts;
-    for (int i = 0; i < 40000; ++i) {
-        std::string t;
-        const auto length = static_cast<int>(rng() % 28);
-        for (int k = 0; k < length; ++k) t += alphabet[rng() % (sizeof alphabet - 1)];
-        texts.push_back(t);
-    }
-    // Well-formed literals: digits, a decimal point, a percent sign, an exponent.
-    for (int i = 0; i < 40000; ++i) {
-        std::string t;
-        const auto integer_digits = static_cast<int>(rng() % 24);
-        const auto fraction_digits = static_cast<int>(rng() % 30);
-        for (int k = 0; k < integer_digits; ++k) t += static_cast<char>('0' + rng() % 10);
-        if (fraction_digits > 0 || rng() % 4 == 0) t += '.';
-        for (int k = 0; k < fraction_digits; ++k) t += static_cast<char>('0' + rng() % 10);
-        if (rng() % 6 == 0) t += '%';
-        if (rng() % 3 == 0) {
-            t += rng() % 2 ? 'E' : 'e';
-            const int sign = static_cast<int>(rng() % 3);
-            if (sign == 1) t += '-';
-            if (sign == 2) t += '+';
-            t += std::to_string(rng() % 110);
-        }
-        texts.push_back(t);
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        expect_same(texts[i], '.');
-        if (i % 16 == 0) expect_same_data_block(texts[i], i % 32 == 0 ? '.' : ',');
-        if (::testing::Test::HasFailure()) return;
-    }
-    for (std::size_t i = 0; i < texts.size(); i += 7) expect_same(texts[i], ',');
 }
 
 // The stepwise parser pushes two values above the one it builds: with one
