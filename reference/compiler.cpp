@@ -8,13 +8,11 @@
 #include "compiler/operator_table.h"
 #include "compiler/text_match.h"
 
-namespace kalven::reference {
-
-std::uint16_t compile(Instance& in, std::uint16_t text_offset) {
+std::uint16_t kalven::reference::compile(Instance& in, std::uint16_t text_offset) {
     return kalven::compile(in, text_offset, ArithmeticRuns::off);
 }
 
-OperatorMatch match_operator(const Instance& in, const char* at) {
+kalven::OperatorMatch kalven::reference::match_operator(const Instance& in, const char* at) {
     for (const OperatorTableEntry& e : operator_table) {
         std::size_t length = 0;
         switch (e.source) {
@@ -33,7 +31,7 @@ OperatorMatch match_operator(const Instance& in, const char* at) {
     return OperatorMatch{0, 0};
 }
 
-FunctionNameMatch find_function_name(const Instance& in, const char* at) {
+kalven::FunctionNameMatch kalven::reference::find_function_name(const Instance& in, const char* at) {
     for (int i = 0; i < function_count; ++i) {
         if (const std::size_t length = slot_match_length(at, in.compiler.function_names[i], function_name_slot)) {
             return {i, length};
@@ -42,10 +40,10 @@ FunctionNameMatch find_function_name(const Instance& in, const char* at) {
     return {-1, 0};
 }
 
-bool has_terminator(const char* text, std::size_t n) { return std::memchr(text, '\0', n) != nullptr; }
-
-void emit_bytes(Instance& in, std::uint64_t bytes, int n) {
-    for (int i = 0; i < n; ++i) emit_byte(in, static_cast<std::uint8_t>(bytes >> (8 * i)));
+bool kalven::reference::has_terminator(const char* text, std::size_t n) {
+    return std::memchr(text, '\0', n) != nullptr;
 }
 
-}  // namespace kalven::reference
+void kalven::reference::emit_bytes(Instance& in, std::uint64_t bytes, int n) {
+    for (int i = 0; i < n; ++i) emit_byte(in, static_cast<std::uint8_t>(bytes >> (8 * i)));
+}

@@ -27,11 +27,13 @@ struct EveryStepOnTheStack {
 
 }  // namespace
 
-bool parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault) {
+}  // namespace kalven::reference
+
+bool kalven::reference::parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault) {
     return number_grammar::parse_number<EveryStepOnTheStack>(in, position, fault);
 }
 
-bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal) {
+bool kalven::reference::read_plain_literal(Instance& in, const char* text, PlainLiteral& literal) {
     const std::int16_t saved_top = in.evaluation.stack_top;
     const char* end = text;
     NumberFault fault = NumberFault::none;
@@ -45,12 +47,10 @@ bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal) {
     return parsed;
 }
 
-char* put_fixed_digits(char* at, std::uint64_t n, int places, char decimal) {
+char* kalven::reference::put_fixed_digits(char* at, std::uint64_t n, int places, char decimal) {
     return put_fixed_digits_by_division(at, n, places, decimal);
 }
 
-const char* find_character(const char* text, std::size_t n, char c) {
+const char* kalven::reference::find_character(const char* text, std::size_t n, char c) {
     return static_cast<const char*>(std::memchr(text, c, n));
 }
-
-}  // namespace kalven::reference

@@ -6,15 +6,13 @@
 #include "evaluator/stack.h"
 #include "evaluator/text_sink.h"
 
-namespace kalven::reference {
-
-void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+void kalven::reference::evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
     if (!start_evaluation(in, bytecode, column, row)) return;
     while (run_next_code(in)) {
     }
 }
 
-void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
+void kalven::reference::add_cells(Instance& in, std::span<const std::uint64_t> cells) {
     for (std::size_t i = cells.size(); i > 0;) {
         push_packed(in, cells[--i]);
         ++in.evaluation.item_count;
@@ -22,8 +20,6 @@ void add_cells(Instance& in, std::span<const std::uint64_t> cells) {
     }
 }
 
-void put_at_most(Instance& in, const char* text, std::uint16_t n) {
+void kalven::reference::put_at_most(Instance& in, const char* text, std::uint16_t n) {
     for (std::uint32_t put = 0; *text && (n == no_limit || put < n); ++put) put_character(in, *text++);
 }
-
-}  // namespace kalven::reference

@@ -42,7 +42,9 @@ std::uint64_t quotient_by_long_division(std::uint64_t dividend, std::uint64_t di
 
 }  // namespace
 
-StackValue normalise_and_check(StackValue a) {
+}  // namespace kalven::reference
+
+kalven::StackValue kalven::reference::normalise_and_check(StackValue a) {
     std::uint64_t mantissa = a.mantissa;
     if (mantissa == 0) return constants::zero;
     std::uint16_t exponent = a.exponent;
@@ -54,7 +56,7 @@ StackValue normalise_and_check(StackValue a) {
     return StackValue{a.kind, exponent, mantissa};
 }
 
-StackValue add(StackValue a, StackValue b) {
+kalven::StackValue kalven::reference::add(StackValue a, StackValue b) {
     const bool a_is_aligned = a.exponent <= b.exponent;
     const StackValue s = a_is_aligned ? a : b;
     const StackValue l = a_is_aligned ? b : a;
@@ -87,13 +89,13 @@ StackValue add(StackValue a, StackValue b) {
     return normalise_and_check(StackValue{kind, exponent, mantissa});
 }
 
-StackValue multiply(StackValue a, StackValue b) {
+kalven::StackValue kalven::reference::multiply(StackValue a, StackValue b) {
     const auto exponent = static_cast<std::uint16_t>(a.exponent + b.exponent - 0x3FE);
     const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
     return normalise_and_check(StackValue{kind, exponent, product_by_words(a.mantissa, b.mantissa)});
 }
 
-StackValue divide(StackValue a, StackValue b) {
+kalven::StackValue kalven::reference::divide(StackValue a, StackValue b) {
     if (b.top_word() == 0) return constants::err;
     auto exponent = static_cast<std::uint16_t>(a.exponent - (b.exponent - 0x3FF) - 1);
     const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
@@ -105,8 +107,6 @@ StackValue divide(StackValue a, StackValue b) {
     return normalise_and_check(StackValue{kind, exponent, quotient_by_long_division(dividend, b.mantissa)});
 }
 
-std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
+std::uint64_t kalven::reference::truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
     return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
 }
-
-}  // namespace kalven::reference

@@ -2,14 +2,10 @@
 
 #include "base/platform/upper_case.h"
 
-namespace kalven::reference {
-
-void upper_case_in_place(char* text, std::uint16_t code_page) {
+void kalven::reference::upper_case_in_place(char* text, std::uint16_t code_page) {
     const platform::CodePage* page = platform::find_code_page(code_page);
     for (; *text; ++text) {
         *text = page != nullptr ? static_cast<char>(page->upper[static_cast<std::uint8_t>(*text)])
                                 : platform::upper_ascii(*text);
     }
 }
-
-}  // namespace kalven::reference
