@@ -1,5 +1,8 @@
 #include "compiler/arithmetic_run.h"
 
+#include <bit>
+#include <cstring>
+
 #include "base/bytecode.h"
 #include "base/instance.h"
 #include "compiler/compile_failure.h"
@@ -23,8 +26,9 @@ constexpr int longest_literal_code = 1 + number_operand_size;
 // text position in registers; `store` writes them back. It is the operator
 // stack of the parser's rules (reduction.h), which write back before they
 // record a failure or raise an internal error. Every step is inlined into
-// the one loop, so the run object stays out of memory and its counts in
-// registers past the bytecode's byte stores.
+// the one loop (nothing takes the run object's address), so the run object
+// stays out of memory and its counts in registers past the bytecode's byte
+// stores.
 class Run {
 public:
     explicit Run(Instance& in)
@@ -49,23 +53,27 @@ public:
     int count() const { return count_; }
     std::uint16_t& entry(int depth) { return entries_[count_ - 1 - depth]; }
     void drop(int n) { count_ -= n; }
-    void move_top_down(int depth) {
-        entries_[count_ - 1 - depth] = entries_[count_ - 1];
+    void move_top_down(int depth, std::uint16_t top) {
+        entries_[count_ - 1 - depth] = top;
         positions_[count_ - 1 - depth] = positions_[count_ - 1];
     }
-    void emit(std::uint8_t code) {
+    [[gnu::always_inline]] void emit(std::uint8_t code) {
         if (write_ >= bytecode_buffer_size) [[unlikely]] {
             store(Reduction::failed);
             fail_bytecode_full(in_);
         }
         in_.bytecode[write_++] = code;
     }
-    [[gnu::cold]] void fail(int depth, FailureReason reason) {
+    [[gnu::always_inline]] void fail(int depth, FailureReason reason) {
         store(Reduction::failed);
         record_failure(in_, positions_[count_ - 1 - depth], reason);
     }
 
 private:
+    // A byte of code where read_literal or read_function_name has made sure
+    // of the room.
+    void write_code(std::uint8_t code) { in_.bytecode[write_++] = code; }
+
     // push_entry at the token that begins at the text position.
     void push(std::uint16_t e) {
         in_.compiler.token_start = static_cast<std::uint16_t>(position_);
@@ -98,12 +106,18 @@ inline bool Run::read_literal() {
     position_ += literal.length;
     if (literal.is_small_integer) {
         const auto word = static_cast<std::uint16_t>(literal.integer);
-        emit(opcode::integer_constant);
-        emit(static_cast<std::uint8_t>(word));
-        emit(static_cast<std::uint8_t>(word >> 8));
+        write_code(opcode::integer_constant);
+        write_code(static_cast<std::uint8_t>(word));
+        write_code(static_cast<std::uint8_t>(word >> 8));
     } else {
-        emit(opcode::number_constant);
-        for (int i = 0; i < number_operand_size; ++i) emit(static_cast<std::uint8_t>(literal.packed >> (8 * i)));
+        write_code(opcode::number_constant);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(in_.bytecode + write_, &literal.packed, number_operand_size);
+            write_ += number_operand_size;
+        } else {
+            for (int i = 0; i < number_operand_size; ++i)
+                write_code(static_cast<std::uint8_t>(literal.packed >> (8 * i)));
+        }
     }
     return true;
 }
@@ -121,7 +135,7 @@ inline Run::Name Run::read_function_name() {
     const auto length = static_cast<int>(slot[match.length - 1] == '(' ? match.length - 1 : match.length);
     Name name = Name::operand;
     if (expected_arguments(code) == 0) {
-        emit(code);
+        write_code(code);
         push(entry::value);
     } else {
         push(function_call_entry(code, 0));
@@ -144,22 +158,38 @@ inline Reduction Run::run() {
             continue;
         }
         if (c == '"' || count_ >= operator_stack_capacity) return store(Reduction::scan_on);
+        std::uint16_t token;
         if (c == '@') {
             const Name name = read_function_name();
             if (name == Name::elsewhere) return store(Reduction::scan_on);
             if (name == Name::operand) continue;
+            token = entry(0);
         } else if (c == '\0') {
-            push(entry::end);
-        } else if (const std::uint16_t token = single_character_token(in_, c); token != no_single_token) {
+            token = entry::end;
+            push(token);
+        } else if (token = single_character_token(in_, c); token != no_single_token) {
             push(token);
             ++position_;
         } else {
             const OperatorMatch match = match_operator(in_, text_ + position_);
             if (match.length == 0) return store(Reduction::scan_on);  // a reference
-            push(match.token);
+            token = match.token;
+            push(token);
             position_ += match.length;
         }
-        const Reduction reduction = reduction::reduce(*this);
+        // The parser's reductions, compiled for each kind of token apart.
+        Reduction reduction;
+        if (is_operator(token)) {
+            reduction = reduction::reduce(*this, token);
+        } else if (token == entry::open) {
+            reduction = reduction::reduce(*this, entry::open);
+        } else if (token == entry::close) {
+            reduction = reduction::reduce(*this, entry::close);
+        } else if (token == entry::separator) {
+            reduction = reduction::reduce(*this, entry::separator);
+        } else {
+            reduction = reduction::reduce(*this, token);  // the end, a call
+        }
         if (reduction != Reduction::scan_on) return store(reduction);
     }
 }

@@ -36,7 +36,7 @@ public:
     int count() const { return entry_count(in_); }
     std::uint16_t& entry(int depth) { return entry_below_top(in_, depth); }
     void drop(int n) { in_.compiler.operator_count = static_cast<std::uint16_t>(in_.compiler.operator_count - n); }
-    void move_top_down(int depth) { kalven::move_top_down(in_, depth); }
+    void move_top_down(int depth, std::uint16_t) { kalven::move_top_down(in_, depth); }
     void emit(std::uint8_t b) { emit_byte(in_, b); }
     void fail(int depth, FailureReason reason) { record_failure(in_, position_below_top(in_, depth), reason); }
 
@@ -57,7 +57,7 @@ bool range_demanded(Instance& in) {
 
 Reduction reduce(Instance& in) {
     BlockEntries entries(in);
-    return reduction::reduce(entries);
+    return reduction::reduce(entries, entry_below_top(in, 0));
 }
 
 }  // namespace kalven

@@ -5,7 +5,7 @@
 //   int count();                      the entries on the stack;
 //   std::uint16_t& entry(int depth);  the entry `depth` below the top (0 the top);
 //   void drop(int n);                 removes the top n entries;
-//   void move_top_down(int depth);    the top entry, with its position, `depth` below the top;
+//   void move_top_down(int depth, std::uint16_t top);  the top entry `top`, with its position, `depth` below the top;
 //   void emit(std::uint8_t);          one byte of code (internal error 1 when the buffer is full);
 //   void fail(int depth, FailureReason);  records the failure at the text of the entry `depth` below the top.
 #pragma once
@@ -96,11 +96,18 @@ Reduction fail_at_end(Entries& s) {
 
 enum class OperatorStep : std::uint8_t { reduced, waits, failed };
 
-// R4: "L P value top" with P an operator. P is infix after an operand L,
-// prefix otherwise; it waits while the incoming operator binds more tightly.
+// How tightly the incoming token binds an operator before it: its infix
+// precedence for an operator (no_use, for one without an infix use, makes
+// every operator wait), else 0, so that nothing waits for it.
+constexpr std::uint8_t incoming_precedence(std::uint16_t incoming) {
+    return is_operator(incoming) ? precedence_table[incoming].infix_precedence : 0;
+}
+
+// R4: "L P value incoming" with P an operator. P is infix after an operand
+// L, prefix otherwise; it waits while the incoming operator binds more
+// tightly.
 template <class Entries>
-OperatorStep reduce_operator(Entries& s) {
-    const std::uint16_t incoming = s.entry(0);
+[[gnu::always_inline]] inline OperatorStep reduce_operator(Entries& s, std::uint16_t incoming, std::uint8_t binding) {
     const std::uint16_t op = s.entry(2);
     const std::uint16_t left = s.entry(3);
     const OperatorUses& uses = precedence_table[op];
@@ -110,7 +117,7 @@ OperatorStep reduce_operator(Entries& s) {
         s.fail(2, infix ? FailureReason::operator_expected : FailureReason::operand_expected);
         return OperatorStep::failed;
     }
-    if (is_operator(incoming) && precedence < precedence_table[incoming].infix_precedence) return OperatorStep::waits;
+    if (precedence < binding) return OperatorStep::waits;
     if (infix) {
         if (left == entry::range) {
             s.fail(3, FailureReason::range_not_allowed);
@@ -118,53 +125,52 @@ OperatorStep reduce_operator(Entries& s) {
         }
         s.emit(uses.infix_opcode);
         s.entry(3) = entry::value;
-        s.move_top_down(2);
+        s.move_top_down(2, incoming);
         s.drop(2);
     } else {
         s.emit(uses.prefix_opcode);
         s.entry(2) = entry::value;
-        s.move_top_down(1);
+        s.move_top_down(1, incoming);
         s.drop(1);
     }
     return OperatorStep::reduced;
 }
 
 // Every reduction the entries on the stack allow, after the token just
-// pushed.
+// pushed, `top` (a caller that knows which token it pushed passes it as a
+// constant or a known operator, so that only the rules it can meet are
+// compiled in). No two rules apply to the same stack (R1 takes three entries, the
+// others four or more; R2 and R3 take "(" where R4 takes an operator), and
+// the order they apply in is fixed: R4 for as long as it applies, which
+// leaves the incoming token on top, then at most one of R1, R2 and R3, after
+// which none applies any more (R2 leaves "(" after a call, R3 an operand on
+// top), then R5.
 template <class Entries>
-Reduction reduce(Entries& s) {
-    for (;;) {
-        const int count = s.count();
-        const std::uint16_t top = s.entry(0);
-
+[[gnu::always_inline]] inline Reduction reduce(Entries& s, std::uint16_t top) {
+    // R4: an operator before a value, followed by anything but an operand.
+    if (!is_operand(top)) {
+        const std::uint8_t binding = incoming_precedence(top);
+        while (s.count() >= 4 && s.entry(1) == entry::value && is_operator(s.entry(2))) {
+            const OperatorStep step = reduce_operator(s, top, binding);
+            if (step == OperatorStep::failed) return Reduction::failed;
+            if (step == OperatorStep::waits) return Reduction::scan_on;  // an operator on top: R5
+        }
+    }
+    if (top == entry::end) {
         // R1: bottom, one value, end.
-        if (count == 3 && s.entry(2) == entry::bottom && s.entry(1) == entry::value && top == entry::end) {
+        if (s.count() == 3 && s.entry(2) == entry::bottom && s.entry(1) == entry::value) {
             s.emit(opcode::end_of_formula);
             return Reduction::accepted;
         }
-
-        if (count >= 4) {
-            // R2 and R3: an operand between "(" and a separator or ")".
-            const bool bracketed = is_operand(s.entry(1)) && s.entry(2) == entry::open;
-            if (bracketed && top == entry::separator) {
-                if (reduce_separator(s) == Reduction::failed) return Reduction::failed;
-                continue;
-            }
-            if (bracketed && top == entry::close) {
-                if (reduce_close(s) == Reduction::failed) return Reduction::failed;
-                continue;
-            }
-            // R4: an operator before a value, followed by anything but an operand.
-            if (!is_operand(top) && s.entry(1) == entry::value && is_operator(s.entry(2))) {
-                const OperatorStep step = reduce_operator(s);
-                if (step == OperatorStep::failed) return Reduction::failed;
-                if (step == OperatorStep::reduced) continue;
-            }
-        }
-
-        // R5: nothing applies.
-        return top == entry::end ? fail_at_end(s) : Reduction::scan_on;
+        return fail_at_end(s);  // R5
     }
+    // R2 and R3: an operand between "(" and a separator or ")".
+    if ((top == entry::separator || top == entry::close) && s.count() >= 4 && is_operand(s.entry(1)) &&
+        s.entry(2) == entry::open) {
+        return top == entry::separator ? reduce_separator(s) : reduce_close(s);
+    }
+    // R5: nothing applies.
+    return Reduction::scan_on;
 }
 
 }  // namespace kalven::reduction
