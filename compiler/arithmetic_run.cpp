@@ -83,7 +83,7 @@ private:
 
     enum class Name : std::uint8_t { operand, call, elsewhere };
 
-    [[gnu::always_inline]] bool read_literal();
+    [[gnu::always_inline]] bool read_literal(const LiteralSettings& settings);
     [[gnu::always_inline]] Name read_function_name();
 
     Instance& in_;
@@ -98,10 +98,10 @@ private:
 // A plain literal, as the scanner reads it: its value entry, its code.
 // False, with nothing done, for any other literal, or where the operator
 // stack or the bytecode buffer might not take it.
-inline bool Run::read_literal() {
+inline bool Run::read_literal(const LiteralSettings& settings) {
     if (count_ >= operator_stack_capacity || write_ + longest_literal_code > bytecode_buffer_size) return false;
     PlainLiteral literal;
-    if (!read_plain_literal(in_, text_ + position_, literal)) return false;
+    if (!read_plain_literal(in_, text_ + position_, literal, settings)) return false;
     push(entry::value);
     position_ += literal.length;
     if (literal.is_small_integer) {
@@ -150,11 +150,12 @@ inline Run::Name Run::read_function_name() {
 // an operand the scanner reads on; after any other token the parser
 // reduces.
 inline Reduction Run::run() {
-    const char decimal = in_.national.decimal;
+    const LiteralSettings settings = literal_settings(in_);
+    const char decimal = settings.decimal;
     for (;;) {
         const char c = text_[position_];
         if (is_digit(c) || (c == decimal && c != '"' && c != '\0')) {
-            if (!read_literal()) return store(Reduction::scan_on);
+            if (!read_literal(settings)) return store(Reduction::scan_on);
             continue;
         }
         if (c == '"' || count_ >= operator_stack_capacity) return store(Reduction::scan_on);

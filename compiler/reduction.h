@@ -103,12 +103,12 @@ constexpr std::uint8_t incoming_precedence(std::uint16_t incoming) {
     return is_operator(incoming) ? precedence_table[incoming].infix_precedence : 0;
 }
 
-// R4: "L P value incoming" with P an operator. P is infix after an operand
-// L, prefix otherwise; it waits while the incoming operator binds more
-// tightly.
+// R4: "L P value incoming" with P, `op`, an operator. P is infix after an
+// operand L, prefix otherwise; it waits while the incoming operator binds
+// more tightly. Either way the entry below the incoming one is then a value.
 template <class Entries>
-[[gnu::always_inline]] inline OperatorStep reduce_operator(Entries& s, std::uint16_t incoming, std::uint8_t binding) {
-    const std::uint16_t op = s.entry(2);
+[[gnu::always_inline]] inline OperatorStep reduce_operator(Entries& s, std::uint16_t op, std::uint16_t incoming,
+                                                           std::uint8_t binding) {
     const std::uint16_t left = s.entry(3);
     const OperatorUses& uses = precedence_table[op];
     const bool infix = is_operand(left);
@@ -147,11 +147,14 @@ template <class Entries>
 // top), then R5.
 template <class Entries>
 [[gnu::always_inline]] inline Reduction reduce(Entries& s, std::uint16_t top) {
-    // R4: an operator before a value, followed by anything but an operand.
-    if (!is_operand(top)) {
+    // R4: an operator before a value, followed by anything but an operand;
+    // each reduction leaves a value below the incoming token again.
+    if (!is_operand(top) && s.entry(1) == entry::value) {
         const std::uint8_t binding = incoming_precedence(top);
-        while (s.count() >= 4 && s.entry(1) == entry::value && is_operator(s.entry(2))) {
-            const OperatorStep step = reduce_operator(s, top, binding);
+        while (s.count() >= 4) {
+            const std::uint16_t op = s.entry(2);
+            if (!is_operator(op)) break;
+            const OperatorStep step = reduce_operator(s, op, top, binding);
             if (step == OperatorStep::failed) return Reduction::failed;
             if (step == OperatorStep::waits) return Reduction::scan_on;  // an operator on top: R5
         }

@@ -63,7 +63,7 @@ public:
             return;
         }
         const StackValue power = powers_of_ten[static_cast<std::size_t>(magnitude)];
-        in.numeric.elementary = pack(power);
+        in.numeric.elementary = packed_powers_of_ten[static_cast<std::size_t>(magnitude)];
         top(in) = n < 0 ? soft::divide(constants::one, power) : power;
     }
 

@@ -9,6 +9,7 @@
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
 #include "numeric/integer_conversion.h"
 
 namespace kalven {
@@ -66,7 +67,7 @@ void dispatch(Instance& in, std::uint8_t code) {
 
 // The codes most formulas are made of, run with the operand pointer and the
 // stack top held in the loop: number constants while the stack has room,
-// parentheses, and arithmetic on numbers. Each does what its handler does
+// parentheses, and arithmetic and powers on numbers. Each does what its handler does
 // then (push_integer_operand, push_number_operand, the numeric entry
 // table's operations on the stack), and writes the stack as the handler
 // writes it; the values of the top two entries are kept beside the stack
@@ -94,7 +95,7 @@ void run_common_codes(Instance& in) {
         second = first;
         first = v;
     };
-    auto binary = [&](StackValue (*operation)(StackValue, StackValue)) {
+    auto binary = [&](auto operation) {
         if (top < 1 || first.is_special() || second.is_special()) return false;
         first = operation(second, first);
         stack[--top] = first;
@@ -139,6 +140,9 @@ void run_common_codes(Instance& in) {
                 break;
             case opcode::division:
                 done = binary(soft::divide);
+                break;
+            case opcode::power:
+                done = binary([&](StackValue x, StackValue y) { return soft::power(in.numeric, x, y); });
                 break;
             case opcode::negation:
                 done = top >= 0 && !first.is_special();

@@ -110,3 +110,7 @@ kalven::StackValue kalven::reference::divide(StackValue a, StackValue b) {
 std::uint64_t kalven::reference::truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
     return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
 }
+
+std::uint64_t kalven::reference::quotient_by_reciprocal(std::uint64_t dividend, std::uint64_t divisor, std::uint64_t) {
+    return truncated_quotient(dividend, divisor);
+}

@@ -43,4 +43,7 @@ StackValue divide(StackValue a, StackValue b);
 // its low 64 bits.
 std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t divisor);
 
+// soft::quotient_by_reciprocal: the same division, the reciprocal unused.
+std::uint64_t quotient_by_reciprocal(std::uint64_t dividend, std::uint64_t divisor, std::uint64_t reciprocal);
+
 }  // namespace kalven::reference

@@ -142,11 +142,17 @@ inline std::string describe(const PlainLiteral& l) {
 
 // The scanner's plain literal against the number parser, the small-integer
 // test and packing, as the scanner's general path takes a literal, on an
-// empty stack: where the plain literal reads the text, the same literal
-// and the same data block (the scratch the power of ten leaves), but for
-// the stack the number parser used; where it declines, nothing changed.
-// `exercised` is set when it reads the text.
+// empty stack and the text in the work buffer (its first 241 characters):
+// where the plain literal reads the text, the same literal and the same data
+// block (the scratch the power of ten leaves), but for the stack the number
+// parser used; where it declines, nothing changed. `exercised` is set when it
+// reads the text.
 inline std::string check_plain_literal(Instance& in, const char* text, bool* exercised = nullptr) {
+    char saved_buffer[work_buffer_size];
+    std::memcpy(saved_buffer, in.work_buffer, sizeof saved_buffer);
+    std::strncpy(in.work_buffer, text, work_buffer_size - 1);
+    in.work_buffer[work_buffer_size - 1] = '\0';
+    text = in.work_buffer;
     const std::int16_t saved_top = in.evaluation.stack_top;
     in.evaluation.stack_top = -1;
     bool read = false;
@@ -166,6 +172,7 @@ inline std::string check_plain_literal(Instance& in, const char* text, bool* exe
             return gives;
         });
     in.evaluation.stack_top = saved_top;
+    std::memcpy(in.work_buffer, saved_buffer, sizeof saved_buffer);
     if (exercised != nullptr) *exercised = read;
     return difference;
 }
@@ -272,6 +279,16 @@ inline std::string check_quotient(std::uint64_t dividend, std::uint64_t divisor)
     if (divisor == 0) return {};
     const std::uint64_t fast = soft::truncated_quotient(dividend, divisor);
     const std::uint64_t wide = reference::truncated_quotient(dividend, divisor);
+    if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
+    return {};
+}
+
+// The quotient by the divisor's reciprocal against the 128-bit division, for
+// a divisor with its leading one and a dividend below it.
+inline std::string check_reciprocal_quotient(std::uint64_t dividend, std::uint64_t divisor) {
+    const std::uint64_t reciprocal = soft::reciprocal_of(divisor);
+    const std::uint64_t fast = soft::quotient_by_reciprocal(dividend, divisor, reciprocal);
+    const std::uint64_t wide = reference::quotient_by_reciprocal(dividend, divisor, reciprocal);
     if (fast != wide) return hex(dividend) + " / " + hex(divisor) + ": " + hex(fast) + " against " + hex(wide);
     return {};
 }

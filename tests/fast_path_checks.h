@@ -12,6 +12,7 @@
 // that the suite sees the generator still reaches it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "differential.h"
 #include "draw.h"
 #include "formula_generator.h"
+#include "numeric/powers_of_ten.h"
 
 namespace kalven::differential {
 
@@ -126,16 +128,18 @@ inline void use_literal_settings(Instance& in, const LiteralSettings& s) {
 }
 
 // The shape of a literal as formulas write them: up to so many digits
-// before and after the decimal character, and perhaps an exponent.
+// before and after the decimal character, and now and then an exponent of
+// up to so much.
 struct LiteralShape {
     std::uint64_t integer_digits;
     std::uint64_t places;
-    bool exponent;
+    std::uint64_t exponent;
 };
 // Literals of every length for the number parser, with exponents; mostly
-// plain ones, of up to 40 digits, for the scanner's plain literal.
-inline constexpr LiteralShape any_literal{24, 30, true};
-inline constexpr LiteralShape mostly_plain{21, 21, false};
+// plain ones, of up to 40 digits and with short exponents, for the scanner's
+// plain literal.
+inline constexpr LiteralShape any_literal{24, 30, 110};
+inline constexpr LiteralShape mostly_plain{21, 21, 30};
 
 // A literal as formulas write them: digits, a decimal character, more
 // digits (often runs of zeros and ones), and what may follow it.
@@ -148,12 +152,12 @@ inline std::string well_formed_literal(Draw& d, char decimal, const LiteralShape
     for (std::uint64_t k = 0; k < places; ++k) t += static_cast<char>('0' + d.below(k % 3 == 0 ? 2 : 10));
     static const char* const followers[] = {"", "", "", "+1", ")", "*2", "%", "E3", "$", ",5", ".5", "e-2"};
     t += followers[d.below(std::size(followers))];
-    if (shape.exponent && d.one_in(3)) {
+    if (d.one_in(3)) {
         t += d.one_in(2) ? 'E' : 'e';
         const auto sign = d.below(3);
         if (sign == 1) t += '-';
         if (sign == 2) t += '+';
-        t += std::to_string(d.below(110));
+        t += std::to_string(d.below(shape.exponent));
     }
     return t;
 }
@@ -378,6 +382,39 @@ inline std::string quotient_round(Instance&, Draw& d, bool& exercised) {
     return check_quotient(dividend, divisor);
 }
 
+// Divisors with their leading one (the powers of ten's among them, and
+// divisors of one or two words), dividends below them: zero, small, any,
+// just below.
+inline std::string reciprocal_quotient_round(Instance&, Draw& d, bool& exercised) {
+    std::uint64_t divisor = d.word() | mantissa_leading_one;
+    switch (d.below(4)) {
+        case 0:
+            divisor = powers_of_ten[d.below(powers_of_ten.size())].mantissa;
+            break;
+        case 1:
+            divisor &= d.one_in(2) ? 0xFFFF'0000'0000'0000ULL : 0xFFFF'FFFF'0000'0000ULL;
+            break;
+        default:
+            break;
+    }
+    std::uint64_t dividend = d.word() % divisor;
+    switch (d.below(6)) {
+        case 0:
+            dividend = divisor - 1 - d.below(std::min<std::uint64_t>(divisor, 1024));
+            break;
+        case 1:
+            dividend = d.below(1024);
+            break;
+        case 2:
+            dividend >>= d.below(64);
+            break;
+        default:
+            break;
+    }
+    exercised = dividend != 0;
+    return check_reciprocal_quotient(dividend, divisor);
+}
+
 // Operands of every form, or operands whose alignment takes whole words, a
 // byte and single bits: exponents of every range, short mantissas that
 // cancel exactly, near neighbours; in both orders.
@@ -404,12 +441,26 @@ inline std::string add_round(Instance&, Draw& d, bool& exercised) {
     return difference.empty() ? check_add(b, a) : difference;
 }
 
-// Operands of every form, or mantissas with zero words (whose products the
-// words skip).
+// A mantissa of 16-bit words that are all zeros, all ones, the top bit
+// alone or any bits: the partial products that carry most and least.
+inline std::uint64_t mantissa_of_words(Draw& d) {
+    std::uint64_t m = 0;
+    for (int w = 0; w < 4; ++w) {
+        static constexpr std::uint64_t words[] = {0x0000, 0xFFFF, 0x8000, 0x0001};
+        m = (m << 16) | (d.one_in(2) ? words[d.below(4)] : d.bits(16));
+    }
+    return m | mantissa_leading_one;
+}
+
+// Operands of every form, mantissas with zero words (whose products the
+// words skip), or of words that carry most.
 inline std::string multiply_round(Instance&, Draw& d, bool& exercised) {
     StackValue a = any_number(d);
     StackValue b = any_number(d, d.one_in(2) ? &a : nullptr);
-    if (d.one_in(2)) {
+    if (d.one_in(3)) {
+        a = StackValue{any_kind(d), static_cast<std::uint16_t>(0x3FF + d.below(64)), mantissa_of_words(d)};
+        b = StackValue{any_kind(d), static_cast<std::uint16_t>(0x3FF - d.below(64)), mantissa_of_words(d)};
+    } else if (d.one_in(2)) {
         a = normal_number(kind_positive, 0x3FF, d.word());
         std::uint64_t mb = d.word();
         if (d.one_in(4)) mb &= 0xFFFF'0000'FFFF'0000ULL;
@@ -575,6 +626,7 @@ inline constexpr Check fast_path_checks[] = {
     {"fixed_digits", 300000, 100000, fixed_digits_round},
     {"find_character", 20000, 10000, find_character_round},
     {"quotient", 200000, 60000, quotient_round},
+    {"reciprocal_quotient", 200000, 150000, reciprocal_quotient_round},
     {"add", 150000, 50000, add_round},
     {"multiply", 70000, 30000, multiply_round},
     {"divide", 70000, 30000, divide_round},

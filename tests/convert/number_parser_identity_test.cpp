@@ -143,5 +143,15 @@ TEST(PowersOfTen, AreTheIntegerPowers) {
     }
 }
 
+// The reciprocals of the powers, 10^-k as the number parser makes it: the
+// division of 1 by the power on the stack.
+TEST(PowersOfTen, ReciprocalsAreTheDivisions) {
+    for (int k = 1; k <= largest_exact_power_of_ten; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        EXPECT_EQ(reciprocal_powers_of_ten[i], soft::divide(constants::one, powers_of_ten[i])) << "10^-" << k;
+        EXPECT_EQ(power_of_ten_reciprocals[i], soft::reciprocal_of(powers_of_ten[i].mantissa)) << "10^" << k;
+    }
+}
+
 }  // namespace
 }  // namespace kalven

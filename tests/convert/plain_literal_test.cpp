@@ -4,6 +4,7 @@
 // fast_path_checks.h takes generated texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "differential.h"
@@ -59,6 +60,24 @@ TEST(PlainLiteral, EdgesAgreeWithTheNumberParser) {
         "2.25",
         "0.125",
         "1E3",
+        "1E22",
+        "1E23",
+        "0.5E-21",
+        "0.5E-22",
+        "9999999999999999999E3",
+        "1.5E0",
+        "1E-0",
+        "1E+5",
+        "12E99",
+        "1e-5",
+        "0.000001E5",
+        "32767E0",
+        "3.2767E4",
+        "3.2768E4",
+        "5E-1",
+        "1E",
+        "2E-",
+        "7E123",
         "7%",
         "$5",
         "5$",
@@ -79,13 +98,19 @@ TEST(PlainLiteral, EdgesAgreeWithTheNumberParser) {
 
 TEST(PlainLiteral, ReadsTheCommonLiteralsItself) {
     Instance& in = instance_for(settings[0]);
-    for (const char* t : {"1", "32767", "0.5", "12345.678", "1234567890123456789", "7+", "2)"}) {
+    for (const char* t : {"1", "32767", "0.5", "12345.678", "1234567890123456789", "7+", "2)", "1E3", "6.963E-1",
+                          "2.5e+12", "1E22", "0.5E-21"}) {
         PlainLiteral literal{};
-        EXPECT_TRUE(read_plain_literal(in, t, literal)) << t;
+        std::strcpy(in.work_buffer, t);
+        EXPECT_TRUE(read_plain_literal(in, in.work_buffer, literal)) << t;
     }
-    for (const char* t : {"12345678901234567890", "1E3", "7%", "5$", ".", "+1", " 1"}) {
+    // An exponent of three digits, without a digit, or beyond 10^22 once the
+    // places are taken off, is the number parser's.
+    for (const char* t :
+         {"12345678901234567890", "7%", "5$", ".", "+1", " 1", "1E123", "1E", "1E-", "1E23", "0.5E-22", "1E-23"}) {
         PlainLiteral literal{};
-        EXPECT_FALSE(read_plain_literal(in, t, literal)) << t;
+        std::strcpy(in.work_buffer, t);
+        EXPECT_FALSE(read_plain_literal(in, in.work_buffer, literal)) << t;
     }
 }
 
