@@ -12,7 +12,8 @@ struct Instance;
 // The codes of numbers, parentheses and arithmetic are run in the loop
 // itself, with the operand pointer, the stack top and the top two values in
 // registers, as their handlers would run them; every other code goes
-// through the handler table.
+// through the handler table of the instance's function mode, taken at the
+// start of the run.
 void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row);
 
 // The two steps evaluate is made of besides its loop of common codes:

@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "base/functions.h"
 #include "differential.h"
 #include "draw.h"
+#include "evaluator/cells.h"
 #include "formula_generator.h"
+#include "kalven/kalven.h"
 #include "numeric/powers_of_ten.h"
 
 namespace kalven::differential {
@@ -615,6 +618,98 @@ inline std::string evaluation_of_bytecode_round(Instance& in, Draw& d, bool& exe
     return check_evaluation(in);
 }
 
+// A call of any function with arguments of every kind (numbers, texts, NA
+// and ERR, cells and ranges, other calls), nested now and then: what the
+// complete function mode's handlers meet.
+inline std::string function_call(Draw& d, int depth) {
+    const FunctionDefinition* f;
+    do {
+        f = &function_row(static_cast<int>(d.below(function_count)));
+    } while (!f->has_name_slot);
+    std::string text(f->name);
+    if (f->argument_count() == 0) return text;
+    const int count = f->takes_count_byte() ? 1 + static_cast<int>(d.below(4)) : f->argument_count();
+    static constexpr const char* numbers[] = {"0",     "1",   "2",   "-1",  "3.7",   "60",
+                                              "73050", "0.5", "255", "1E9", "-0.25", "15"};
+    static constexpr const char* texts[] = {"",        "ABC",    "  A  B ",  "?B*",      "~X",        "15-MAR-94",
+                                            "3/15/94", "MAR-94", "12:30 PM", "23:59:59", "B3",        "$C$2",
+                                            "ADDRESS", "TYPE",   "1,5",      " 12.5 ",   "A\xC4\xDF", "CONTENTS"};
+    static constexpr const char* references[] = {"A1", "B2", "C3..A1", "A1..D4", "B1..B4", "A1..A1", "D4"};
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ",";
+        switch (d.below(depth > 0 ? 7 : 6)) {
+            case 0:
+            case 1:
+                text += numbers[d.below(std::size(numbers))];
+                break;
+            case 2:
+                text += std::string("\"") + texts[d.below(std::size(texts))] + "\"";
+                break;
+            case 3:
+                text += d.one_in(2) ? "@NA" : "@ERR";
+                break;
+            case 4:
+            case 5:
+                text += references[d.below(std::size(references))];
+                break;
+            default:
+                text += function_call(d, depth - 1);
+                break;
+        }
+    }
+    return text + ")";
+}
+
+// A sheet of every kind of cell: numbers, texts an address or a date, NA,
+// ERR and empty cells.
+inline void read_any_cell(void*, std::uint16_t column, std::uint16_t row, kalven_cell* out) {
+    static constexpr const char* texts[] = {"B3", "dev", "15-mar-94", "Dept", "x"};
+    switch ((column * 3 + row) % 6) {
+        case 0:
+            return;
+        case 1:
+            out->kind = KALVEN_CELL_NUMBER;
+            out->number = column * 10.5 - row;
+            return;
+        case 2:
+        case 3:
+            out->kind = KALVEN_CELL_STRING;
+            out->text = texts[(column + row) % 5];
+            return;
+        case 4:
+            out->kind = KALVEN_CELL_NA;
+            return;
+        default:
+            out->kind = KALVEN_CELL_ERR;
+            return;
+    }
+}
+
+// Calls of every function in the complete function mode, with and without
+// cells.
+inline std::string evaluation_of_calls_round(Instance& in, Draw& d, bool& exercised) {
+    in.evaluation.function_mode = Functions::complete;
+    if (d.one_in(2)) in.evaluation.cells = CellSource{read_any_cell, nullptr};
+    const std::string text = function_call(d, 2);
+    if (text.size() > static_cast<std::size_t>(longest_formula)) return {};
+    std::memcpy(in.work_buffer, text.c_str(), text.size() + 1);
+    try {
+        exercised = compile(in, 0) != compile_failed;
+    } catch (const FatalError&) {
+    }
+    if (!exercised) return {};
+    // A run first, so that the range memory (outside the data block) has
+    // the room both runs of the check need, and neither moves it.
+    try {
+        reset_stack(in);
+        evaluate(in, in.bytecode, 0, 0);
+    } catch (const FatalError&) {
+    }
+    std::string difference = with_text(check_evaluation(in), text);
+    release_range_cells(in);
+    return difference;
+}
+
 inline constexpr Check fast_path_checks[] = {
     {"number_parser", 80000, 30000, number_parser_round},
     {"plain_literal", 70000, 20000, plain_literal_round},
@@ -636,6 +731,7 @@ inline constexpr Check fast_path_checks[] = {
     {"compilation", 40000, 15000, compilation_round},
     {"evaluation_of_formulas", 30000, 15000, evaluation_of_formulas_round},
     {"evaluation_of_bytecode", 20000, 3000, evaluation_of_bytecode_round},
+    {"evaluation_of_calls", 20000, 15000, evaluation_of_calls_round},
 };
 
 }  // namespace kalven::differential

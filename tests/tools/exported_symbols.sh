@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library exports its five entry points and the message hook under the
-# version node KALVEN_1, the calls added since under KALVEN_1.1, and nothing
-# else.
+# version node KALVEN_1, the calls added since under KALVEN_1.1 and
+# KALVEN_1.2, and nothing else.
 set -euo pipefail
 library=$1
 actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sort)
@@ -9,7 +9,9 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
                kalven_set_message_handler
              printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
                kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
-               kalven_function_info kalven_set_cell_reader) | sort)
+               kalven_function_info kalven_set_cell_reader
+             printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_seed_random \
+               kalven_hint kalven_from_utf8 kalven_to_utf8 kalven_copy_settings) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
