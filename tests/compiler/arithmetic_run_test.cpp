@@ -1,12 +1,13 @@
 // The compiler with its arithmetic runs against every token through the
 // scanner and the parser (tests/differential.h), on formulas that fill the
 // operator stack or come near it, and on texts that fail at every kind of
-// place under several list separators; the row compilation of
-// fast_path_checks.h takes generated formulas.
+// place under several list separators, and on the benchmark corpus; the row
+// compilation of fast_path_checks.h takes generated formulas.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler_support.h"
 #include "differential.h"
@@ -18,6 +19,20 @@ namespace {
 void expect_same(Instance& in, const std::string& text) {
     std::memcpy(in.work_buffer, text.c_str(), text.size() + 1);
     ASSERT_EQ(differential::check_compilation(in), "") << text;
+}
+
+// The formulas the benchmarks time, as the request hands them over (the
+// leading "+" taken off), upper-cased as the request does.
+TEST(ArithmeticRun, CorpusLines) {
+    testing::MessageCapture quiet;
+    Instance& in = testing::compiler_instance();
+    const std::vector<std::string> formulas = testing::corpus_formulas(KALVEN_BENCH_CORPUS);
+    ASSERT_GT(formulas.size(), 40u);
+    for (std::string text : formulas) {
+        if (text[0] == '+') text.erase(0, 1);
+        for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        expect_same(in, text);
+    }
 }
 
 TEST(ArithmeticRun, FullStacksAndBuffers) {
