@@ -1,6 +1,8 @@
-// kalven.wasm exports the whole C interface: every symbol of the library's
-// version script (engine/kalven.map, read here on its own, so a fault in the
-// build's reading of it shows), the binding's calls and the allocator.
+// kalven.wasm exports what the package calls, and of the C interface only
+// that: each name index.js takes from the module's exports, and no symbol of
+// the library's version script (engine/kalven.map) that index.js does not
+// call. Both files are read here on their own, so a fault in the build's
+// reading of them shows.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -11,6 +13,7 @@ import { packageDir } from './package.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mapFile = process.env.KALVEN_MAP ?? path.join(here, '..', '..', 'engine', 'kalven.map');
+const moduleSource = path.join(here, '..', 'package', 'index.js');
 
 // The names in each version node's global: list.
 function mapSymbols(text) {
@@ -25,12 +28,14 @@ function mapSymbols(text) {
     return symbols;
 }
 
-test('the module exports every symbol of the version script, the binding and the allocator', async () => {
+test('the module exports what the package calls, and of the version script nothing else', async () => {
     const symbols = mapSymbols(await readFile(mapFile, 'utf8'));
     assert.ok(symbols.includes('CE16CALCNOW') && symbols.includes('kalven_evaluate'), symbols.join(' '));
+    const source = await readFile(moduleSource, 'utf8');
+    const called = new Set([...source.matchAll(/exports\.(\w+)/g)].map((match) => match[1]));
+    assert.ok(called.has('kalven_evaluate') && called.has('malloc'), [...called].join(' '));
     const module = new WebAssembly.Module(await readFile(path.join(packageDir, 'kalven.wasm')));
     const exported = new Set(WebAssembly.Module.exports(module).map((entry) => entry.name));
-    const binding = ['kalven_wasm_start', 'kalven_wasm_take_message', 'kalven_wasm_evaluate_cells', 'malloc', 'free'];
-    const missing = [...symbols, ...binding].filter((name) => !exported.has(name));
-    assert.deepEqual(missing, []);
+    assert.deepEqual([...called].filter((name) => !exported.has(name)), []);
+    assert.deepEqual(symbols.filter((name) => exported.has(name) && !called.has(name)), []);
 });
