@@ -344,7 +344,7 @@ private:
 // Any other failure: no instance, an internal error, an unusable argument.
 class EngineError : public Error {
 public:
-    explicit EngineError(std::uint16_t code) : EngineError(code, kalven_result_text(code)) {}
+    explicit EngineError(std::uint16_t code) : EngineError(code, std::string_view(kalven_result_text(code))) {}
     // A code with a static text of its own (see Engine::creation_error).
     EngineError(std::uint16_t code, std::string_view static_text)
         : Error(std::string(static_text)), code_(code), text_(static_text) {}
