@@ -610,7 +610,8 @@ public:
         kalven_diagnosis diagnosis;
         const std::uint16_t code =
             run(formula, [&](const char* text) { return kalven_diagnose(handle_, text, &diagnosis); });
-        if (code == result_not_a_formula) throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
+        if (code == result_not_a_formula)
+            throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
         if (code != result_ok) throw EngineError(code);
     }
 
