@@ -80,7 +80,7 @@ Status run_sources(const std::vector<std::string>& sources, BlockSink& sink) {
 
 LineReport report_line(const kalven::Engine& engine, const BatchSettings& settings, std::string_view file,
                        const InputLine& line) {
-    const LineResult result = run_line(engine, settings.mode, line.text, settings.action);
+    const LineResult result = run_line(engine, settings.mode, line.text, settings.action, line.cut);
     const Origin origin{file, line.number, settings.single};
     const UserText user(engine, settings.mode);
     LineReport report;
@@ -112,7 +112,7 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
     settings.json = options.json;
     if (!options.formulas.empty()) {
         std::vector<InputLine> lines;
-        for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f});
+        for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f, false});
         settings.single = lines.size() == 1;
         settings.excerpt = settings.single && isatty(STDERR_FILENO);
         SerialSink sink(engine, settings, output);

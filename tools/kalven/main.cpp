@@ -2,14 +2,10 @@
 // line. Formulas come from the command line, from files or, one per line,
 // from standard input; on a terminal it is an interactive session. It uses
 // the engine as any C++ host does: libkalven.so through kalven.hpp.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 
 #include "batch.h"
 #include "cell_options.h"
@@ -17,6 +13,7 @@
 #include "kalven/kalven.hpp"
 #include "options.h"
 #include "output.h"
+#include "regular_file.h"
 #include "session.h"
 #include "status.h"
 #include "user_text.h"
@@ -27,19 +24,14 @@ namespace {
 
 // A profile named on the command line must be a regular file that can be
 // read: the library itself falls back to the defaults, which would hide a
-// mistyped name. The type is looked at before opening, so a FIFO is never
-// waited on.
+// mistyped name.
 bool profile_readable(const std::string& path) {
-    const auto refuse = [&](const char* reason) {
-        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), reason);
+    std::string reason;
+    const int fd = open_regular_file(path, reason);
+    if (fd < 0) {
+        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), reason.c_str());
         return false;
-    };
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return refuse(std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
+    }
     close(fd);
     return true;
 }
@@ -84,7 +76,7 @@ int main(int argc, char** argv) {
         loaded != Status::ok) {
         return exit_code(loaded);
     }
-    if (!sheet.empty()) engine.set_cells(sheet.reader());
+    if (sheet.read_by_engine()) engine.set_cells(sheet.reader());
 
     if (interactive(options)) {
         SessionSettings settings;
@@ -94,6 +86,6 @@ int main(int argc, char** argv) {
         return exit_code(run_session(engine, options.encoding, sheet, settings));
     }
     Output output;
-    const Status status = run_batch(options, engine, sheet.empty() ? nullptr : &sheet, output);
+    const Status status = run_batch(options, engine, sheet.read_by_engine() ? &sheet : nullptr, output);
     return exit_code(worst(status, output.finish()));
 }

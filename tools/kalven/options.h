@@ -1,9 +1,12 @@
 // The command line: GNU conventions through getopt_long.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kalven/kalven.hpp"
 #include "user_text.h"
 
 namespace kalven_command {
@@ -24,6 +27,12 @@ struct Options {
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
     std::vector<std::string> formulas;
     std::vector<CellOption> cells;  // --cell and --cells, in order
+    char delimiter = ',';           // --delimiter: between the fields of CSV files
+    std::optional<std::uint32_t> seed;                // --seed N: the @RAND state to start from
+    std::optional<kalven::FunctionMode> functions;    // --functions=complete|faithful
+
+    // A --cells - (standard input) among the cells.
+    bool cells_from_standard_input() const;
 };
 
 enum class ParseResult { run, exit_ok, usage_error };

@@ -213,11 +213,12 @@ private:
     }
 
     // References read the cells while there are any, and are NA without.
-    void cells_changed() { engine_.set_cells(sheet_.empty() ? nullptr : sheet_.reader()); }
+    void cells_changed() { engine_.set_cells(sheet_.read_by_engine() ? sheet_.reader() : nullptr); }
 
     void show_cells() {
         if (sheet_.empty()) {
-            std::puts("no cells: references give NA (:set A1 5 gives one)");
+            std::puts(sheet_.read_by_engine() ? "no cell holds a value: references give 0 (an empty sheet)"
+                                              : "no cells: references give NA (:set A1 5 gives one)");
             return;
         }
         for (const auto& [at, value] : sheet_.in_walk_order()) {

@@ -81,4 +81,15 @@ std::size_t UserText::byte_offset(std::string_view text, std::size_t characters)
     return at;
 }
 
+std::size_t UserText::characters(std::string_view text) const {
+    if (!converts()) return text.size();
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < text.size(); ++n) {
+        char32_t code_point = 0;
+        const std::size_t length = kalven::text::utf8_sequence(text.substr(at), code_point);
+        at += length == 0 ? 1 : length;
+    }
+    return n;
+}
+
 }  // namespace kalven_command
