@@ -139,6 +139,10 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
             return Status::internal_error;
         }
         worker.copy_settings(engine);
+        worker.set_function_mode(engine.function_mode());
+        // Workers draw no random number (those lines are the in-order
+        // instance's); seeded alike, they hold one state all the same.
+        if (options.seed) worker.seed_random(*options.seed);
         if (sheet != nullptr) worker.set_cells(sheet->reader());  // read only while the batch runs
     }
     std::vector<const kalven::Engine*> engines;

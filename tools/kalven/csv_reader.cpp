@@ -112,7 +112,8 @@ bool CsvReader::next(std::vector<CsvField>& fields) {
     if (peek() == end_of_input) return false;
     for (;;) {
         if (fields.size() == most_fields) {
-            return fail(line_, most_fields + 1, "more than " + std::to_string(most_fields) + " fields (columns A to IV)");
+            return fail(line_, most_fields + 1,
+                        "more than " + std::to_string(most_fields) + " fields (columns A to IV)");
         }
         CsvField f;
         if (!field(f, fields.size() + 1)) return false;

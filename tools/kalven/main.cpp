@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 
 #include "batch.h"
 #include "cell_options.h"
@@ -13,6 +14,7 @@
 #include "kalven/kalven.hpp"
 #include "options.h"
 #include "output.h"
+#include "profile_keys.h"
 #include "regular_file.h"
 #include "session.h"
 #include "status.h"
@@ -68,6 +70,11 @@ int main(int argc, char** argv) {
         if (!profile_readable(options.profile)) return exit_code(Status::io_error);
         engine.read_profile(options.profile);  // the library reports what it cannot use
     }
+    // The function mode: --functions, else the profile's [KALVEN] Functions.
+    std::optional<kalven::FunctionMode> functions = options.functions;
+    if (!functions) functions = profile_function_mode(profile_location(options.profile).path);
+    if (functions) engine.set_function_mode(*functions);
+    if (options.seed) engine.seed_random(*options.seed);
 
     // Without any cell, references stay NA, as the engine gives them. The
     // cells' texts are read in the code page the profile gave.

@@ -122,8 +122,8 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // getopt_long finds them: the one it names exactly, else every one it
 // abbreviates (one alone is the option; several, an ambiguity).
 std::vector<const struct option*> long_option_matches(std::string_view arg) {
-    const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos
-                                                                                         : arg.find('=') - 2);
+    const std::string_view name =
+        arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
     std::vector<const struct option*> found;
     for (const struct option* o = long_options; o->name != nullptr; ++o) {
         if (name == o->name) return {o};

@@ -26,10 +26,10 @@ struct Options {
     std::string profile;               // --profile FILE
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
     std::vector<std::string> formulas;
-    std::vector<CellOption> cells;  // --cell and --cells, in order
-    char delimiter = ',';           // --delimiter: between the fields of CSV files
-    std::optional<std::uint32_t> seed;                // --seed N: the @RAND state to start from
-    std::optional<kalven::FunctionMode> functions;    // --functions=complete|faithful
+    std::vector<CellOption> cells;                  // --cell and --cells, in order
+    char delimiter = ',';                           // --delimiter: between the fields of CSV files
+    std::optional<std::uint32_t> seed;              // --seed N: the @RAND state to start from
+    std::optional<kalven::FunctionMode> functions;  // --functions=complete|faithful
 
     // A --cells - (standard input) among the cells.
     bool cells_from_standard_input() const;
