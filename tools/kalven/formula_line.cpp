@@ -36,8 +36,9 @@ std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, s
 // A text of the engine's code page through the engine. A text that does
 // not compile is diagnosed by the wrapper: it compiles the same way again
 // and, not compiling, never reaches a fatal error; its hint (in the code
-// page) goes to `hint`.
-void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome, std::string& hint) {
+// page) goes to `hint`, unless that is null.
+void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome,
+             std::string* hint) {
     kalven::Outcome o = [&] {
         const KeptMessages kept(outcome.messages);
         return action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
@@ -50,8 +51,10 @@ void request(const kalven::Engine& engine, std::string_view text, Action action,
         outcome.text = action == Action::bytecode ? hex_bytes(o.bytecode) : std::move(o.value.text);
     } else if (o.code == KALVEN_NOT_A_FORMULA) {
         outcome.offset = o.offset;
-        const KeptMessages kept(outcome.messages);
-        hint = engine.hint(text).value_or(std::string());
+        if (hint != nullptr) {
+            const KeptMessages kept(outcome.messages);
+            *hint = engine.hint(text).value_or(std::string());
+        }
     } else {
         outcome.offset = internal_error_offset(engine, text, o.code);
     }
@@ -104,8 +107,10 @@ LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_vie
     }
     // The code page has one byte per character: the engine's offsets count
     // the user's characters.
+    // The engine hints at no text longer than 1024 characters, which a cut
+    // line always is.
     std::string hint;
-    request(engine, engine_text, action, result.outcome, hint);
+    request(engine, engine_text, action, result.outcome, cut ? nullptr : &hint);
     if (result.outcome.offset) *result.outcome.offset += lead;
     if (result.outcome.ok()) result.text = user.to_user(result.outcome.text, result.undefined);
     if (!hint.empty()) {
