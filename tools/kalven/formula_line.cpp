@@ -37,8 +37,7 @@ std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, s
 // not compile is diagnosed by the wrapper: it compiles the same way again
 // and, not compiling, never reaches a fatal error; its hint (in the code
 // page) goes to `hint`, unless that is null.
-void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome,
-             std::string* hint) {
+void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome, std::string* hint) {
     kalven::Outcome o = [&] {
         const KeptMessages kept(outcome.messages);
         return action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
