@@ -43,6 +43,62 @@ private:
     Status status_ = Status::ok;
 };
 
+// A block of lines on a worker; the lines that name @RAND are left to the
+// in-order instance.
+class LinesTask : public PoolTask {
+public:
+    LinesTask(const BatchSettings& settings, std::string_view file, std::vector<InputLine> lines)
+        : settings_(settings), file_(file), lines_(std::move(lines)) {}
+
+    void run(const kalven::Engine& engine) override {
+        reports.resize(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (names_random(lines_[i].text)) {
+                in_order_.push_back(i);
+            } else {
+                reports[i] = report_line(engine, settings_, file_, lines_[i]);
+            }
+        }
+    }
+    void run_in_order(const kalven::Engine& engine) override {
+        for (const std::size_t i : in_order_) reports[i] = report_line(engine, settings_, file_, lines_[i]);
+    }
+
+private:
+    const BatchSettings& settings_;
+    std::string file_;
+    std::vector<InputLine> lines_;
+    std::vector<std::size_t> in_order_;
+};
+
+// The blocks shared out among the pool's workers.
+class PooledSink : public BlockSink {
+public:
+    PooledSink(WorkerPool& pool, const BatchSettings& settings) : pool_(pool), settings_(settings) {}
+
+    bool run(std::string_view file, std::vector<InputLine>& lines) override {
+        auto task = std::make_unique<LinesTask>(settings_, file, std::move(lines));
+        lines.clear();
+        return pool_.run(std::move(task));
+    }
+    void notice(std::string text, Status status) override {
+        auto task = std::make_unique<NoticeTask>();
+        task->notice = std::move(text);
+        task->status = status;
+        pool_.write(std::move(task));
+    }
+    Status finish() override { return pool_.finish(); }
+
+private:
+    struct NoticeTask : PoolTask {
+        void run(const kalven::Engine&) override {}
+        void run_in_order(const kalven::Engine&) override {}
+    };
+
+    WorkerPool& pool_;
+    const BatchSettings& settings_;
+};
+
 std::string cannot_read(const std::string& what, int error) {
     return "kalven: cannot read " + what + ": " + error_text(error) + "\n";
 }
@@ -147,8 +203,9 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
     }
     std::vector<const kalven::Engine*> engines;
     for (const std::unique_ptr<kalven::Engine>& w : workers) engines.push_back(w.get());
-    WorkerPool pool(engine, engines, settings, output);
-    return run_sources(sources, pool);
+    WorkerPool pool(engine, engines, output);
+    PooledSink sink(pool, settings);
+    return run_sources(sources, sink);
 }
 
 }  // namespace kalven_command
