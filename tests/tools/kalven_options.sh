@@ -24,7 +24,7 @@ try=$'\n'"Try 'kalven --help'."
 
 case_ 0 'Usage: kalven *Exit status:*' ''                -- -h
 case_ 0 'Usage: kalven *'        ''                      -- --help 1+1
-case_ 0 'Usage: kalven *'        ''                      -- --he
+case_ 0 'Usage: kalven *'        ''                      -- --hel
 case_ 0 'kalven [0-9]*.[0-9]*.[0-9]*' ''                 -- -V
 case_ 0 'kalven [0-9]*'          ''                      -- --version
 case_ 2 ''  "kalven: unknown option '--frobnicate'$try"  -- --frobnicate 1+1
@@ -89,6 +89,13 @@ case_ 0 'NA' "kalven: $work/unusable.ini:2: Functions \"Complete\" is not comple
   -- --profile "$work/unusable.ini" '@LEFT("ABC",2)'
 out=$(KALVEN_PROFILE=$work/complete.ini "$kalven" '@ISNA(@NA)' 2>&1)
 [[ $out == 1 ]] || { printf 'FAIL: KALVEN_PROFILE with Functions=complete gave %s\n' "$out"; failures=$((failures + 1)); }
+
+# --rows takes formulas on the command line, nothing else for them.
+case_ 2 ''  "kalven: option '--he' is ambiguous; possibilities: '--help' '--header'$try" -- --he
+case_ 2 ''  "kalven: --header goes with --rows$try"                    -- --header 1
+case_ 2 ''  "kalven: --rows needs formulas on the command line$try"    -- --rows "$comma"
+case_ 2 ''  "kalven: --rows and --bytecode cannot be combined$try"     -- --rows "$comma" --bytecode +A1
+case_ 2 ''  "kalven: --cells - and --rows - cannot be combined (standard input is read once)$try" -- --rows - --cells - +A1
 
 ((failures == 0)) || exit 1
 echo "kalven options behave"

@@ -181,26 +181,8 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
         SerialSink sink(engine, settings, output);
         return run_sources(sources, sink);
     }
-    // The workers' instances take the settings of this one (its profile's
-    // included, whatever it gave) and the same cells, so every line gives
-    // what it gives here; this one evaluates the lines that draw random
-    // numbers, in input order.
-    std::vector<std::unique_ptr<kalven::Engine>> workers;
-    for (unsigned i = 0; i < options.jobs; ++i) {
-        workers.push_back(std::make_unique<kalven::Engine>(kalven::Encoding::code_page));
-        kalven::Engine& worker = *workers.back();
-        if (!worker) {
-            std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
-                         kalven_result_text(worker.creation_code()));
-            return Status::internal_error;
-        }
-        worker.copy_settings(engine);
-        worker.set_function_mode(engine.function_mode());
-        // Workers draw no random number (those lines are the in-order
-        // instance's); seeded alike, they hold one state all the same.
-        if (options.seed) worker.seed_random(*options.seed);
-        if (sheet != nullptr) worker.set_cells(sheet->reader());  // read only while the batch runs
-    }
+    std::vector<std::unique_ptr<kalven::Engine>> workers = worker_engines(engine, options.jobs, sheet, options.seed);
+    if (workers.empty()) return Status::internal_error;
     std::vector<const kalven::Engine*> engines;
     for (const std::unique_ptr<kalven::Engine>& w : workers) engines.push_back(w.get());
     WorkerPool pool(engine, engines, output);

@@ -67,6 +67,10 @@ bool CsvReader::ends_field() {
     return c == '\r' && ensure(2) && buffer_[at_ + 1] == '\n';
 }
 
+// A byte that neither ends a field nor needs a look: not the delimiter, a
+// line break, a quotation mark or a NUL.
+bool CsvReader::plain(char c) const { return c != delimiter_ && c != '\n' && c != '\r' && c != '"' && c != '\0'; }
+
 bool CsvReader::field(CsvField& f, std::size_t number) {
     f.line = line_;
     if (peek() == '"') {
@@ -91,7 +95,18 @@ bool CsvReader::field(CsvField& f, std::size_t number) {
         }
         return true;
     }
-    while (!ends_field()) {
+    for (;;) {
+        // The plain bytes at hand at once, the rest one at a time.
+        std::size_t end = at_;
+        while (end < size_ && plain(buffer_[end])) ++end;
+        if (end > at_) {
+            if (f.text.size() + (end - at_) > longest_field) {
+                return fail(f.line, number, "a field longer than " + std::to_string(longest_field) + " bytes");
+            }
+            f.text.append(buffer_.data() + at_, end - at_);
+            at_ = end;
+        }
+        if (ends_field()) break;
         const int c = get();
         if (c == '"') return fail(line_, number, "a quotation mark inside a field that does not begin with one");
         if (!append(f, static_cast<char>(c), number)) return false;

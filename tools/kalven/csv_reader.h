@@ -60,6 +60,7 @@ private:
     int get();
     bool field(CsvField& f, std::size_t number);
     bool ends_field();
+    bool plain(char c) const;
     bool fail(std::size_t line, std::size_t field, std::string reason);
     bool append(CsvField& f, char c, std::size_t number);
 

@@ -37,7 +37,25 @@ std::optional<std::size_t> internal_error_offset(const kalven::Engine& engine, s
 // not compile is diagnosed by the wrapper: it compiles the same way again
 // and, not compiling, never reaches a fatal error; its hint (in the code
 // page) goes to `hint`, unless that is null.
-void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome, std::string* hint) {
+void request(const kalven::Engine& engine, std::string_view text, Action action, Outcome& outcome, std::string* hint,
+             kalven::Formula* compiled) {
+    if (action == Action::compile) {
+        const KeptMessages kept(outcome.messages);
+        try {
+            *compiled = engine.compile(text);
+            outcome.code = KALVEN_OK;
+        } catch (const kalven::CompileError& e) {
+            outcome.code = KALVEN_NOT_A_FORMULA;
+            outcome.offset = e.offset();
+            outcome.reason = e.reason();
+            if (hint != nullptr) *hint = e.hint();
+        } catch (const kalven::EngineError& e) {
+            outcome.code = e.code();
+            outcome.reason = e.text();
+            outcome.offset = internal_error_offset(engine, text, e.code());
+        }
+        return;
+    }
     kalven::Outcome o = [&] {
         const KeptMessages kept(outcome.messages);
         return action == Action::bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
@@ -75,7 +93,8 @@ Outcome Outcome::not_a_formula(std::size_t offset, std::string reason) {
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
-LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action, bool cut) {
+LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action, bool cut,
+                    kalven::Formula* compiled) {
     LineResult result;
     if (is_blank(text) && !cut) {
         result.blank = true;
@@ -109,7 +128,7 @@ LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_vie
     // The engine hints at no text longer than 1024 characters, which a cut
     // line always is.
     std::string hint;
-    request(engine, engine_text, action, result.outcome, cut ? nullptr : &hint);
+    request(engine, engine_text, action, result.outcome, cut ? nullptr : &hint, compiled);
     if (result.outcome.offset) *result.outcome.offset += lead;
     if (result.outcome.ok()) result.text = user.to_user(result.outcome.text, result.undefined);
     if (!hint.empty()) {

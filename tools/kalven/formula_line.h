@@ -16,7 +16,9 @@
 
 namespace kalven_command {
 
-enum class Action { evaluate, bytecode };
+// What the engine is asked for a line: its value, its bytecode, or the
+// prepared formula itself (kalven_compile, for cell A1).
+enum class Action { evaluate, bytecode, compile };
 
 // What one request gave.
 struct Outcome {
@@ -52,8 +54,10 @@ bool is_blank(std::string_view text);
 // around the formula are no part of it (offsets still count them). A cut
 // line (input.h) is given on as far as the engine reads a text, so it
 // fails as the whole line would.
-LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action,
-                    bool cut = false);
+// With Action::compile, `compiled` receives the formula (its result text
+// stays empty).
+LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action, bool cut = false,
+                    kalven::Formula* compiled = nullptr);
 
 // ok, formula_failed (the text is no formula, or cannot be given to the
 // engine) or internal_error.

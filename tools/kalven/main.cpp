@@ -16,6 +16,7 @@
 #include "output.h"
 #include "profile_keys.h"
 #include "regular_file.h"
+#include "rows.h"
 #include "session.h"
 #include "status.h"
 #include "user_text.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         return exit_code(run_session(engine, options.encoding, sheet, settings));
     }
     Output output;
-    const Status status = run_batch(options, engine, sheet.read_by_engine() ? &sheet : nullptr, output);
+    const Sheet* cells = sheet.read_by_engine() ? &sheet : nullptr;
+    const Status status =
+        options.rows ? run_rows(options, engine, cells, output) : run_batch(options, engine, cells, output);
     return exit_code(worst(status, output.finish()));
 }

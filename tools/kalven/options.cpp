@@ -37,6 +37,10 @@ constexpr const char* help_text =
     "                      computed); also [KALVEN] Functions in the profile\n"
     "      --seed=N        start @RAND at the 32-bit state N (0 to 4294967295, or\n"
     "                      0x0 to 0xFFFFFFFF), the same with any -j\n"
+    "      --rows=FILE     run the FORMULAs for every record of the CSV file FILE\n"
+    "                      ('-' is standard input), each written for row 1, and\n"
+    "                      print a CSV line of their results for each record\n"
+    "      --header        with --rows, the first record names the fields: skipped\n"
     "      --json          print one JSON object per line: line, formula, code,\n"
     "                      kind, value, text, and offset and reason for a failure\n"
     "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
@@ -94,6 +98,8 @@ enum : int {
     opt_delimiter,
     opt_functions,
     opt_seed,
+    opt_rows,
+    opt_header,
 };
 
 constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
@@ -113,6 +119,8 @@ constexpr struct option long_options[] = {
     {"delimiter", required_argument, nullptr, opt_delimiter},
     {"functions", required_argument, nullptr, opt_functions},
     {"seed", required_argument, nullptr, opt_seed},
+    {"rows", required_argument, nullptr, opt_rows},
+    {"header", no_argument, nullptr, opt_header},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -353,6 +361,12 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
                     return usage_error("invalid function mode '" + std::string(optarg) + "' (complete or faithful)");
                 }
                 break;
+            case opt_rows:
+                options.rows = optarg;
+                break;
+            case opt_header:
+                options.header = true;
+                break;
             case opt_seed: {
                 std::uint32_t seed = 0;
                 if (!parse_seed(optarg, seed)) {
@@ -372,10 +386,18 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
         return usage_error("formulas and input files ('-' or --file) cannot be combined");
     }
     if (options.json && options.bytecode) return usage_error("--json and --bytecode cannot be combined");
-    // Standard input is read once: for cells or for formulas.
+    if (options.header && !options.rows) return usage_error("--header goes with --rows");
+    if (options.rows) {
+        if (options.formulas.empty()) return usage_error("--rows needs formulas on the command line");
+        if (options.bytecode) return usage_error("--rows and --bytecode cannot be combined");
+    }
+    // Standard input is read once: for cells, for records or for formulas.
     std::size_t cells_from_input = 0;
     for (const CellOption& c : options.cells) cells_from_input += c.from_file && c.argument == "-";
     if (cells_from_input > 1) return usage_error("--cells - (standard input) can be given only once");
+    if (cells_from_input == 1 && options.rows == "-") {
+        return usage_error("--cells - and --rows - cannot be combined (standard input is read once)");
+    }
     if (cells_from_input == 1) {
         bool formulas_from_input = options.formulas.empty() && options.sources.empty();
         for (const std::string& s : options.sources) formulas_from_input = formulas_from_input || s == "-";

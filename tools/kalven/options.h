@@ -30,6 +30,8 @@ struct Options {
     char delimiter = ',';                           // --delimiter: between the fields of CSV files
     std::optional<std::uint32_t> seed;              // --seed N: the @RAND state to start from
     std::optional<kalven::FunctionMode> functions;  // --functions=complete|faithful
+    std::optional<std::string> rows;                // --rows FILE.csv: the formulas over its records
+    bool header = false;                            // --header: the first record names the fields
 
     // A --cells - (standard input) among the cells.
     bool cells_from_standard_input() const;

@@ -51,7 +51,7 @@ bool UserText::to_engine(std::string_view text, std::string& out, Problem& probl
 }
 
 std::string UserText::to_user(std::string_view engine_text, std::string& undefined) const {
-    if (!converts()) return std::string(engine_text);
+    if (!converts() || kalven::text::is_ascii(engine_text)) return std::string(engine_text);
     std::size_t first_undefined = std::string::npos;
     std::string user = engine_.to_utf8(engine_text, &first_undefined);
     if (first_undefined == std::string::npos) return user;

@@ -18,6 +18,25 @@ bool names_random(std::string_view text) {
     return false;
 }
 
+std::vector<std::unique_ptr<kalven::Engine>> worker_engines(const kalven::Engine& like, unsigned count,
+                                                            const Sheet* sheet, std::optional<std::uint32_t> seed) {
+    std::vector<std::unique_ptr<kalven::Engine>> workers;
+    for (unsigned i = 0; i < count; ++i) {
+        workers.push_back(std::make_unique<kalven::Engine>(kalven::Encoding::code_page));
+        kalven::Engine& worker = *workers.back();
+        if (!worker) {
+            std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
+                         kalven_result_text(worker.creation_code()));
+            return {};
+        }
+        worker.copy_settings(like);
+        worker.set_function_mode(like.function_mode());
+        if (seed) worker.seed_random(*seed);
+        if (sheet != nullptr) worker.set_cells(sheet->reader());
+    }
+    return workers;
+}
+
 WorkerPool::WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines,
                        Output& output)
     : in_order_(in_order), output_(output), most_ahead_(2 * engines.size()) {

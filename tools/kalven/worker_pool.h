@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,12 +27,21 @@
 
 #include "kalven/kalven.hpp"
 #include "output.h"
+#include "sheet.h"
 #include "status.h"
 
 namespace kalven_command {
 
 // True when the text names @RAND (in any case).
 bool names_random(std::string_view text);
+
+// The instances of `count` workers, each with the settings of `like` (its
+// profile's included, whatever it gave), its function mode, the seed (they
+// draw no random number, but hold the one state all the same) and the same
+// cells (`sheet`, null: none; read only while the pool runs), so that each
+// gives what `like` gives. None, reported, when one cannot be created.
+std::vector<std::unique_ptr<kalven::Engine>> worker_engines(const kalven::Engine& like, unsigned count,
+                                                            const Sheet* sheet, std::optional<std::uint32_t> seed);
 
 // One unit of work of the pool: a block of lines or of records.
 class PoolTask {
