@@ -17,6 +17,8 @@ const char* kind_name(const LineResult& result) {
             return "string";
         case KALVEN_NA:
             return "na";
+        case KALVEN_EMPTY:  // a sheet's empty cell: no formula has it
+            return "empty";
         case KALVEN_ERR:
             break;
     }
