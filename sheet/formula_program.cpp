@@ -69,10 +69,18 @@ void read_program(FormulaProgram& program, std::uint16_t column, std::uint16_t r
 
 }  // namespace
 
-FormulaProgram compile_at(Instance& in, std::string_view text, std::uint16_t column, std::uint16_t row) {
-    FormulaProgram program;
-    std::string terminated(text.substr(0, std::min<std::size_t>(text.size(), work_buffer_size + 1)));
-    const FormulaCopy copy(in, terminated.c_str());
+void compile_at(Instance& in, std::string_view text, std::uint16_t column, std::uint16_t row, FormulaProgram& program) {
+    program.bytecode.clear();
+    program.references.clear();
+    program.is_volatile = false;
+    program.diagnosis = kalven_diagnosis{0, ""};
+    // The copy takes what a request would: a character more than the work
+    // buffer holds tells a text too long.
+    char terminated[work_buffer_size + 3];
+    const std::size_t kept_length = std::min<std::size_t>(text.size(), sizeof terminated - 1);
+    std::memcpy(terminated, text.data(), kept_length);
+    terminated[kept_length] = '\0';
+    const FormulaCopy copy(in, terminated);
     const ReferenceCell kept = in.current_cell;
     in.current_cell = ReferenceCell{column, row};
     const std::uint16_t code = run_in_frame([&in, &copy] { return compile_request(in, copy.text); });
@@ -88,16 +96,15 @@ FormulaProgram compile_at(Instance& in, std::string_view text, std::uint16_t col
         program.diagnosis =
             kalven_diagnosis{offset_in_text(copy.text, in.compiler.token_start), kalven_result_text(code)};
     }
-    return program;
 }
 
-std::uint16_t run_at(Instance& in, const FormulaProgram& program, std::uint16_t column, std::uint16_t row,
+std::uint16_t run_at(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row,
                      StackValue& value, std::string& text) {
     value = constants::err;
     text.clear();
     return run_in_frame([&]() -> std::uint16_t {
         reset_stack(in);
-        evaluate(in, program.bytecode.data(), column, row);
+        evaluate(in, bytecode, column, row);
         if (stack_depth(in) == 0) return KALVEN_OK;  // formatted as ERR
         value = top(in);
         if (value.is_string()) text = string_text(in, value);

@@ -23,14 +23,15 @@ struct FormulaProgram {
 };
 
 // Compiles as kalven_diagnose would with the current cell at (column, row),
-// rows from 0. Inside the instance's frame.
-FormulaProgram compile_at(Instance& in, std::string_view text, std::uint16_t column, std::uint16_t row);
+// rows from 0, into `program` (whose vectors keep their room from one
+// compilation to the next). Inside the instance's frame.
+void compile_at(Instance& in, std::string_view text, std::uint16_t column, std::uint16_t row, FormulaProgram& program);
 
 // The value of one run at (column, row), rows from 0: the top of the stack,
 // with a string's text in `text`. Returns KALVEN_OK or the internal error
 // that abandoned the run (the value is then ERR). Inside the instance's
 // frame, with the sheet's cell reader installed.
-std::uint16_t run_at(Instance& in, const FormulaProgram& program, std::uint16_t column, std::uint16_t row,
+std::uint16_t run_at(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row,
                      StackValue& value, std::string& text);
 
 }  // namespace kalven::sheet

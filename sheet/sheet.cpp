@@ -166,8 +166,8 @@ void Sheet::evaluate(Node node, bool erroneous) {
     FormulaRecord& formula = formulas_[node];
     const CellIndex cell = graph_.cell_of(node);
     StackValue value = constants::err;
-    if (!erroneous && !formula.program.bytecode.empty()) {
-        if (run_at(*in_, formula.program, column_of(cell), row_of(cell), value, scratch_text_) != KALVEN_OK) {
+    if (!erroneous && formula.bytecode) {
+        if (run_at(*in_, formula.bytecode.get(), column_of(cell), row_of(cell), value, scratch_text_) != KALVEN_OK) {
             value = constants::err;
         }
     }
@@ -181,7 +181,11 @@ void Sheet::evaluate(Node node, bool erroneous) {
 }
 
 void Sheet::index_words(Node node, bool add) {
-    for (const std::string& word : formulas_[node].words) {
+    if (formulas_[node].text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") ==
+        std::string::npos) {
+        return;
+    }
+    for (const std::string& word : name_words(formulas_[node].text)) {
         if (add) {
             formulas_by_word_[word].insert(node);
         } else if (const auto found = formulas_by_word_.find(word); found != formulas_by_word_.end()) {
@@ -191,59 +195,73 @@ void Sheet::index_words(Node node, bool add) {
     }
 }
 
-void Sheet::compile_formula(Node node) {
+void Sheet::compile_formula(Instance& in, Node node) {
     FormulaRecord& formula = formulas_[node];
     const CellIndex cell = graph_.cell_of(node);
+    compile_at(in, formula.text, column_of(cell), row_of(cell), program_);
+    formula.code = program_.code;
+    formula.diagnosis = program_.diagnosis;
+    formula.bytecode.reset();
+    if (program_.code == KALVEN_OK) {
+        formula.bytecode = std::make_unique_for_overwrite<std::uint8_t[]>(program_.bytecode.size());
+        std::memcpy(formula.bytecode.get(), program_.bytecode.data(), program_.bytecode.size());
+    }
+    graph_.replace_precedents(node, program_.references, program_.is_volatile);
+}
+
+void Sheet::compile_formula(Node node) {
     const std::uint16_t code = run_on_own_instance([&](Instance& in) -> std::uint16_t {
-        formula.program = compile_at(in, formula.text, column_of(cell), row_of(cell));
+        compile_formula(in, node);
         return KALVEN_OK;
     });
     if (code != KALVEN_OK) {
-        formula.program = FormulaProgram{};
-        formula.program.code = code;
-        formula.program.diagnosis = kalven_diagnosis{0, kalven_result_text(code)};
+        FormulaRecord& formula = formulas_[node];
+        formula.bytecode.reset();
+        formula.code = code;
+        formula.diagnosis = kalven_diagnosis{0, kalven_result_text(code)};
+        graph_.replace_precedents(node, {}, false);
     }
-    graph_.replace_precedents(node, formula.program.references, formula.program.is_volatile);
 }
 
-std::uint16_t Sheet::enter_formula(CellIndex cell, std::string_view text, kalven_diagnosis* why) {
+std::uint16_t Sheet::enter_formula(Instance& in, CellIndex cell, std::string_view text, kalven_diagnosis* why) {
     Node node = graph_.node_at(cell);
     if (node == no_node) {
         release_content(cell);
         node = graph_.add(cell, {}, false);
-        if (formulas_.size() <= node) formulas_.resize(node + 1);
+        formulas_.make_room(node);
     } else {
         index_words(node, false);
     }
     FormulaRecord& formula = formulas_[node];
     formula.text.assign(text);
-    formula.words = name_words(text);
     index_words(node, true);
-    compile_formula(node);
-    const FormulaProgram& program = formulas_[node].program;
-    if (why != nullptr) *why = program.diagnosis;
-    const std::uint16_t code = program.code;
+    compile_formula(in, node);
+    if (why != nullptr) *why = formula.diagnosis;
     edited_ = true;
-    if (batch_depth_ == 0) recalculate();
-    return code;
+    return formula.code;
 }
 
 std::uint16_t Sheet::enter(std::uint16_t column, std::uint16_t row, std::string_view text, kalven_diagnosis* why) {
     if (!valid_cell(column, row)) return KALVEN_NOT_A_FORMULA;
+    if (why != nullptr) *why = kalven_diagnosis{0, ""};
     Entry entry{};
+    std::uint16_t formula_code = KALVEN_OK;
     const std::uint16_t code = run_on_own_instance([&](Instance& in) -> std::uint16_t {
         entry = classify_entry(in, text);
+        if (entry.kind == EntryKind::formula) {
+            formula_code = enter_formula(in, cell_index(column, static_cast<std::uint16_t>(row - 1)), entry.text, why);
+        }
         return KALVEN_OK;
     });
     if (code != KALVEN_OK) return code;
-    if (why != nullptr) *why = kalven_diagnosis{0, ""};
     switch (entry.kind) {
         case EntryKind::empty:
             return clear(column, row);
         case EntryKind::number:
             return set_number(column, row, entry.number);
         case EntryKind::formula:
-            return set_formula(column, row, entry.text, why);
+            if (batch_depth_ == 0) recalculate();
+            return formula_code;
         case EntryKind::string:
             return set_string(column, row, entry.text);
     }
@@ -274,7 +292,14 @@ std::uint16_t Sheet::set_string(std::uint16_t column, std::uint16_t row, std::st
 std::uint16_t Sheet::set_formula(std::uint16_t column, std::uint16_t row, std::string_view text,
                                  kalven_diagnosis* why) {
     if (!valid_cell(column, row)) return KALVEN_NOT_A_FORMULA;
-    return enter_formula(cell_index(column, static_cast<std::uint16_t>(row - 1)), text, why);
+    std::uint16_t formula_code = KALVEN_OK;
+    const std::uint16_t code = run_on_own_instance([&](Instance& in) -> std::uint16_t {
+        formula_code = enter_formula(in, cell_index(column, static_cast<std::uint16_t>(row - 1)), text, why);
+        return KALVEN_OK;
+    });
+    if (code != KALVEN_OK) return code;
+    if (batch_depth_ == 0) recalculate();
+    return formula_code;
 }
 
 std::uint16_t Sheet::clear(std::uint16_t column, std::uint16_t row) {
@@ -385,7 +410,7 @@ std::uint16_t Sheet::entry_text(std::uint16_t column, std::uint16_t row, std::st
 std::uint16_t Sheet::diagnosis(std::uint16_t column, std::uint16_t row, kalven_diagnosis& out) {
     if (!valid_cell(column, row)) return KALVEN_NOT_A_FORMULA;
     const Node node = graph_.node_at(cell_index(column, static_cast<std::uint16_t>(row - 1)));
-    out = node != no_node ? formulas_[node].program.diagnosis : kalven_diagnosis{0, ""};
+    out = node != no_node ? formulas_[node].diagnosis : kalven_diagnosis{0, ""};
     return KALVEN_OK;
 }
 
@@ -416,7 +441,7 @@ std::uint16_t Sheet::define_name(const char* name, const char* reference) {
 std::uint16_t Sheet::set_function_mode(int mode) {
     if (mode != 0 && mode != 1) return KALVEN_NOT_A_FORMULA;
     function_mode_ = mode;
-    for (Node node = 1; node < formulas_.size(); ++node) {
+    for (Node node = 1; node < formulas_.end(); ++node) {
         if (!formulas_[node].text.empty()) graph_.note_dirty(node);
     }
     edited_ = true;
@@ -447,12 +472,8 @@ void Sheet::extent(std::uint16_t& columns, std::uint16_t& rows) {
 
 std::size_t Sheet::allocated_bytes() const {
     std::size_t bytes = sizeof *this + values_.allocated_bytes() + graph_.allocated_bytes() +
-                        formulas_.capacity() * sizeof(FormulaRecord) + strings_.capacity() * sizeof(std::string);
+                        formulas_.allocated_bytes() + strings_.capacity() * sizeof(std::string);
     for (const std::string& s : strings_) bytes += s.capacity() > 15 ? s.capacity() + 1 : 0;
-    for (const FormulaRecord& f : formulas_) {
-        bytes += (f.text.capacity() > 15 ? f.text.capacity() + 1 : 0) + f.program.bytecode.capacity() +
-                 f.program.references.capacity() * sizeof(CellRange);
-    }
     return bytes;
 }
 

@@ -78,10 +78,30 @@ public:
 
 private:
     struct FormulaRecord {
-        std::string text;  // as entered
-        FormulaProgram program;
-        StackValue value = constants::err;  // the last value, as the formula left it
-        std::vector<std::string> words;     // the words of the text that could be names
+        std::string text;                          // as entered
+        std::unique_ptr<std::uint8_t[]> bytecode;  // null when the text does not compile
+        kalven_diagnosis diagnosis{0, ""};         // why it does not compile
+        StackValue value = constants::err;         // the last value, as the formula left it
+        std::uint16_t code = KALVEN_OK;            // what its compilation returned
+    };
+    // The records by node, in chunks that never move.
+    class FormulaRecords {
+    public:
+        FormulaRecord& operator[](Node node) { return chunks_[node >> chunk_bits][node & (chunk_size - 1)]; }
+        const FormulaRecord& operator[](Node node) const {
+            return chunks_[node >> chunk_bits][node & (chunk_size - 1)];
+        }
+        void make_room(Node node) {
+            while (chunks_.size() <= node >> chunk_bits)
+                chunks_.push_back(std::make_unique<FormulaRecord[]>(chunk_size));
+        }
+        Node end() const { return static_cast<Node>(chunks_.size() * chunk_size); }
+        std::size_t allocated_bytes() const { return chunks_.size() * chunk_size * sizeof(FormulaRecord); }
+
+    private:
+        static constexpr int chunk_bits = 12;
+        static constexpr Node chunk_size = Node{1} << chunk_bits;
+        std::vector<std::unique_ptr<FormulaRecord[]>> chunks_;
     };
 
     Sheet() = default;
@@ -96,7 +116,10 @@ private:
     void changed(CellIndex cell);
     void recalculate_if_due();
     void recalculate();
-    std::uint16_t enter_formula(CellIndex cell, std::string_view text, kalven_diagnosis* why);
+    std::uint16_t enter_formula(Instance& in, CellIndex cell, std::string_view text, kalven_diagnosis* why);
+    // Compiles the node's text at its cell and gives the graph its
+    // precedents; inside the instance's frame.
+    void compile_formula(Instance& in, Node node);
     void compile_formula(Node node);
     void index_words(Node node, bool add);
     std::string number_entry_text(double number);
@@ -107,8 +130,9 @@ private:
     int function_mode_ = 1;
     CellGrid<ValueBlock> values_;
     DependencyGraph graph_;
-    std::vector<FormulaRecord> formulas_;  // by node
-    std::vector<std::string> strings_;     // by number
+    FormulaRecords formulas_;
+    FormulaProgram program_;            // the compilation's scratch
+    std::vector<std::string> strings_;  // by number
     std::vector<std::uint32_t> free_strings_;
     std::unordered_map<std::string, std::unordered_set<Node>> formulas_by_word_;
     int batch_depth_ = 0;
