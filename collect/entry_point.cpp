@@ -1,15 +1,16 @@
 // SHOWCCDIALOG: builds the request block, loads the library's own module to
 // reach its resources, runs dialog 100 (or 101 for the handouts), and
 // applies the library-wide flags to the result.
+#include <cstdio>
 #include <cstring>
 
 #include "collect/collect_dialog.h"
 #include "collect/handouts_dialog.h"
 #include "collect/library_texts.h"
-#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/platform_selection.h"
 #include "collect/request_block.h"
+#include "collect/resources/dialog_templates.h"
 #include "gathra/gathra.h"
-#include "resources/gathra/dialog_templates.h"
 
 namespace gathra {
 namespace {
@@ -23,6 +24,15 @@ void copy_title(char (&to)[title_size], const char* title) {
     to[n] = '\0';
 }
 
+// A caller that tells its user what the dialog waits for (gathra-show) hands
+// the line over in GATHRA_WAIT_NOTICE: written only once the call has its
+// desktop, it never precedes a report that there is none.
+void write_wait_notice(pm::Platform& pm) {
+    const char* notice = nullptr;
+    if (pm.DosScanEnv(wait_notice_variable, &notice) != pm::NO_ERROR || notice == nullptr || notice[0] == '\0') return;
+    std::fprintf(stderr, "%s\n", notice);
+}
+
 std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* title, std::uint32_t caller_value) {
     RequestBlock request;
     copy_title(request.title, title);
@@ -34,6 +44,7 @@ std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* t
     pm::HMODULE module = 0;
     if (pm.DosLoadModule(failing_name, sizeof failing_name, module_name, &module) != pm::NO_ERROR) return 0;
     request.library_handle = module;
+    write_wait_notice(pm);
 
     if (mode == mode_handouts) {
         pm.write_flag(pm::LibraryFlag::layout_choice, 0);
@@ -41,6 +52,10 @@ std::uint32_t show_cc_dialog(pm::Platform& pm, std::uint32_t mode, const char* t
                      &request);
         return pm.read_flag(pm::LibraryFlag::layout_choice);
     }
+    // The flags are shared by the user's processes, and one that ended inside
+    // its dialog left them set: the result reads only what this dialog sets.
+    pm.write_flag(pm::LibraryFlag::rich_text, 0);
+    pm.write_flag(pm::LibraryFlag::copy_disabled, 0);
     std::uint32_t result =
         pm.WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, collect_dialog_procedure, module, collect_dialog_id, &request);
     if (pm.take_flag(pm::LibraryFlag::rich_text) != 0) result = 0;

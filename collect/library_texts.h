@@ -15,5 +15,9 @@ inline constexpr char rich_text_format[] = "Rich Text Format";
 // saved as PATH: REASON."
 inline constexpr char picture_not_saved_caption[] = "Picture not saved";
 inline constexpr char picture_not_saved_text[] = "The picture cannot be saved as ";
+// The environment variable whose text a call writes to standard error once
+// it has its desktop, before its dialog starts (gathra-show's "waiting for a
+// window" line).
+inline constexpr char wait_notice_variable[] = "GATHRA_WAIT_NOTICE";
 
 }  // namespace gathra

@@ -82,8 +82,16 @@ constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
 }();
 
 static_assert(std::all_of(handler_table.begin(), handler_table.end(),
-                          [](const HandlerEntry& e) { return e.handler != unassigned && e.handler != nullptr; }),
-              "every code below handler_count has a handler (a function's numeric slot one on the stack alone)");
+                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
+              "every code below handler_count has a handler");
+// (Told by the slots, not by comparing the handlers with null: a function's
+// address is not compared with null at compile time in every build.)
+static_assert(std::all_of(functions.begin(), functions.end(),
+                          [](const FunctionDefinition& f) {
+                              return !f.handler.numeric ||
+                                     std::holds_alternative<StackOperation>(numeric_entry(f.handler.slot).operation);
+                          }),
+              "a function's numeric slot holds an operation on the stack alone");
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 // What every implementation must give:
 //   - DosLoadModule knows the module "GATHRA" (in any letter case) as this
 //     library; DosQueryModuleName gives the library file's full path.
-//   - create_file writes a new file and never replaces one: it is what
+//   - create_file writes a new file, for the user alone to read, and never
+//     replaces one nor writes through a symbolic link: it is what
 //     GpiSaveMetaFile writes with.
 //   - last_error_text says, in the host's words, why the last failed call
 //     of this part failed ("Permission denied"); empty when none failed.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "resources/gathra/dialog_templates.h"
+#include "collect/resources/dialog_templates.h"
 
 namespace gathra {
 

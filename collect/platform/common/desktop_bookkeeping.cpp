@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "resources/gathra/bitmap_resources.h"
-#include "resources/gathra/dialog_templates.h"
+#include "collect/resources/bitmap_resources.h"
+#include "collect/resources/dialog_templates.h"
 
 namespace gathra {
 

@@ -82,12 +82,17 @@ APIRET HostFiles::DosScanEnv(const char* name, const char** value) {
 
 APIRET HostFiles::create_file(const char* file_name, std::span<const std::uint8_t> bytes) {
     if (file_name == nullptr) return ERROR_FILE_NOT_FOUND;
-    const int fd = ::open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The file is the user's alone, even in a directory others share (the
+    // picture may be private): created 0600 and set to exactly that whatever
+    // the umask. O_EXCL never opens a file that exists, and so never follows
+    // a symbolic link planted at the name.
+    constexpr mode_t users_alone = S_IRUSR | S_IWUSR;
+    const int fd = ::open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, users_alone);
     if (fd < 0) {
         set_error(errno);
         return ERROR_ACCESS_DENIED;
     }
-    int error = 0;
+    int error = ::fchmod(fd, users_alone) == 0 ? 0 : errno;
     std::size_t done = 0;
     while (error == 0 && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

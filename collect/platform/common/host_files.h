@@ -21,9 +21,10 @@ public:
     // file (or no name), else ERROR_ACCESS_DENIED.
     pm::APIRET DosDelete(const char* file_name) override;
     pm::APIRET DosScanEnv(const char* name, const char** value) override;
-    // Creates the file and writes the bytes; NO_ERROR, or ERROR_ACCESS_DENIED
-    // when the file exists or cannot be written in full (it is then removed
-    // again when this call created it).
+    // Creates the file, mode 0600, and writes the bytes; NO_ERROR, or
+    // ERROR_ACCESS_DENIED when the name exists (a symbolic link included,
+    // which is never followed) or the file cannot be written in full (it is
+    // then removed again).
     pm::APIRET create_file(const char* file_name, std::span<const std::uint8_t> bytes) override;
     std::string last_error_text() const override;
 

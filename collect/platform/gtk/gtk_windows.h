@@ -42,7 +42,7 @@
 #include "collect/platform/common/window_record.h"
 #include "collect/platform/gtk/dialog_units.h"
 #include "collect/platform/gtk/source_windows.h"
-#include "resources/gathra/dialog_templates.h"
+#include "collect/resources/dialog_templates.h"
 
 // After the presentation-manager vocabulary: GLib's TRUE and FALSE are
 // macros of the same values.

@@ -6,7 +6,7 @@
 // library's inside is meant for such a program.
 #pragma once
 
-#include "collect/metafile_file.h"                       // metafile_path_for, metafile_path_in
-#include "collect/platform/common/platform_selection.h"  // install_platform
-#include "collect/platform/common/shared_flags.h"        // SharedFlags::of_this_process
-#include "collect/platform/sim/sim_desktop.h"            // SimDesktop, SimWindow
+#include "collect/metafile_file.h"                 // metafile_path_for, metafile_path_in
+#include "collect/platform/common/shared_flags.h"  // SharedFlags::of_this_process
+#include "collect/platform/platform_selection.h"   // install_platform
+#include "collect/platform/sim/sim_desktop.h"      // SimDesktop, SimWindow

@@ -6,7 +6,7 @@
 #include "collect/platform/common/button_labels.h"
 #include "collect/platform/common/host_files.h"
 #include "collect/platform/sim/sim_desktop.h"
-#include "resources/gathra/dialog_templates.h"
+#include "collect/resources/dialog_templates.h"
 
 namespace gathra {
 

@@ -106,10 +106,13 @@ int main(int argc, char** argv) {
     if (timeout != nullptr) setenv("GATHRA_DIALOG_TIMEOUT", timeout, 1);
 
     // Never a silent wait: the dialog stays hidden until the source exists.
-    std::fprintf(stderr, "gathra-show: waiting for a window titled \"%s\"; the dialog shows once it exists and ends %s",
-                 title, mode == 3 ? "with OK or Cancel" : "with Copy to Scrivo or Done");
-    if (timeout != nullptr) std::fprintf(stderr, ", or after %s s", timeout);
-    std::fputs("\n", stderr);
+    // The library says so once the call has its desktop; without one it
+    // says only why there is none.
+    std::string notice = std::string("gathra-show: waiting for a window titled \"") + title +
+                         "\"; the dialog shows once it exists and ends " +
+                         (mode == 3 ? "with OK or Cancel" : "with Copy to Scrivo or Done");
+    if (timeout != nullptr) notice += std::string(", or after ") + timeout + " s";
+    setenv("GATHRA_WAIT_NOTICE", notice.c_str(), 1);
     std::printf("%u\n", static_cast<unsigned>(SHOWCCDIALOG(mode, title, value)));
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/gathra/bitmap_resources.h"
+#include "collect/resources/bitmap_resources.h"
 
 namespace gathra {
 namespace {
@@ -34,6 +34,10 @@ std::vector<std::uint8_t> file_bytes(const std::string& name) {
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
+
+// A case is shown by its resource id: its bytes, a pointer among them,
+// would change the test's name from build to build.
+void PrintTo(const LayoutPicture& picture, std::ostream* os) { *os << picture.id; }
 
 class LayoutPictureTest : public ::testing::TestWithParam<LayoutPicture> {};
 
@@ -89,7 +93,8 @@ TEST_P(LayoutPictureTest, ParsesBack) {
     EXPECT_GT(text, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutPictureTest, ::testing::ValuesIn(layout_pictures));
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutPictureTest, ::testing::ValuesIn(layout_pictures),
+                         [](const auto& info) { return "Bitmap" + std::to_string(info.param.id); });
 
 TEST(BitmapFile, UnknownResourceIsEmpty) { EXPECT_TRUE(find_bitmap_resource(8503).empty()); }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
 
 #include "collect/metafile_file.h"
+#include "collect/platform/common/shared_flags.h"
 
 #include "gathra/gathra.h"
 #include "gathra_test_support.h"
@@ -110,6 +113,66 @@ TEST_P(CopyTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(copy_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Flags an earlier process left in the user's block ----
+
+// A process that ended inside its dialog left both flags set in the block
+// the user's processes share. The next call's result reads only what its
+// own dialog sets.
+struct StaleFlagsCase {
+    const char* name;
+    std::uint32_t button;  // 1 "Copy to Scrivo", 2 "Done"
+    bool item_disabled;    // the source's menu item 771
+    bool rich_text;        // "Rich Text Format" on the clipboard
+    std::uint32_t result;
+};
+
+void PrintTo(const StaleFlagsCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+const StaleFlagsCase stale_flags_cases[] = {
+    {"DoneIsZero", 2, false, false, 0},
+    {"CopyIsOne", 1, false, false, 1},
+    // What this call's dialog sets still counts.
+    {"CopyWithTheItemDisabledIsTwo", 1, true, false, 2},
+    {"CopyWithRichTextIsZero", 1, false, true, 0},
+};
+
+class StaleFlagsTest : public test::DesktopTest, public ::testing::WithParamInterface<StaleFlagsCase> {
+protected:
+    void TearDown() override {
+        shm_unlink(block_.name().c_str());
+        DesktopTest::TearDown();
+    }
+
+    const std::string prefix_ = "/gathra-test-" + std::to_string(getpid()) + "-stale-" + GetParam().name;
+    SharedFlags block_{prefix_};
+};
+
+TEST_P(StaleFlagsTest, TheResultReadsOnlyWhatThisCallsDialogSet) {
+    const StaleFlagsCase& c = GetParam();
+    {
+        SharedFlags earlier(prefix_);
+        earlier.write(LibraryFlag::rich_text, 1);
+        earlier.write(LibraryFlag::copy_disabled, 1);
+        ASSERT_TRUE(earlier.shared());
+    }
+    desktop_.use_flags(block_);
+    ASSERT_EQ(block_.read(LibraryFlag::copy_disabled), 1u);
+
+    const HWND source = desktop_.create_window(spreadsheet_title);
+    desktop_.set_menu_item(source, 771, c.item_disabled);
+    desktop_.put_clipboard_metafile(bytes_of("MF"));
+    if (c.rich_text) desktop_.put_clipboard_format("Rich Text Format");
+    desktop_.queue_action([](SimDesktop& d) { d.advance(1000); });
+    desktop_.queue_action([&](SimDesktop& d) { d.click(c.button); });
+    EXPECT_EQ(SHOWCCDIALOG(1, spreadsheet_title, 0), c.result);
+    EXPECT_TRUE(block_.shared());
+    EXPECT_EQ(block_.read(LibraryFlag::rich_text), 0u);
+    EXPECT_EQ(block_.read(LibraryFlag::copy_disabled), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleFlagsTest, ::testing::ValuesIn(stale_flags_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A picture that cannot be saved ----
@@ -220,6 +283,30 @@ TEST_F(MetafileTest, DirectoryFromTheEnvironment) {
     EXPECT_EQ(read_file(elsewhere / "TEMP01.MET"), std::optional<std::string>("SLIDE"));
     EXPECT_FALSE(read_file(metafile()));
     EXPECT_TRUE(desktop_.message_boxes().empty());
+}
+
+// In a directory other users share, TEMP01.MET is the user's alone, and a
+// symbolic link another user planted there is removed, never followed.
+TEST_F(MetafileTest, InASharedDirectoryThePictureIsTheUsersAlone) {
+    const std::filesystem::path shared = directory_ / "shared";
+    const std::filesystem::path victim = directory_ / "victim";
+    std::filesystem::create_directory(shared);
+    test::write_file(victim, "THE USER'S OWN");
+    std::filesystem::create_symlink(victim, shared / "TEMP01.MET");
+    desktop_.set_environment("GATHRA_METAFILE_DIR", shared.string());
+    desktop_.create_window("Pictor - TALK.PRE");
+    desktop_.put_clipboard_metafile(bytes_of("SLIDE"));
+    desktop_.queue_action([](SimDesktop& d) { d.click(1); });
+    const mode_t saved_umask = umask(0);
+    EXPECT_EQ(SHOWCCDIALOG(2, "Pictor - TALK.PRE", 0), 1u);
+    umask(saved_umask);
+
+    struct stat st {};
+    ASSERT_EQ(lstat((shared / "TEMP01.MET").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(shared / "TEMP01.MET"), std::optional<std::string>("SLIDE"));
+    EXPECT_EQ(read_file(victim), std::optional<std::string>("THE USER'S OWN"));
 }
 
 // ---- The search by exact window text ----

@@ -12,7 +12,7 @@ foreach(id IN LISTS ids)
   string(APPEND entries "    {${id}, bitmap_${id}},\n")
 endforeach()
 file(WRITE "${OUTPUT}.tmp" "// Generated from the bitmap files by embed_bitmaps.cmake; do not edit.
-#include \"resources/gathra/bitmap_resources.h\"
+#include \"collect/resources/bitmap_resources.h\"
 
 namespace gathra {
 namespace {

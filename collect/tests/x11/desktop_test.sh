@@ -218,6 +218,7 @@ case "$case_name" in
     result_is 1
     grep -qx "command 832" "$work/source.out" || fail "the source did not receive command 832"
     cmp -s "$work/picture.met" "$work/TEMP01.MET" || fail "TEMP01.MET does not hold the source's picture"
+    [ "$(stat -c %a "$work/TEMP01.MET")" = 600 ] || fail "TEMP01.MET has mode $(stat -c %a "$work/TEMP01.MET"), not 600"
     ;;
   range-disabled)
     show 1 "Tabula - BUDGET.TAB"

@@ -1,4 +1,4 @@
-#include "resources/gathra/dialog_templates.h"
+#include "collect/resources/dialog_templates.h"
 
 #include <gtest/gtest.h>
 

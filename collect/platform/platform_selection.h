@@ -1,4 +1,6 @@
-// Which platform SHOWCCDIALOG runs on.
+// Which platform SHOWCCDIALOG runs on. It lies above the platforms, the one
+// part of the platform layer that knows them all (sim/, x11/); common/ knows
+// none of them.
 //
 // A program that links the library's objects (gathra-sim, the tests) may
 // install a platform of its own, such as a scripted simulated desktop.

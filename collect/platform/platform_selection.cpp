@@ -1,4 +1,4 @@
-#include "collect/platform/common/platform_selection.h"
+#include "collect/platform/platform_selection.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -26,10 +26,36 @@ case_() {
   fi
 }
 
+# alone_ NAME PATTERN ENV... -- ARGS...: without a desktop the call's
+# standard error is one line, matching PATTERN (the display problem, never a
+# wait announced first), and its result 0.
+alone_() {
+  local name=$1 pattern=$2
+  shift 2
+  local environment=()
+  while [ "$1" != "--" ]; do environment+=("$1"); shift; done
+  shift
+  local out err rc
+  err=$(env "${environment[@]}" "$show" "$@" 2>&1 >"$work/out")
+  rc=$?
+  out=$(cat "$work/out")
+  if [ "$rc" -ne 0 ] || [ "$out" != "0" ] || [ "$(wc -l <<<"$err")" -ne 1 ] || ! grep -qE -- "$pattern" <<<"$err"; then
+    echo "FAIL $name: status $rc, output \"$out\", standard error:"
+    sed 's/^/  | /' <<<"$err"
+    failures=$((failures + 1))
+  fi
+}
+
 case_ Help 0 '^Usage: gathra-show \[OPTION\]\.\.\. MODE TITLE \[VALUE\]$' --help
 case_ Version 0 '^gathra-show \(GATHRA\) [0-9]+\.[0-9]+\.[0-9]+$' --version
 case_ Call 0 '^0$' 2 "Pictor - TALK.PRE"
 case_ CallSaysWhatItWaitsFor 0 '^gathra-show: waiting for a window titled "Pictor - TALK.PRE"; the dialog shows once it exists and ends with OK or Cancel$' 3 "Pictor - TALK.PRE" 7
+# A library built without the X11 desktop says that instead.
+without_x11='this library was built without the X11 desktop; GATHRA_PLATFORM=sim chooses the simulated one'
+alone_ NoDisplaySaysOnlyThat "^gathra: (cannot open display: DISPLAY is not set|$without_x11)\$" \
+  -u DISPLAY GATHRA_PLATFORM= -- 2 "Pictor - TALK.PRE"
+alone_ NoServerSaysOnlyThat "^gathra: (cannot open display \":59999\"|$without_x11)\$" \
+  DISPLAY=:59999 GATHRA_PLATFORM=x11 -- --timeout 5 3 "Pictor - TALK.PRE"
 case_ TimeoutSaid 0 ', or after 2\.5 s$' --timeout 2.5 2 "X"
 case_ ModeNotANumber 2 '^gathra-show: MODE must be a number from 0 to 4294967295, not "abc"$' abc "X"
 case_ ModeTooLarge 2 '^gathra-show: MODE must be a number from 0 to 4294967295, not "4294967296"$' 4294967296 "X"
