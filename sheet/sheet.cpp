@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/instance.h"
@@ -203,7 +204,7 @@ void Sheet::compile_formula(Instance& in, Node node) {
     formula.diagnosis = program_.diagnosis;
     formula.bytecode.reset();
     if (program_.code == KALVEN_OK) {
-        formula.bytecode = std::make_unique_for_overwrite<std::uint8_t[]>(program_.bytecode.size());
+        formula.bytecode.reset(new std::uint8_t[program_.bytecode.size()]);
         std::memcpy(formula.bytecode.get(), program_.bytecode.data(), program_.bytecode.size());
     }
     graph_.replace_precedents(node, program_.references, program_.is_volatile);
@@ -354,21 +355,7 @@ std::string Sheet::number_entry_text(double number) {
         return KALVEN_OK;
     });
     std::string best;
-    // Shortest digits first, without an exponent where that is as short
-    // as a reader expects; then more digits, in case the engine's reader
-    // rounds a text differently from the nearest double.
-    const double magnitude = number < 0 ? -number : number;
-    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        char buffer[64];
-        const auto result =
-            attempt == 0
-                ? (plain ? std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed)
-                         : std::to_chars(buffer, buffer + sizeof buffer, number))
-                : std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15 + attempt);
-        std::string text(buffer, result.ptr);
-        std::replace(text.begin(), text.end(), '.', decimal);
-        if (attempt == 0) best = text;
+    const auto reads_back = [&](const std::string& text) {
         bool same = false;
         run_on_own_instance([&](Instance& in) -> std::uint16_t {
             const Entry entry = classify_entry(in, text);
@@ -376,7 +363,32 @@ std::string Sheet::number_entry_text(double number) {
                    std::bit_cast<std::uint64_t>(entry.number) == std::bit_cast<std::uint64_t>(number);
             return KALVEN_OK;
         });
-        if (same) return text;
+        return same;
+    };
+    const auto c_text = [](const char* format, int precision, double d) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, format, precision, d);
+        return std::string(buffer);
+    };
+    const auto written = [&](const char* format, int precision, double d) {
+        std::string text = c_text(format, precision, d);
+        std::replace(text.begin(), text.end(), '.', decimal);
+        return text;
+    };
+    // A whole number below 10^15 as its digits; any other in the fewest
+    // significant digits that the C library reads back as the same double,
+    // then more should the engine's reader round that text otherwise.
+    const double magnitude = number < 0 ? -number : number;
+    if (magnitude < 1e15 && number == static_cast<double>(static_cast<std::int64_t>(number))) {
+        std::string text = written("%.*f", 0, number);
+        if (reads_back(text)) return text;
+    }
+    int precision = 1;
+    while (precision < 17 && std::strtod(c_text("%.*g", precision, number).c_str(), nullptr) != number) ++precision;
+    best = written("%.*g", precision, number);
+    for (int p = precision; p <= 20; ++p) {
+        const std::string text = written("%.*g", p, number);
+        if (reads_back(text)) return text;
     }
     return best;
 }
