@@ -117,31 +117,42 @@ void DependencyGraph::remove(Node node) {
 void DependencyGraph::set_erroneous(Node node, bool erroneous) {
     NodeRecord& record = nodes_[node];
     if (erroneous == ((record.flags & flag_erroneous) != 0)) return;
+    if (erroneous_cells_.empty()) erroneous_cells_.resize(cell_count / 64);
+    const std::uint64_t bit = std::uint64_t{1} << (record.cell % 64);
     if (erroneous) {
         record.flags |= flag_erroneous;
-        erroneous_cells_.insert(record.cell);
+        erroneous_cells_[record.cell / 64] |= bit;
+        ++erroneous_count_;
     } else {
         record.flags &= static_cast<std::uint8_t>(~(flag_erroneous | flag_on_cycle));
-        erroneous_cells_.erase(record.cell);
+        erroneous_cells_[record.cell / 64] &= ~bit;
+        --erroneous_count_;
     }
 }
 
+bool DependencyGraph::any_erroneous_in(const CellRange& r) const {
+    for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
+        // The column's rows r.first_row .. r.last_row, a word at a time.
+        const CellIndex first = cell_index(static_cast<std::uint16_t>(column), r.first_row);
+        const CellIndex last = cell_index(static_cast<std::uint16_t>(column), r.last_row);
+        for (CellIndex word = first / 64; word <= last / 64; ++word) {
+            std::uint64_t bits = erroneous_cells_[word];
+            if (word == first / 64) bits &= ~std::uint64_t{0} << (first % 64);
+            if (word == last / 64 && last % 64 != 63) bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+            if (bits != 0) return true;
+        }
+    }
+    return false;
+}
+
 bool DependencyGraph::reads_erroneous_cell(Node node) const {
-    if (erroneous_cells_.empty()) return false;
+    if (erroneous_count_ == 0) return false;
     for (std::uint32_t e = nodes_[node].first_edge; e != no_edge; e = edges_[e].next_of_node) {
         const std::uint32_t target = edges_[e].target;
         if (!(target & range_target)) {
-            if (erroneous_cells_.contains(target)) return true;
-            continue;
-        }
-        const CellRange& r = ranges_[target & ~range_target].range;
-        for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
-            const auto first =
-                erroneous_cells_.lower_bound(cell_index(static_cast<std::uint16_t>(column), r.first_row));
-            if (first != erroneous_cells_.end() &&
-                *first <= cell_index(static_cast<std::uint16_t>(column), r.last_row)) {
-                return true;
-            }
+            if (erroneous_cells_[target / 64] & (std::uint64_t{1} << (target % 64))) return true;
+        } else if (any_erroneous_in(ranges_[target & ~range_target].range)) {
+            return true;
         }
     }
     return false;

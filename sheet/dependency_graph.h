@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -151,7 +150,11 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> range_ids_;
     RangeIndex ranges_by_cells_;
     std::unordered_set<Node> volatile_;
-    std::set<CellIndex> erroneous_cells_;  // the cells of the erroneous nodes
+    // The cells of the erroneous nodes, a bit each in cell order (made at
+    // the first), and their count.
+    std::vector<std::uint64_t> erroneous_cells_;
+    std::uint32_t erroneous_count_ = 0;
+    bool any_erroneous_in(const CellRange& range) const;
 
     std::vector<CellIndex> changed_;
     std::vector<Node> dirty_;

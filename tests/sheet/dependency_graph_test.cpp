@@ -22,9 +22,10 @@ CellRange range(std::uint16_t c1, std::uint16_t r1, std::uint16_t c2, std::uint1
 // Records what a recalculation does.
 struct Recorder final : NodeEvaluator {
     std::vector<Node> order;
-    std::map<Node, bool> erroneous;
+    std::vector<bool> erroneous;  // by node
     void evaluate(Node node, bool is_erroneous) override {
         order.push_back(node);
+        if (erroneous.size() <= node) erroneous.resize(node + 1);
         erroneous[node] = is_erroneous;
     }
     std::size_t place(Node n) const { return std::find(order.begin(), order.end(), n) - order.begin(); }
@@ -120,7 +121,7 @@ TEST(DependencyGraph, CyclesAndWhatDependsOnThemAreErroneousUntilBroken) {
     graph.replace_precedents(b1, {}, false);
     Recorder broken = recalculate(graph);
     EXPECT_EQ(broken.order, (std::vector<Node>{b1, a1, c1}));
-    for (const auto& [node, erroneous] : broken.erroneous) EXPECT_FALSE(erroneous) << node;
+    for (const Node n : broken.order) EXPECT_FALSE(broken.erroneous[n]) << n;
     EXPECT_TRUE(graph.cycle_cells().empty());
 
     // A range that holds its own cell, and a cycle through a range.
