@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sheet_support.h"
@@ -434,6 +435,30 @@ TEST(SheetBadInput, AChainOfTwoMillionCells) {
     EXPECT_EQ(kalven_sheet_cycles(sheet.get(), nullptr, 0), static_cast<std::size_t>(length));
     ASSERT_EQ(kalven_sheet_value(sheet.get(), last_column, last_row, &v), KALVEN_OK);
     EXPECT_EQ(v.kind, KALVEN_ERR);
+}
+
+TEST(SheetThreads, CallsOfSeveralThreadsOnOneSheetTakeTurns) {
+    TestSheet sheet;
+    constexpr int threads = 4;
+    constexpr int rows = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&sheet, t] {
+            const auto column = static_cast<std::uint16_t>(t);
+            for (int r = 1; r <= rows; ++r) {
+                char text[32];
+                std::snprintf(text, sizeof text, r == 1 ? "%d" : "+%c%d+1", r == 1 ? t : 'A' + t, r - 1);
+                kalven_sheet_enter(sheet.get(), column, static_cast<std::uint16_t>(r), text, nullptr);
+                kalven_value v;
+                kalven_sheet_value(sheet.get(), column, static_cast<std::uint16_t>(r), &v);
+                EXPECT_EQ(v.number, t + r - 1);
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(sheet.value(std::string(1, static_cast<char>('A' + t)) + std::to_string(rows)).number, t + rows - 1);
+    }
 }
 
 }  // namespace
