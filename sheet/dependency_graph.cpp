@@ -214,6 +214,14 @@ void DependencyGraph::recalculate(NodeEvaluator& evaluator) {
     for (const Node n : marked_) nodes_[n].flags &= static_cast<std::uint8_t>(~(flag_marked | flag_evaluated));
 }
 
+void DependencyGraph::abandon_recalculation() {
+    for (const Node n : marked_) nodes_[n].flags &= static_cast<std::uint8_t>(~(flag_marked | flag_evaluated));
+    marked_.clear();
+    for (Node n = 1; n < nodes_.size(); ++n) {
+        if (nodes_[n].flags & flag_alive) dirty_.push_back(n);
+    }
+}
+
 void DependencyGraph::mark_cycles(std::span<const Node> stuck) {
     // The stuck nodes' edges among themselves, by their place in `stuck`
     // (kept in `waiting`, which they no longer need).

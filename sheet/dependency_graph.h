@@ -66,6 +66,9 @@ public:
     bool has_pending() const { return !changed_.empty() || !dirty_.empty() || !volatile_.empty(); }
 
     void recalculate(NodeEvaluator& evaluator);
+    // After a recalculation that was abandoned (no memory): every node is
+    // evaluated at the next.
+    void abandon_recalculation();
 
     bool on_cycle(Node node) const { return (nodes_[node].flags & flag_on_cycle) != 0; }
     bool erroneous(Node node) const { return (nodes_[node].flags & flag_erroneous) != 0; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/instance.h"
 #include "compiler/range_names.h"
@@ -143,24 +144,32 @@ void Sheet::release_content(CellIndex cell) {
     if (values_.find(cell) != nullptr) store_value(cell, kind_empty, 0);
 }
 
-void Sheet::changed(CellIndex cell) {
+std::uint16_t Sheet::changed(CellIndex cell) {
     graph_.note_changed(cell);
     edited_ = true;
-    if (batch_depth_ == 0) recalculate();
+    return recalculate_unless_batched();
 }
 
-void Sheet::recalculate_if_due() {
-    if (edited_) recalculate();
-}
+std::uint16_t Sheet::recalculate_if_due() { return edited_ ? recalculate() : std::uint16_t{KALVEN_OK}; }
 
-void Sheet::recalculate() {
+std::uint16_t Sheet::recalculate() {
     edited_ = false;
-    run_on_own_instance([this](Instance& in) -> std::uint16_t {
+    const std::uint16_t code = run_on_own_instance([this](Instance& in) -> std::uint16_t {
         in_ = &in;
-        graph_.recalculate(*this);
+        try {
+            graph_.recalculate(*this);
+        } catch (const std::bad_alloc&) {
+            in_ = nullptr;
+            return KALVEN_ERROR_NO_CELL_MEMORY;
+        }
         in_ = nullptr;
         return KALVEN_OK;
     });
+    if (code != KALVEN_OK) {
+        graph_.abandon_recalculation();
+        edited_ = true;
+    }
+    return code;
 }
 
 void Sheet::evaluate(Node node, bool erroneous) {
@@ -261,7 +270,9 @@ std::uint16_t Sheet::enter(std::uint16_t column, std::uint16_t row, std::string_
         case EntryKind::number:
             return set_number(column, row, entry.number);
         case EntryKind::formula:
-            if (batch_depth_ == 0) recalculate();
+            if (const std::uint16_t recalculated = recalculate_unless_batched(); recalculated != KALVEN_OK) {
+                return recalculated;
+            }
             return formula_code;
         case EntryKind::string:
             return set_string(column, row, entry.text);
@@ -277,8 +288,7 @@ std::uint16_t Sheet::set_number(std::uint16_t column, std::uint16_t row, double 
     const CellIndex cell = cell_index(column, static_cast<std::uint16_t>(row - 1));
     release_content(cell);
     store_value(cell, kind_number, bits);
-    changed(cell);
-    return KALVEN_OK;
+    return changed(cell);
 }
 
 std::uint16_t Sheet::set_string(std::uint16_t column, std::uint16_t row, std::string_view text) {
@@ -286,8 +296,7 @@ std::uint16_t Sheet::set_string(std::uint16_t column, std::uint16_t row, std::st
     const CellIndex cell = cell_index(column, static_cast<std::uint16_t>(row - 1));
     release_content(cell);
     store_value(cell, kind_string, keep_string(text));
-    changed(cell);
-    return KALVEN_OK;
+    return changed(cell);
 }
 
 std::uint16_t Sheet::set_formula(std::uint16_t column, std::uint16_t row, std::string_view text,
@@ -299,7 +308,7 @@ std::uint16_t Sheet::set_formula(std::uint16_t column, std::uint16_t row, std::s
         return KALVEN_OK;
     });
     if (code != KALVEN_OK) return code;
-    if (batch_depth_ == 0) recalculate();
+    if (const std::uint16_t recalculated = recalculate_unless_batched(); recalculated != KALVEN_OK) return recalculated;
     return formula_code;
 }
 
@@ -307,13 +316,12 @@ std::uint16_t Sheet::clear(std::uint16_t column, std::uint16_t row) {
     if (!valid_cell(column, row)) return KALVEN_NOT_A_FORMULA;
     const CellIndex cell = cell_index(column, static_cast<std::uint16_t>(row - 1));
     release_content(cell);
-    changed(cell);
-    return KALVEN_OK;
+    return changed(cell);
 }
 
 std::uint16_t Sheet::value(std::uint16_t column, std::uint16_t row, kalven_value& out) {
     if (!valid_cell(column, row)) return KALVEN_NOT_A_FORMULA;
-    recalculate_if_due();
+    if (const std::uint16_t code = recalculate_if_due(); code != KALVEN_OK) return code;
     const CellIndex cell = cell_index(column, static_cast<std::uint16_t>(row - 1));
     const ValueBlock* block = values_.find(cell);
     const std::uint32_t slot = CellGrid<ValueBlock>::slot(cell);
@@ -433,8 +441,7 @@ std::uint16_t Sheet::begin() {
 
 std::uint16_t Sheet::commit() {
     if (batch_depth_ == 0) return KALVEN_NOT_A_FORMULA;
-    if (--batch_depth_ == 0) recalculate_if_due();
-    return KALVEN_OK;
+    return --batch_depth_ == 0 ? recalculate_if_due() : std::uint16_t{KALVEN_OK};
 }
 
 std::uint16_t Sheet::define_name(const char* name, const char* reference) {
@@ -445,7 +452,7 @@ std::uint16_t Sheet::define_name(const char* name, const char* reference) {
         const std::vector<Node> users(found->second.begin(), found->second.end());
         for (const Node node : users) compile_formula(node);
         edited_ = true;
-        if (batch_depth_ == 0) recalculate();
+        return recalculate_unless_batched();
     }
     return KALVEN_OK;
 }
@@ -457,8 +464,7 @@ std::uint16_t Sheet::set_function_mode(int mode) {
         if (!formulas_[node].text.empty()) graph_.note_dirty(node);
     }
     edited_ = true;
-    if (batch_depth_ == 0) recalculate();
-    return KALVEN_OK;
+    return recalculate_unless_batched();
 }
 
 std::vector<CellIndex> Sheet::cycles() {

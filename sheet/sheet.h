@@ -113,9 +113,13 @@ private:
     void release_content(CellIndex cell);
     void store_value(CellIndex cell, std::uint8_t kind, std::uint64_t value);
     std::uint32_t keep_string(std::string_view text);
-    void changed(CellIndex cell);
-    void recalculate_if_due();
-    void recalculate();
+    // Each returns KALVEN_OK or, when the recalculation ran out of memory,
+    // KALVEN_ERROR_NO_CELL_MEMORY (every formula is evaluated again at the
+    // next one).
+    std::uint16_t changed(CellIndex cell);
+    std::uint16_t recalculate_if_due();
+    std::uint16_t recalculate();
+    std::uint16_t recalculate_unless_batched() { return batch_depth_ == 0 ? recalculate() : std::uint16_t{KALVEN_OK}; }
     std::uint16_t enter_formula(Instance& in, CellIndex cell, std::string_view text, kalven_diagnosis* why);
     // Compiles the node's text at its cell and gives the graph its
     // precedents; inside the instance's frame.
