@@ -29,6 +29,9 @@ bool valid_cell(std::uint16_t column, std::uint16_t row) {
     return column <= last_column && row >= 1 && row <= last_row + 1;
 }
 
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 constexpr bool is_name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -54,7 +57,10 @@ std::vector<std::string> name_words(std::string_view text) {
         while (end < text.size() && is_name_character(text[end])) ++end;
         const std::string_view word = text.substr(i, end - i);
         const char before = i > 0 ? text[i - 1] : '\0';
-        if (before != '@' && before != '#' && is_range_name(word)) {
+        // Most words are cell addresses: a letter or two and a digit.
+        const bool address = word.size() > 1 && is_letter(word[0]) &&
+                             (is_digit(word[1]) || (word.size() > 2 && is_letter(word[1]) && is_digit(word[2])));
+        if (!address && before != '@' && before != '#' && is_range_name(word)) {
             std::string upper(word);
             for (char& u : upper) u = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
             if (std::find(words.begin(), words.end(), upper) == words.end()) words.push_back(std::move(upper));
@@ -191,10 +197,6 @@ void Sheet::evaluate(Node node, bool erroneous) {
 }
 
 void Sheet::index_words(Node node, bool add) {
-    if (formulas_[node].text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") ==
-        std::string::npos) {
-        return;
-    }
     for (const std::string& word : name_words(formulas_[node].text)) {
         if (add) {
             formulas_by_word_[word].insert(node);
