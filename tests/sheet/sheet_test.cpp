@@ -239,6 +239,10 @@ TEST(SheetNames, NamesStandForTheirAddressesMadeAbsolute) {
     EXPECT_EQ(sheet.enter("E1", "+LATER+1"), KALVEN_NOT_A_FORMULA);
     EXPECT_EQ(kalven_sheet_define_name(sheet.get(), "LATER", "A1"), KALVEN_OK);
     EXPECT_EQ(sheet.text("E1"), "11");
+    EXPECT_EQ(sheet.enter("E2", "+A_1+_2"), KALVEN_NOT_A_FORMULA);
+    EXPECT_EQ(kalven_sheet_define_name(sheet.get(), "a_1", "A2"), KALVEN_OK);
+    EXPECT_EQ(kalven_sheet_define_name(sheet.get(), "_2", "A3"), KALVEN_OK);
+    EXPECT_EQ(sheet.text("E2"), "50");
 }
 
 TEST(SheetNames, OnlyWordsThatAreNoAddressOrNumberAreNames) {
