@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/bytecode.h"
+#include "base/function_mode.h"
 #include "numeric/value.h"
 
 struct kalven_cell;  // kalven/kalven.h
@@ -83,6 +84,8 @@ struct EvaluationState {
     std::uint16_t random_low;
     // string collation: resource id of the active table (200, 201 or 202)
     std::uint16_t collation_table;
+    // the handlers of the @functions (faithful in the initial data block)
+    Functions function_mode;
     // cell and range references
     CellSource cells;
     RangeCells range_cells;

@@ -21,6 +21,7 @@ constexpr Instance make_initial_data_block() {
     in.national = default_national_settings;
     in.evaluation.stack_top = -1;
     in.evaluation.collation_table = 200;
+    in.evaluation.function_mode = Functions::faithful;
     in.evaluation.highest_addin_code = default_highest_addin_code;
     return in;
 }

@@ -50,10 +50,11 @@ const std::vector<std::string>& long_formulas() {
 // The lengths of the sweep, in characters.
 constexpr int sweep_lengths[] = {8, 16, 24, 32, 48, 64, 96, 128, 160, 192, 240};
 
-// The requests on an instance of their own.
-void engine_requests(benchmark::State& state, const std::vector<std::string>& lines) {
+// The requests on an instance of their own, in a function mode.
+void engine_requests(benchmark::State& state, const std::vector<std::string>& lines,
+                     int mode = KALVEN_FUNCTIONS_FAITHFUL) {
     std::uint16_t handle = 0;
-    if (CE16CREATEINSTANCE(&handle) != 0) {
+    if (CE16CREATEINSTANCE(&handle) != 0 || kalven_set_function_mode(handle, mode) != 0) {
         state.SkipWithError("no instance");
         return;
     }
@@ -63,6 +64,11 @@ void engine_requests(benchmark::State& state, const std::vector<std::string>& li
 }
 
 void BM_engine_all(benchmark::State& s) { engine_requests(s, engine_lines(Lines::all)); }
+// The same lines in the complete function mode: its handler table costs
+// nothing beside the faithful one's.
+void BM_engine_all_complete_mode(benchmark::State& s) {
+    engine_requests(s, engine_lines(Lines::all), KALVEN_FUNCTIONS_COMPLETE);
+}
 void BM_engine_muparser_lines(benchmark::State& s) { engine_requests(s, engine_lines(Lines::muparser)); }
 void BM_engine_arithmetic(benchmark::State& s) { engine_requests(s, engine_lines(Lines::arithmetic)); }
 void BM_engine_long(benchmark::State& s) { engine_requests(s, long_formulas()); }
@@ -177,6 +183,7 @@ void BM_cells_hardware_sum(benchmark::State& state) {
 }
 
 BENCHMARK(BM_engine_all);
+BENCHMARK(BM_engine_all_complete_mode);
 BENCHMARK(BM_engine_muparser_lines);
 BENCHMARK(BM_engine_arithmetic);
 BENCHMARK(BM_muparser_muparser_lines);
@@ -268,6 +275,8 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
                 "BM_hardware_arithmetic", 0.8);
     print_ratio(reporter, "engine / hardware baseline, long formulas", "BM_engine_long", "BM_hardware_long", 1.0);
+    print_ratio(reporter, "complete / faithful function mode, corpus", "BM_engine_all_complete_mode", "BM_engine_all",
+                1.0);
     const Line engine_sweep = sweep_line(reporter, "BM_engine_sweep");
     const Line hardware_sweep = sweep_line(reporter, "BM_hardware_sweep");
     if (engine_sweep.found && hardware_sweep.found) {

@@ -1,8 +1,10 @@
 // The @functions the compiler knows, for hosts and tools: one row per named
 // entry of the function list, in code order, with the name exactly as the
-// scanner matches it ("@PMT(", "@PI"), its signature and its description.
+// scanner matches it ("@PMT(", "@PI"), its signature, its description and
+// whether each function mode computes it.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/functions.h"
 #include "engine/request.h"
@@ -25,10 +27,16 @@ constexpr std::array<kalven_function, named_count()> public_rows = [] {
     for (int i = 0; i < function_count; ++i) {
         const FunctionDefinition& f = function_row(i);
         if (!f.has_name_slot) continue;
-        rows[at++] = kalven_function{f.name.data(), f.signature.data(), f.description.data()};
+        rows[at++] = kalven_function{f.name.data(), f.signature.data(), f.description.data(),
+                                     f.computed_in(Functions::faithful) ? std::uint8_t{1} : std::uint8_t{0},
+                                     f.computed_in(Functions::complete) ? std::uint8_t{1} : std::uint8_t{0}};
     }
     return rows;
 }();
+
+// A host built against 1.1 reads the first three fields where they were.
+static_assert(offsetof(kalven_function, name) == 0 && offsetof(kalven_function, signature) == sizeof(const char*) &&
+              offsetof(kalven_function, description) == 2 * sizeof(const char*));
 
 }  // namespace
 }  // namespace kalven

@@ -112,6 +112,13 @@ void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row) {
     }
 }
 
+CellContents read_cell(const Instance& in, std::uint16_t column, std::uint16_t row) {
+    const kalven_cell cell = read(in.evaluation.cells, column, row);
+    if (is_empty(cell)) return CellContents{true, 0, nullptr};
+    const std::uint64_t packed = packed_value(cell);
+    return CellContents{false, packed, packed == packed_string_without_text ? cell.text : nullptr};
+}
+
 bool read_range_cell(const CellSource& cells, std::uint16_t column, std::uint16_t row, std::uint64_t& packed) {
     const kalven_cell cell = read(cells, column, row);
     if (is_empty(cell)) return false;
@@ -144,6 +151,24 @@ std::span<const std::uint64_t> read_range(Instance& in, CellRange r) {
         }
     }
     return {memory.values, count};
+}
+
+void RangeValueList::add(std::uint64_t packed) {
+    RangeCells& memory = in_.evaluation.range_cells;
+    if (count_ == memory.capacity) grow_range_cells(in_, most_);
+    memory.values[count_++] = packed;
+}
+
+std::span<const std::uint64_t> read_range_with_empty_cells(Instance& in, CellRange r) {
+    RangeValueList list(in, r.cell_count());
+    const CellSource cells = in.evaluation.cells;
+    for (std::uint32_t column = r.first_column; column <= r.last_column; ++column) {
+        for (std::uint32_t row = r.first_row; row <= r.last_row; ++row) {
+            const kalven_cell cell = read(cells, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
+            list.add(is_empty(cell) ? 0 : packed_value(cell));
+        }
+    }
+    return list.values();
 }
 
 void release_range_cells(Instance& in) {

@@ -40,6 +40,17 @@ bool resolve_cell(const Instance& in, std::uint16_t column_word, std::uint16_t r
 // into the string area), NA or ERR; an empty cell is 0.
 void push_cell_value(Instance& in, std::uint16_t column, std::uint16_t row);
 
+// One cell as the reader gives it, for the functions that look at cells one
+// by one: whether it is empty, else its value packed (a string as a
+// reference to no text) and, for a string, its text, which stays valid
+// until the reader is called again.
+struct CellContents {
+    bool empty;
+    std::uint64_t packed;
+    const char* text;  // a string's text, else null
+};
+CellContents read_cell(const Instance& in, std::uint16_t column, std::uint16_t row);
+
 // --- range values -----------------------------------------------------------
 //
 // A range on the stack is NA to every operation but the list walk: kind and
@@ -97,6 +108,26 @@ std::uint32_t count_range(Instance& in, CellRange r);
 // instance's range memory: valid until the next read_range. The memory
 // grows as a range needs it and stays; error 72 when it cannot grow.
 std::span<const std::uint64_t> read_range(Instance& in, CellRange r);
+
+// Values put into the instance's range memory one at a time, for the
+// functions that pick the values they reduce (the database functions) or
+// keep empty cells (@NPV, @IRR); valid until the next read_range or list.
+// Error 72 when the memory cannot grow.
+class RangeValueList {
+public:
+    // At most `most` values will be added.
+    RangeValueList(Instance& in, std::uint32_t most) : in_(in), most_(most) {}
+    void add(std::uint64_t packed);
+    std::span<const std::uint64_t> values() const { return {in_.evaluation.range_cells.values, count_}; }
+
+private:
+    Instance& in_;
+    std::uint32_t most_;
+    std::uint32_t count_ = 0;
+};
+
+// Every cell of a range in walk order, an empty one as the number 0.
+std::span<const std::uint64_t> read_range_with_empty_cells(Instance& in, CellRange r);
 
 // Releases the instance's range memory (when the instance is released).
 void release_range_cells(Instance& in);

@@ -18,7 +18,14 @@ std::int16_t entry_of(std::span<const std::uint8_t> table, std::uint8_t byte) {
 // of the string.
 class WeightReader {
 public:
-    WeightReader(std::span<const std::uint8_t> table, const char* text) : table_(table), text_(text) {}
+    // The text up to its terminator, or up to `end` when that comes first.
+    WeightReader(std::span<const std::uint8_t> table, const char* text, const char* end = nullptr)
+        : table_(table), text_(text), end_(end) {}
+
+    // The next byte of the text to read; only at a byte's boundary (no
+    // replacement pending) is it where the weights read so far end.
+    const char* position() const { return text_; }
+    bool at_boundary() const { return pending_count_ == 0; }
 
     // The next weight, or end_mark once the string's terminator is reached;
     // after that the reader is not read again.
@@ -45,6 +52,7 @@ private:
             --pending_count_;
             return byte;
         }
+        if (text_ == end_) return 0;
         const auto byte = static_cast<std::uint8_t>(*text_);
         if (byte != 0) ++text_;
         return byte;
@@ -61,11 +69,27 @@ private:
 
     std::span<const std::uint8_t> table_;
     const char* text_;
+    const char* end_;
     std::uint8_t pending_[pending_capacity]{};
     int pending_first_ = 0;
     int pending_count_ = 0;
     bool ended_ = false;
 };
+
+// Where the literal part [part, part_end) of a pattern ends in the text
+// read from `text` on: the weights of the part, one by one, are the text's,
+// and the text is at a byte's boundary when they run out. Null when they
+// differ.
+const char* match_literal(std::span<const std::uint8_t> table, const char* part, const char* part_end,
+                          const char* text) {
+    WeightReader p(table, part, part_end);
+    WeightReader t(table, text);
+    for (;;) {
+        const int pw = p.next();
+        if (pw == end_mark) return t.at_boundary() ? t.position() : nullptr;
+        if (t.next() != pw) return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -91,6 +115,27 @@ int collate(std::span<const std::uint8_t> table, const char* left, const char* r
 
 int collate(const Instance& in, const char* left, const char* right) {
     return collate(collation_table(in.evaluation.collation_table), left, right);
+}
+
+bool matches_pattern(std::span<const std::uint8_t> table, const char* pattern, const char* text) {
+    // Every byte of the shipped tables weighs something, so a literal part
+    // ends at one place of the text at most and the parts are matched one
+    // after the other, without going back.
+    for (const char* at = pattern;;) {
+        if (*at == '\0') return *text == '\0';
+        if (at[0] == '*' && at[1] == '\0') return true;
+        if (*at == '?') {
+            if (*text == '\0') return false;
+            ++at;
+            ++text;
+            continue;
+        }
+        const char* end = at;
+        while (*end != '\0' && *end != '?' && !(end[0] == '*' && end[1] == '\0')) ++end;
+        text = match_literal(table, at, end, text);
+        if (text == nullptr) return false;
+        at = end;
+    }
 }
 
 }  // namespace kalven

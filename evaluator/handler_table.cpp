@@ -33,13 +33,15 @@ constexpr auto placeholders = []<std::size_t... N>(std::index_sequence<N...>) {
 }
 (std::make_index_sequence<most_fixed_arguments + 1>{});
 
-// The entry of a function: its handler, or the placeholder for its count
-// when this engine does not compute it. The interpreter checks the operands
-// of a fixed count; a function with a count byte checks its count itself.
-constexpr HandlerEntry function_entry(const FunctionDefinition& f) {
+// The entry of a function in a mode: its handler, or the placeholder for
+// its count when the mode does not compute it. The interpreter checks the
+// operands of a fixed count; a function with a count byte checks its count
+// itself.
+constexpr HandlerEntry function_entry(const FunctionDefinition& f, Functions mode) {
     const auto operands = static_cast<std::uint8_t>(f.takes_count_byte() ? 0 : f.argument_count());
-    if (f.handler.numeric) return {stack_operation(f.handler.slot), operands};
-    if (f.handler.computed) return {f.handler.function, operands};
+    const FunctionHandler handler = f.handler_in(mode);
+    if (handler.numeric) return {stack_operation(handler.slot), operands};
+    if (handler.computed) return {handler.function, operands};
     if (f.takes_count_byte()) return {counted_placeholder_function, operands};
     return {placeholders[static_cast<std::size_t>(f.argument_count())], operands};
 }
@@ -47,7 +49,9 @@ constexpr HandlerEntry function_entry(const FunctionDefinition& f) {
 // What the table holds until a code's entry is written; no entry may keep it.
 void unassigned(Instance&) {}
 
-constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
+// The table of a mode: the operands and operators alike in both, the
+// function entries of the mode's column of the function list.
+constexpr std::array<HandlerEntry, handler_count> table_of(Functions mode) {
     std::array<HandlerEntry, handler_count> t{};
     t.fill({unassigned, 0});
     t[opcode::number_constant] = {push_number_operand, 0};  // the 8-byte packed value
@@ -77,24 +81,39 @@ constexpr std::array<HandlerEntry, handler_count> handler_table = [] {
     t[opcode::concatenation] = {concatenate, 2};
     // No operation of the language.
     for (int code = opcode::first_reserved; code <= opcode::last_reserved; ++code) t[code] = {push_err_value, 0};
-    for (const FunctionDefinition& f : functions) t[f.code] = function_entry(f);
+    for (const FunctionDefinition& f : functions) t[f.code] = function_entry(f, mode);
     return t;
-}();
+}
 
-static_assert(std::all_of(handler_table.begin(), handler_table.end(),
-                          [](const HandlerEntry& e) { return e.handler != unassigned; }),
-              "every code below handler_count has a handler");
+constexpr std::array<std::array<HandlerEntry, handler_count>, function_mode_count> tables{
+    table_of(Functions::faithful), table_of(Functions::complete)};
+
+static_assert(std::all_of(tables.begin(), tables.end(),
+                          [](const std::array<HandlerEntry, handler_count>& table) {
+                              return std::all_of(table.begin(), table.end(),
+                                                 [](const HandlerEntry& e) { return e.handler != unassigned; });
+                          }),
+              "every code below handler_count has a handler in each mode");
 // (Told by the slots, not by comparing the handlers with null: a function's
 // address is not compared with null at compile time in every build.)
 static_assert(std::all_of(functions.begin(), functions.end(),
                           [](const FunctionDefinition& f) {
-                              return !f.handler.numeric ||
-                                     std::holds_alternative<StackOperation>(numeric_entry(f.handler.slot).operation);
+                              for (const Functions mode : {Functions::faithful, Functions::complete}) {
+                                  const FunctionHandler h = f.handler_in(mode);
+                                  if (h.numeric &&
+                                      !std::holds_alternative<StackOperation>(numeric_entry(h.slot).operation)) {
+                                      return false;
+                                  }
+                              }
+                              return true;
                           }),
               "a function's numeric slot holds an operation on the stack alone");
 
 }  // namespace
 
-const HandlerEntry& handler_entry(std::uint8_t code) { return handler_table[code]; }
+// Constant data: written by the compiler, never at run time.
+constinit const std::array<HandlerEntry, handler_count> handler_tables[function_mode_count]{tables[0], tables[1]};
+
+const HandlerEntry& handler_entry(std::uint8_t code) { return handler_tables[0][code]; }
 
 }  // namespace kalven

@@ -45,8 +45,8 @@ bool start(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std
 }
 
 // The code at the operand pointer, which moves past it; false at the end
-// code, where the pointer stays.
-bool next_code(Instance& in, std::uint8_t& code) {
+// code, where the pointer stays. Inline in both loops.
+[[gnu::always_inline]] inline bool next_code(Instance& in, std::uint8_t& code) {
     EvaluationState& ev = in.evaluation;
     if (ev.stack_top >= stack_capacity) fail_request(in, error::stack_full);
     if (ev.operand_end != nullptr && ev.operand_pointer >= ev.operand_end) undefined_code(in);
@@ -57,9 +57,9 @@ bool next_code(Instance& in, std::uint8_t& code) {
 }
 
 // One code through the handler table.
-void dispatch(Instance& in, std::uint8_t code) {
+void dispatch(Instance& in, const HandlerEntry* table, std::uint8_t code) {
     if (code >= handler_count) undefined_code(in);
-    const HandlerEntry& entry = handler_entry(code);
+    const HandlerEntry& entry = table[code];
     require_operands(in, entry.operands);
     entry.handler(in);
 }
@@ -74,8 +74,8 @@ void dispatch(Instance& in, std::uint8_t code) {
 // from the stores just made. Every other code, and a common one whose
 // operands or room are not all there (an error, NA, ERR or a string to
 // prepare), is left to its handler. Returns with the operand pointer on the
-// first code it does not run.
-void run_common_codes(Instance& in) {
+// first code it does not run. Inline in the loop of each mode.
+[[gnu::always_inline]] inline void run_common_codes(Instance& in) {
     EvaluationState& ev = in.evaluation;
     StackValue* const stack = ev.stack;
     const std::uint8_t* ip = ev.operand_pointer;
@@ -158,21 +158,35 @@ void run_common_codes(Instance& in) {
     ev.stack_top = static_cast<std::int16_t>(top);
 }
 
-}  // namespace
-
-void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
-    if (!start(in, bytecode, column, row)) return;
+// The loop of evaluate with the handler table of one mode, whose address is
+// then a constant of the loop's code, as the one table was before modes.
+template <Functions Mode>
+void run_codes(Instance& in) {
+    const HandlerEntry* const table = handler_table_of(Mode);
     for (;;) {
         run_common_codes(in);
         std::uint8_t code;
         if (!next_code(in, code)) return;
-        dispatch(in, code);
+        dispatch(in, table, code);
+    }
+}
+
+}  // namespace
+
+void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+    if (!start(in, bytecode, column, row)) return;
+    // The table of the instance's function mode, taken once for the run.
+    if (in.evaluation.function_mode == Functions::complete) {
+        run_codes<Functions::complete>(in);
+    } else {
+        run_codes<Functions::faithful>(in);
     }
 }
 
 void evaluate_through_table(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
     if (!start(in, bytecode, column, row)) return;
-    for (std::uint8_t code; next_code(in, code);) dispatch(in, code);
+    const HandlerEntry* const table = handler_table_of(in.evaluation.function_mode);
+    for (std::uint8_t code; next_code(in, code);) dispatch(in, table, code);
 }
 
 }  // namespace kalven

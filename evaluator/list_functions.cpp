@@ -1,5 +1,6 @@
 #include "evaluator/list_functions.h"
 
+#include "base/bytecode.h"
 #include "evaluator/cells.h"
 #include "evaluator/numeric_entry_table.h"
 #include "evaluator/operand_access.h"
@@ -234,13 +235,13 @@ void maximum_function(Instance& in) {
     list_walk(in, larger_list_step);
 }
 
-// q/n - (s/n)^2 with q the sum of squares and s the sum, both as stored
-// (rounded) values, while (s/n)^2 keeps its full mantissa.
-void variance_function(Instance& in) {
+namespace {
+
+// q/n - (s/n)^2 with q the sum of squares and s the sum (the accumulator on
+// top), both as stored (rounded) values, while (s/n)^2 keeps its full
+// mantissa.
+void finish_variance(Instance& in) {
     EvaluationState& ev = in.evaluation;
-    ev.sum_of_squares = pack(constants::zero);
-    push(in, constants::zero);
-    list_walk(in, variance_list_step);
     ev.scratch_sum = pop_packed(in);
     push_packed(in, ev.sum_of_squares);
     push_item_count(in);
@@ -253,9 +254,59 @@ void variance_function(Instance& in) {
     numeric(in, NumericSlot::subtract);
 }
 
+}  // namespace
+
+void variance_function(Instance& in) {
+    in.evaluation.sum_of_squares = pack(constants::zero);
+    push(in, constants::zero);
+    list_walk(in, variance_list_step);
+    finish_variance(in);
+}
+
 void standard_deviation_function(Instance& in) {
     variance_function(in);
     numeric(in, NumericSlot::square_root);
+}
+
+void list_function_of_values(Instance& in, std::uint8_t code, std::span<const std::uint64_t> values) {
+    EvaluationState& ev = in.evaluation;
+    // The accumulator, then every value as an argument, from the last to
+    // the first, as the walk steps a range's cells.
+    const auto walk = [&](const StackValue& start, StepOperation step) {
+        push(in, start);
+        ev.item_count = 0;
+        step_cells_last_to_first(in, values, step);
+    };
+    switch (code) {
+        case fn::sum:
+            walk(constants::zero, add_step);
+            return;
+        case fn::avg:
+            walk(constants::zero, add_step);
+            push_item_count(in);
+            numeric(in, NumericSlot::divide);
+            return;
+        case fn::count:
+            ev.item_count = static_cast<std::uint32_t>(values.size());
+            push_item_count(in);
+            return;
+        case fn::min:
+            walk(constants::largest, smaller_step);
+            return;
+        case fn::max:
+            walk(constants::most_negative, larger_step);
+            return;
+        case fn::var:
+        case fn::std_:
+            ev.sum_of_squares = pack(constants::zero);
+            walk(constants::zero, variance_step);
+            finish_variance(in);
+            if (code == fn::std_) numeric(in, NumericSlot::square_root);
+            return;
+        default:
+            push(in, constants::err);  // no list function
+            return;
+    }
 }
 
 }  // namespace kalven

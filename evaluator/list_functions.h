@@ -23,4 +23,10 @@ struct Instance;
 void add_cells(Instance& in, std::span<const std::uint64_t> cells);
 void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells);
 
+// Pushes what the list function of `code` (@SUM, @AVG, @COUNT, @MIN, @MAX,
+// @VAR or @STD) gives for a range whose cells that are not empty hold
+// exactly these values (packed, in walk order): for the database functions,
+// which pick the values they reduce from a range.
+void list_function_of_values(Instance& in, std::uint8_t code, std::span<const std::uint64_t> values);
+
 }  // namespace kalven

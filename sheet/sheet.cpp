@@ -89,6 +89,8 @@ std::uint16_t Sheet::create(const struct kalven_settings* settings, std::unique_
     std::uint16_t code = KALVEN_OK;
     if (settings != nullptr) code = kalven_set_settings(sheet->handle_, settings);
     if (code == KALVEN_OK) code = kalven_set_cell_reader(sheet->handle_, read_cell, sheet.get());
+    // A sheet computes every function: the cells are there for them.
+    if (code == KALVEN_OK) code = kalven_set_function_mode(sheet->handle_, KALVEN_FUNCTIONS_COMPLETE);
     if (code != KALVEN_OK) return code;
     out = std::move(sheet);
     return KALVEN_OK;
@@ -460,8 +462,7 @@ std::uint16_t Sheet::define_name(const char* name, const char* reference) {
 }
 
 std::uint16_t Sheet::set_function_mode(int mode) {
-    if (mode != 0 && mode != 1) return KALVEN_NOT_A_FORMULA;
-    function_mode_ = mode;
+    if (const std::uint16_t code = kalven_set_function_mode(handle_, mode); code != KALVEN_OK) return code;
     for (Node node = 1; node < formulas_.end(); ++node) {
         if (!formulas_[node].text.empty()) graph_.note_dirty(node);
     }

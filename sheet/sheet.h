@@ -131,7 +131,6 @@ private:
 
     std::uint16_t handle_ = 0;
     Instance* in_ = nullptr;  // entered for the time of a recalculation
-    int function_mode_ = 1;
     CellGrid<ValueBlock> values_;
     DependencyGraph graph_;
     FormulaRecords formulas_;

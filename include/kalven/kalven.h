@@ -295,10 +295,12 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  *   next request and released with the instance; when that memory cannot be
  *   had the request fails with KALVEN_ERROR_NO_CELL_MEMORY. @COUNT, @MIN and
  *   @MAX need none.
- * - The functions that need more of a worksheet than its values (@VLOOKUP,
- *   @HLOOKUP, @INDEX, @COLS, @ROWS, @CELL, @S, @N, @@, the database
- *   functions @DSUM ... @DSTD, @NPV, @IRR) still yield NA, without reading
- *   their ranges; a link reference (+<<file>>A1) is what it was.
+ * - In the faithful function mode (the default) the functions that need
+ *   more of a worksheet than its values (@VLOOKUP, @HLOOKUP, @INDEX, @COLS,
+ *   @ROWS, @CELL, @S, @N, @@, the database functions @DSUM ... @DSTD, @NPV,
+ *   @IRR) yield NA, without reading their ranges; the complete mode
+ *   computes them from the cells (see kalven_set_function_mode). A link
+ *   reference (+<<file>>A1) is what it was in both.
  * - A string is code page 1004 text, taken as it is (not upper-cased). A
  *   string longer than 239 characters (the longest string value the engine
  *   makes), a null text, and a kind that is none of the five are ERR.
@@ -307,8 +309,12 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * The reader is called on the calling thread, during the call that
  * evaluates the formula (CE16CALCNOW, kalven_evaluate): each cell of a range
  * exactly once, in the order above, when its list function takes the range,
- * and a single reference once each time the formula names it. Before each call *out is { KALVEN_CELL_EMPTY, 0,
- * NULL }; the reader fills in what the cell holds. The engine copies a
+ * and a single reference once each time the formula names it. The complete
+ * function mode's functions of cells read the cells they look at, each time
+ * they look: a lookup its keys up to the one it finds, @INDEX one cell, a
+ * database function the criteria again for each record. Before each call
+ * *out is { KALVEN_CELL_EMPTY, 0, NULL }; the reader fills in what the cell
+ * holds. The engine copies a
  * string's text before it calls the reader again or returns, and keeps no
  * pointer of the reader's beyond the call. The reader must not call the
  * engine itself; a C++ exception that leaves it ends the call with
@@ -538,15 +544,25 @@ KALVEN_API uint16_t kalven_sheet_write_csv(kalven_sheet* sheet, int what, char* 
 
 /* ---- The function list ----------------------------------------------------- */
 
+/* The library owns every row and hands out pointers to them, never an
+ * array a host indexes itself, so the fields after description (since 1.2)
+ * leave a host built against 1.1 as it was. */
 typedef struct {
     /* The name as a formula writes it, with its "(" when the function takes
      * arguments: "@PMT(", "@PI". */
     const char* name;
     /* How it is called, such as "@PMT(principal, rate, term)". */
     const char* signature;
-    /* One line on what it gives; the functions this engine only accepts say
-     * "Not computed by this engine: yields NA". */
+    /* One line on what it gives. A function the faithful mode does not
+     * compute says "Not computed by default (yields NA); computed in the
+     * complete function mode: ..."; one that no mode computes (none with a
+     * name) "Not computed by this engine: yields NA". */
     const char* description;
+    /* Since 1.2: 1 when the faithful function mode (the default) computes
+     * the function, 0 when it only accepts it and yields NA. */
+    uint8_t computed_faithful;
+    /* Since 1.2: the same for the complete function mode. */
+    uint8_t computed_complete;
 } kalven_function;
 
 /* The number of @functions the compiler knows (0 when the library failed to
@@ -557,6 +573,56 @@ KALVEN_API size_t kalven_function_count(void);
  * NULL past the end. The texts are static: valid while the library is
  * loaded. */
 KALVEN_API const kalven_function* kalven_function_info(size_t index);
+
+/* ---- The function mode (since 1.2) -------------------------------------------
+ *
+ * Which handlers an instance's @functions run. The formulas compile to the
+ * same bytecode in both modes; only their values differ.
+ *
+ * KALVEN_FUNCTIONS_FAITHFUL (the default): the engine as it always was,
+ *     byte for byte. The 52 functions it only accepts (@DATE, @LEFT,
+ *     @ISERR, @VLOOKUP, @NPV, the database functions, ...) remove their
+ *     arguments and yield NA.
+ * KALVEN_FUNCTIONS_COMPLETE: every one of them is computed, with the
+ *     engine's own arithmetic, strings (at most 239 characters), collation
+ *     and NA and ERR rules (README.md, "The function reference", has each
+ *     with an example):
+ *     - information: @ISNA, @ISERR, @ISNUMBER, @ISSTRING (1 or 0; they look
+ *       at NA and ERR instead of passing them on); @CHOOSE(n, v0, ...);
+ *     - dates and times: day numbers from 1 (1 January 1900, with 1900 a leap
+ *       year, so 60 is 29 February 1900) to 73050 (31 December 2099), a time
+ *       as the fraction of a day: @DATE(year - 1900, month, day), @DAY,
+ *       @MONTH, @YEAR (the year less 1900), @NOW (the local time, as TZ
+ *       gives it; so @TODAY), @TIME, @HOUR, @MINUTE, @SECOND, @DATEVALUE,
+ *       @TIMEVALUE;
+ *     - text: @LENGTH, @LEFT, @RIGHT, @MID, @FIND, @REPLACE, @REPEAT, @EXACT,
+ *       @UPPER, @LOWER, @PROPER, @TRIM, @CLEAN, @CHAR, @CODE (code page 1004;
+ *       positions count from 0);
+ *     - conversion: @VALUE (the number reader of formulas) and @STRING (the
+ *       fixed style), with the national decimal character;
+ *     - the host's cells (see kalven_set_cell_reader): @N, @S, @@, @COLS,
+ *       @ROWS, @CELL, @CELLPOINTER, the lookups @VLOOKUP, @HLOOKUP, @INDEX,
+ *       @NPV and @IRR over a range, and the database functions @DSUM,
+ *       @DAVG, @DCOUNT, @DMIN, @DMAX, @DVAR, @DSTD. Without a cell reader
+ *       every range is NA, as it always was, and so are these functions
+ *       (but @CELLPOINTER("address"), "row" and "col").
+ *     A wrong kind of argument (a string where a number is meant, or the
+ *     other way round) or one out of range gives ERR; NA and ERR arguments
+ *     give NA or ERR by the rules of arithmetic. @NA and the nameless code
+ *     0x72 stay NA.
+ *
+ * The mode is part of the instance: it stays until it is set again, and
+ * neither the profile nor CEHANDLEWM_WININICHANGE changes it. */
+enum { KALVEN_FUNCTIONS_FAITHFUL = 0, KALVEN_FUNCTIONS_COMPLETE = 1 };
+
+/* Stores the instance's function mode (a KALVEN_FUNCTIONS_ value) in *mode.
+ * Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null mode; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_function_mode(uint16_t handle, int* mode);
+
+/* Gives the instance a function mode. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA,
+ * changing nothing, for a mode that is no KALVEN_FUNCTIONS_ value;
+ * KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_set_function_mode(uint16_t handle, int mode);
 
 /* ---- Messages -------------------------------------------------------------- */
 

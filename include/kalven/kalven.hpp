@@ -29,6 +29,14 @@
 //     engine.set_cells(std::cref(cells));           // the map itself, as it changes
 //     engine.set_cells(nullptr);                    // cell references are NA again
 //
+// The function mode (kalven_set_function_mode): the faithful mode, the
+// default, yields NA for the functions the engine always only accepted;
+// the complete mode computes them:
+//
+//     engine.set_function_mode(kalven::FunctionMode::complete);
+//     engine.evaluate("@LEFT(\"ABC\",2)").text;       // "AB" (NA when faithful)
+//     engine.evaluate("@DATE(94,1,1)").number;       // 34335, the day number
+//
 // Sheets (kalven_sheet_create): kalven::Sheet holds cells with formulas and
 // recalculates them; see the class below.
 #ifndef KALVEN_KALVEN_HPP
@@ -101,11 +109,22 @@ struct Value {
 // An instance's settings (see struct kalven_settings).
 using Settings = struct kalven_settings;
 
+// Which handlers an engine's @functions run (see kalven_set_function_mode):
+// faithful, the engine as it always was (the default), or complete, where
+// every function is computed.
+enum class FunctionMode { faithful = KALVEN_FUNCTIONS_FAITHFUL, complete = KALVEN_FUNCTIONS_COMPLETE };
+
 // One @function of the function list.
 struct Function {
-    std::string_view name;         // "@PMT(", "@PI"
-    std::string_view signature;    // "@PMT(principal, rate, term)"
-    std::string_view description;  // one line
+    std::string_view name;           // "@PMT(", "@PI"
+    std::string_view signature;      // "@PMT(principal, rate, term)"
+    std::string_view description;    // one line
+    bool computed_faithful = false;  // the faithful mode computes it (else it yields NA)
+    bool computed_complete = false;  // the complete mode computes it
+
+    bool computed_in(FunctionMode mode) const {
+        return mode == FunctionMode::complete ? computed_complete : computed_faithful;
+    }
 };
 
 // What a cell holds (see kalven_cell).
@@ -284,7 +303,8 @@ inline std::vector<Function> functions() {
     list.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const kalven_function* f = kalven_function_info(i);
-        list.push_back(Function{f->name, f->signature, f->description});
+        list.push_back(
+            Function{f->name, f->signature, f->description, f->computed_faithful != 0, f->computed_complete != 0});
     }
     return list;
 }
@@ -387,6 +407,24 @@ public:
     void set_settings(const Settings& s) const {
         if (const std::uint16_t code = kalven_set_settings(handle(), &s); code != result_ok) throw EngineError(code);
     }
+    // The engine's function mode; throws EngineError when there is no
+    // instance.
+    FunctionMode function_mode() const {
+        int mode = KALVEN_FUNCTIONS_FAITHFUL;
+        if (const std::uint16_t code = kalven_function_mode(handle(), &mode); code != result_ok) {
+            throw EngineError(code);
+        }
+        return static_cast<FunctionMode>(mode);
+    }
+    // Gives the engine a function mode; it stays until it is set again (no
+    // profile changes it). Throws EngineError for a value that is no mode
+    // (code 19) or when there is no instance.
+    void set_function_mode(FunctionMode mode) const {
+        if (const std::uint16_t code = kalven_set_function_mode(handle(), static_cast<int>(mode)); code != result_ok) {
+            throw EngineError(code);
+        }
+    }
+
     // Reads the settings from the INI file at path; throws EngineError when
     // there is no instance.
     void read_profile(const std::string& path) const {
@@ -656,8 +694,9 @@ public:
     void delete_name(std::string_view name) {
         check(kalven_sheet_define_name(sheet_, terminated(name).c_str(), nullptr));
     }
-    // KALVEN_FUNCTIONS_FAITHFUL (0) or KALVEN_FUNCTIONS_COMPLETE (1).
-    void set_function_mode(int mode) { check(kalven_sheet_set_function_mode(sheet_, mode)); }
+    // A sheet's mode is complete unless set otherwise; every formula is
+    // evaluated again.
+    void set_function_mode(FunctionMode mode) { check(kalven_sheet_set_function_mode(sheet_, static_cast<int>(mode))); }
 
     // The cells on a cycle, in walk order.
     std::vector<CellPosition> cycles() const {

@@ -110,5 +110,61 @@ TEST(Collation, OrdersStringsByWeights) {
     }
 }
 
+struct PatternCase {
+    std::uint16_t table;
+    const char* pattern;
+    const char* text;
+    bool matches;
+};
+
+constexpr PatternCase patterns[] = {
+    {200, "ABC", "abc", true},
+    {202, "ABC", "abc", false},
+    {200, "ABC", "ABCD", false},
+    {200, "ABCD", "ABC", false},
+    {200, "", "", true},
+    {200, "", "A", false},
+    {200, "?", "", false},
+    {200, "?", "x", true},
+    {200, "?", "xy", false},
+    {200, "A?C", "abc", true},
+    {200, "A?C", "ac", false},
+    {200, "??",
+     "\xC4"
+     "b",
+     true},                  // one character each, whatever it weighs
+    {200, "A*", "A", true},  // the rest may be nothing
+    {200, "A*", "abcdef", true},
+    {200, "A*", "BA", false},
+    {200, "*", "", true},
+    {200, "*A", "*a", true},  // "*" inside a pattern is itself
+    {200, "*A", "BA", false},
+    {200, "A*B", "A*B", true},
+    {200, "AE", "\xC4", true},  // the replacement's weights
+    {200, "A", "\xC4", false},
+    {200,
+     "\xC4"
+     "?",
+     "aex", true},
+    {200, "?E", "\xC4", false},  // "?" takes the whole byte
+    {200, "SS*",
+     "\xDF"
+     "e",
+     true},
+    {200, "A B", "a,b", true},  // blank and comma weigh alike
+};
+
+TEST(Collation, MatchesPatterns) {
+    for (const PatternCase& c : patterns) {
+        EXPECT_EQ(matches_pattern(collation_table(c.table), c.pattern, c.text), c.matches)
+            << c.table << ": \"" << c.pattern << "\" against \"" << c.text << "\"";
+    }
+    // Without "?" and a final "*", a match is collation equality.
+    for (const CollateCase& c : collations) {
+        EXPECT_EQ(matches_pattern(collation_table(c.table), c.left, c.right), c.order == 0)
+            << c.table << ": \"" << c.left << "\" against \"" << c.right << "\"";
+    }
+}
+
 }  // namespace
 }  // namespace kalven

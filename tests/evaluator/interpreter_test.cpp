@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/functions.h"
 #include "bytecode_program.h"
 #include "evaluator/handler_table.h"
 
@@ -222,6 +223,41 @@ TEST(Interpreter, RecordsTheCurrentCell) {
 TEST(HandlerTable, EveryEntryHasAHandler) {
     for (int code = 0; code < handler_count; ++code) {
         EXPECT_NE(handler_entry(static_cast<std::uint8_t>(code)).handler, nullptr) << code;
+    }
+}
+
+// The complete mode's table is the faithful one but for the entries of the
+// functions the faithful mode does not compute, each of which takes the
+// operands of its row.
+TEST(HandlerTable, TheModesDifferOnlyWhereTheFaithfulModeYieldsNa) {
+    const HandlerEntry* faithful = handler_table_of(Functions::faithful);
+    const HandlerEntry* complete = handler_table_of(Functions::complete);
+    EXPECT_EQ(faithful, &handler_entry(0));
+    int differing = 0;
+    for (int code = 0; code < handler_count; ++code) {
+        SCOPED_TRACE(code);
+        const bool placeholder = code >= opcode::first_function &&
+                                 !function_of(static_cast<std::uint8_t>(code)).computed_in(Functions::faithful) &&
+                                 code != fn::app;
+        EXPECT_EQ(faithful[code].handler != complete[code].handler, placeholder);
+        EXPECT_EQ(faithful[code].operands, complete[code].operands);
+        differing += placeholder ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 52);
+    EXPECT_EQ(complete[fn::app].handler, faithful[fn::app].handler);  // stays NA
+    EXPECT_EQ(complete[fn::na].handler, faithful[fn::na].handler);
+}
+
+// The interpreter takes the table of the instance's mode for the whole run.
+TEST(Interpreter, RunsTheHandlersOfTheInstancesMode) {
+    for (const Functions mode : {Functions::faithful, Functions::complete}) {
+        Instance& in = fresh_instance();
+        in.evaluation.function_mode = mode;
+        Program p(in);
+        p.integer(1).integer(2).integer(3).code(fn::choose).code(3).end();
+        ASSERT_EQ(p.run(), 0);
+        ASSERT_EQ(stack_depth(in), 1);
+        EXPECT_EQ(top(in), mode == Functions::complete ? testing::value_of(3) : constants::na);
     }
 }
 

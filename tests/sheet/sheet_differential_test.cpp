@@ -98,6 +98,7 @@ public:
     Model() {
         EXPECT_EQ(CE16CREATEINSTANCE(&handle_), KALVEN_OK);
         kalven_set_cell_reader(handle_, &Model::read, this);
+        kalven_set_function_mode(handle_, KALVEN_FUNCTIONS_COMPLETE);  // a sheet's mode
     }
     ~Model() { CE16DESTROYINSTANCE(handle_); }
 
@@ -272,7 +273,7 @@ public:
     // A random entry: constants, and formulas with what they read.
     ModelCell entry(const std::vector<std::string>& all_names) {
         ModelCell cell;
-        const int what = below(20);
+        const int what = below(24);
         if (what < 4) {
             cell.entry = std::to_string(below(50) - 10) + (below(3) == 0 ? ".5" : "");
             return cell;
@@ -324,8 +325,23 @@ public:
             case 17:
                 cell.entry = "+" + ref() + "*";  // does not compile
                 break;
-            default:
+            case 18:
                 cell.entry = "@ISERR(" + ref() + ")+@MIN(" + rng() + ")";
+                break;
+            case 19:
+                cell.entry = "@CHOOSE(" + std::to_string(below(3)) + "," + ref() + "," + ref() + ",7)";
+                break;
+            case 20:
+                cell.entry = "@VLOOKUP(" + ref() + "," + rng() + ",0)";
+                break;
+            case 21:
+                cell.entry = "@LENGTH(\"ab\"&" + ref() + ")+@N(" + rng() + ")";
+                break;
+            case 22:
+                cell.entry = "@IF(@ISNUMBER(" + ref() + "),@ROUND(" + ref() + "/3,2),@S(" + rng() + "))";
+                break;
+            default:
+                cell.entry = "@COLS(" + rng() + ")*@ROWS(" + name() + ")";
                 break;
         }
         return cell;
@@ -360,8 +376,6 @@ TEST(SheetDifferential, RandomSheetsAgreeWithRecalculatingEverythingUntilStable)
         Generator generate(static_cast<unsigned>(1000 + round));
         TestSheet sheet;
         Model model;
-        // Faithful functions in both: the model's instance is a plain one.
-        ASSERT_EQ(kalven_sheet_set_function_mode(sheet.get(), 0), KALVEN_OK);
         for (int step = 0; step < 30; ++step) {
             const bool batch = generate.below(3) == 0;
             if (batch) {

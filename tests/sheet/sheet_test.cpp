@@ -205,6 +205,24 @@ TEST(SheetRecalculation, VolatileCellsChangeAtEveryRecalculation) {
     EXPECT_EQ(sheet.text("A2"), "4");
 }
 
+TEST(SheetRecalculation, EveryFunctionIsComputedUnlessTheModeSaysOtherwise) {
+    TestSheet sheet;
+    sheet.enter("B1", "7");
+    sheet.enter("A1", "@LEFT(\"ABC\",1)");
+    sheet.enter("B5", "@CELLPOINTER(\"address\")");  // the formula's own cell
+    sheet.enter("A3", "@@(\"B1\")*2");               // reads B1 by its name: volatile
+    EXPECT_EQ(sheet.text("A1"), "A");
+    EXPECT_EQ(sheet.text("B5"), "$B$5");
+    EXPECT_EQ(sheet.text("A3"), "14");
+    sheet.enter("B1", "8");
+    EXPECT_EQ(sheet.text("A3"), "16");
+    EXPECT_EQ(kalven_sheet_set_function_mode(sheet.get(), KALVEN_FUNCTIONS_FAITHFUL), KALVEN_OK);
+    EXPECT_EQ(sheet.value("A1").kind, KALVEN_NA);
+    EXPECT_EQ(sheet.value("A3").kind, KALVEN_NA);
+    EXPECT_EQ(kalven_sheet_set_function_mode(sheet.get(), KALVEN_FUNCTIONS_COMPLETE), KALVEN_OK);
+    EXPECT_EQ(sheet.text("A1"), "A");
+}
+
 TEST(SheetNames, NamesStandForTheirAddressesMadeAbsolute) {
     TestSheet sheet;
     sheet.enter("B7", "0.5");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library exports its five entry points and the message hook under the
-# version node KALVEN_1, the calls added since under KALVEN_1.1 and KALVEN_1.2,
-# and nothing else.
+# version node KALVEN_1, the calls added since under KALVEN_1.1 and
+# KALVEN_1.2, and nothing else.
 set -euo pipefail
 library=$1
 actual=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtDdBbRrVvWwi]$/ {print $3}' | sort)
@@ -10,7 +10,8 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
              printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
                kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
                kalven_function_info kalven_set_cell_reader
-             printf '%s@@KALVEN_1.2\n' kalven_define_name kalven_sheet_create kalven_sheet_free kalven_sheet_enter \
+             printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_define_name \
+               kalven_sheet_create kalven_sheet_free kalven_sheet_enter \
                kalven_sheet_set_number kalven_sheet_set_string kalven_sheet_set_formula kalven_sheet_clear \
                kalven_sheet_value kalven_sheet_formula_text kalven_sheet_diagnosis kalven_sheet_begin \
                kalven_sheet_commit kalven_sheet_define_name kalven_sheet_set_function_mode kalven_sheet_cycles \
