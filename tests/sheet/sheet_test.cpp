@@ -287,6 +287,7 @@ TEST(SheetNames, OnlyWordsThatAreNoAddressOrNumberAreNames) {
         return bytes;
     };
     EXPECT_EQ(bytecode("+rate*2"), bytecode("+$B$7*2"));
+    EXPECT_EQ(bytecode("1+2*RATE-(3+rate)/4"), bytecode("1+2*$B$7-(3+$B$7)/4"));  // amid arithmetic runs
     EXPECT_EQ(bytecode("@SUM(SALES)+!RATE"), bytecode("@SUM($A$12..$A$1)+$B$7"));
     EXPECT_EQ(bytecode("@SUM(RATE)"), bytecode("@SUM($B$7)"));  // a demanded range too
     EXPECT_EQ(bytecode("@COUNT(A1..B2)"), bytecode("@COUNT(A1..B2)"));
