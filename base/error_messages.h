@@ -22,6 +22,10 @@ struct ErrorMessages {
     char message_text[fatal_message_fixed_part.size() + error_number_room];
     char nonfatal_text[nonfatal_message_text.size() + 1];
     char caption[message_caption.size() + 1];
+    // True while one of the instance's messages is being delivered: the
+    // host's message handler may call the instance back, and no other host
+    // code that runs inside a call (the cell reader) may.
+    bool delivering;
 };
 
 // The alarm types and message-box styles of the two kinds of message.

@@ -157,13 +157,15 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
          "The number pi."},
         {fn::sin, "@SIN(", fixed(1), NumericSlot::sine, same_handler,
          "@SIN(angle)",
-         "The sine of an angle in radians."},
+         "The sine of an angle in radians; ERR from |angle| = 8192 pi (about 25735.93) on."},
         {fn::cos, "@COS(", fixed(1), NumericSlot::cosine, same_handler,
          "@COS(angle)",
-         "The cosine of an angle in radians."},
+         "The cosine of an angle in radians (the sine of angle + pi/2); ERR from about 25734.36 up and -25737.50 "
+         "down."},
         {fn::tan, "@TAN(", fixed(1), NumericSlot::tangent, same_handler,
          "@TAN(angle)",
-         "The tangent of an angle in radians."},
+         "The tangent of an angle in radians; ERR where the cosine is 0, and from about 25734.36 up and -25735.93 "
+         "down."},
         {fn::atan2, "@ATAN2(", fixed(2), NumericSlot::two_argument_arc_tangent, same_handler,
          "@ATAN2(x, y)",
          "The angle in radians from the x axis to the point (x, y), from -pi to pi."},
@@ -199,7 +201,8 @@ inline constexpr std::array<FunctionDefinition, function_count> functions = [] {
          "The truth value true, 1."},
         {fn::rand, "@RAND", no_arguments, random_function, same_handler,
          "@RAND",
-         "A pseudo-random number from 0 up to 1, a new one at each evaluation."},
+         "A pseudo-random number from 0 up to 1, a new one at each evaluation; every engine starts the same "
+         "sequence, from the seed taken when the library is loaded, unless it is seeded."},
         {fn::date, "@DATE(", fixed(3), not_computed, date_function,
          "@DATE(year, month, day)",
          "Not computed by default (yields NA); computed in the complete function mode: the day number of a calendar date (year 0 to 199 for 1900 to 2099; 1 is 1 January 1900)."},

@@ -22,6 +22,8 @@ inline constexpr int work_buffer_size = 242;
 inline constexpr int bytecode_buffer_size = 2048;
 // The longest formula text the work buffer holds, after an optional "+".
 inline constexpr int longest_formula = work_buffer_size - 1;
+// Room for the text kalven_hint gives, terminator included.
+inline constexpr int hint_size = 512;
 
 struct Instance {
     BlockHeader header;
@@ -38,6 +40,7 @@ struct Instance {
     FormatState format;
     char work_buffer[work_buffer_size];
     std::uint8_t bytecode[bytecode_buffer_size];
+    char hint[hint_size];  // the text of the last kalven_hint, which the host reads
 };
 
 static_assert(std::is_trivially_copyable_v<Instance>, "an instance is copied byte for byte");

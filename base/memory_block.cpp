@@ -59,7 +59,8 @@ void release_slot(Slot& slot) {
 
 constinit std::array<BlockSlot, 0x10000> block_slots{};
 
-bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle) {
+bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle, Refusal& refusal) {
+    refusal = Refusal::no_memory;
     if (size == 0 || size > 0xFFFF || use == BlockUse::free || refuse_request()) return false;
     Allocation& t = allocation();
     const std::lock_guard<std::mutex> hold(t.allocation_lock);
@@ -79,15 +80,27 @@ bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& han
         slot.size.store(size, std::memory_order_relaxed);
         slot.use.store(use, std::memory_order_release);
         handle = t.cursor;
+        refusal = Refusal::none;
         return true;
     }
-    return false;  // every handle is in use
+    refusal = Refusal::no_free_handle;
+    return false;
+}
+
+bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle) {
+    Refusal refusal;
+    return allocate_entered_block(size, use, handle, refusal);
+}
+
+bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle, Refusal& refusal) {
+    if (!allocate_entered_block(size, use, handle, refusal)) return false;
+    leave_block(handle);
+    return true;
 }
 
 bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle) {
-    if (!allocate_entered_block(size, use, handle)) return false;
-    leave_block(handle);
-    return true;
+    Refusal refusal;
+    return allocate_block(size, use, handle, refusal);
 }
 
 bool resize_block(std::uint16_t handle, std::uint32_t size) {

@@ -23,14 +23,22 @@ namespace kalven {
 enum class BlockUse : std::uint8_t { free, instance, string_area, other, closed };
 static_assert(BlockUse{} == BlockUse::free, "a slot that was never written is free");
 
+// Why an allocation was refused: every handle is in use, or the platform
+// gave no memory (also for a size outside 1..65535).
+enum class Refusal : std::uint8_t { none, no_free_handle, no_memory };
+
 // Allocates a not-shareable block of size bytes (1..65535); its contents
 // are undefined until written.
 // Returns false when the platform refuses; nothing is allocated then.
 bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle);
 
+// The same, saying why it was refused (Refusal::none when it was not).
+bool allocate_block(std::uint32_t size, BlockUse use, std::uint16_t& handle, Refusal& refusal);
+
 // The same, with the block entered by the calling thread: no other thread
 // enters it before the caller has written it and left it.
 bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle);
+bool allocate_entered_block(std::uint32_t size, BlockUse use, std::uint16_t& handle, Refusal& refusal);
 
 // Changes the size of a block; the handle stays. False on refusal (the block
 // is then unchanged).
@@ -62,6 +70,10 @@ inline void* enter_block(std::uint16_t handle, BlockUse use) {
     }
     return slot.address.load(std::memory_order_relaxed);
 }
+
+// True when the calling thread, inside the block, has entered it more than
+// once.
+inline bool block_entered_again(std::uint16_t handle) { return block_slots[handle].gate.entered_again(); }
 
 // Releases a closed block on its thread's last way out.
 void release_closed_block(BlockSlot& slot);

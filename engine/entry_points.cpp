@@ -28,10 +28,19 @@ std::uint16_t calculate(Instance& in, char* formula, char* result) {
     return result_success;
 }
 
+// Releases a new instance's block that could not be made ready.
+void abandon_instance(std::uint16_t handle, Instance& in) {
+    release_string_area(in);
+    close_block(handle);
+    leave_block(handle);  // released on the way out
+}
+
 // A new instance: a copy of the initial data block in a block of its own,
 // brought into the state of a fresh engine, with its own string area. The
 // block stays entered until it is ready, so no thread that guesses its
-// handle finds it half made. On failure nothing is left allocated.
+// handle finds it half made. An instance holds two handles: when either
+// cannot be had it is no instance (70, no message), like one without
+// memory. On failure nothing is left allocated.
 std::uint16_t create_instance(std::uint16_t& handle) {
     std::uint16_t new_handle = 0;
     if (!allocate_entered_block(sizeof(Instance), BlockUse::instance, new_handle)) return result_no_instance;
@@ -39,11 +48,13 @@ std::uint16_t create_instance(std::uint16_t& handle) {
     std::memcpy(static_cast<void*>(in), &initial_data_block(), sizeof(Instance));
     try {
         initialise_instance(*in);
-        make_string_area_ready(*in);  // error 68 when it cannot be had
+        if (!create_string_area(*in)) {  // error 68 when its memory cannot be had
+            abandon_instance(new_handle, *in);
+            return result_no_instance;
+        }
+        make_string_area_ready(*in);
     } catch (const FatalError&) {
-        release_string_area(*in);
-        close_block(new_handle);
-        leave_block(new_handle);  // released on the way out
+        abandon_instance(new_handle, *in);
         throw;
     }
     leave_block(new_handle);

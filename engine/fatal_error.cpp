@@ -21,6 +21,19 @@ void put_unsigned(Instance& in, std::uint16_t n) {
     while (count > 0) put_character(in, digits[--count]);
 }
 
+// Shows the message box with the instance marked as delivering it, also
+// when the handler throws.
+void deliver_message(Instance& in, std::uint16_t alarm, const char* text, std::uint16_t style) {
+    struct Delivering {
+        bool& delivering;
+        const bool was;
+        explicit Delivering(bool& d) : delivering(d), was(d) { delivering = true; }
+        ~Delivering() { delivering = was; }
+    } delivering(in.errors.delivering);
+    const std::uint32_t active = platform::query_active_window();
+    platform::show_message_box(alarm, active, active, text, in.errors.caption, message_window_id, style);
+}
+
 }  // namespace
 
 void fail_request(Instance& in, std::uint16_t number) {
@@ -40,9 +53,7 @@ void fail_request(Instance& in, std::uint16_t number) {
     in.work_buffer[digits + 1] = '\0';
     std::memcpy(in.errors.message_text + fatal_message_fixed_part.size(), in.work_buffer, digits + 2);
 
-    const std::uint32_t active = platform::query_active_window();
-    platform::show_message_box(alarm_note, active, active, in.errors.message_text, in.errors.caption, message_window_id,
-                               style_ok_critical);
+    deliver_message(in, alarm_note, in.errors.message_text, style_ok_critical);
 
     // Unwind to the running entry point, which returns the number. Outside
     // any entry point (library initialisation) the initialisation catches it
@@ -50,10 +61,6 @@ void fail_request(Instance& in, std::uint16_t number) {
     throw FatalError{number};
 }
 
-void warn_nonfatal(Instance& in) {
-    const std::uint32_t active = platform::query_active_window();
-    platform::show_message_box(alarm_warning, active, active, in.errors.nonfatal_text, in.errors.caption,
-                               message_window_id, style_ok_warning);
-}
+void warn_nonfatal(Instance& in) { deliver_message(in, alarm_warning, in.errors.nonfatal_text, style_ok_warning); }
 
 }  // namespace kalven

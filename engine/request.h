@@ -15,6 +15,7 @@ namespace kalven {
 inline constexpr std::uint16_t result_success = KALVEN_OK;
 inline constexpr std::uint16_t result_not_a_formula = KALVEN_NOT_A_FORMULA;
 inline constexpr std::uint16_t result_no_instance = KALVEN_NO_INSTANCE;
+inline constexpr std::uint16_t result_reentered = KALVEN_REENTERED;
 
 // True when the library initialised at load.
 bool library_ready();
@@ -34,6 +35,21 @@ std::uint16_t run_in_frame(Work work) {
     }
 }
 
+// run_on_instance for the thread inside the instance, entered again.
+template <typename Work>
+std::uint16_t run_again_on_instance(std::uint16_t handle, Instance& in, Work& work) {
+    if (!in.errors.delivering) {
+        leave_block(handle);
+        return result_reentered;
+    }
+    // The handler's own call may read cells: its reader may not call back.
+    in.errors.delivering = false;
+    const std::uint16_t result = run_in_frame([&work, &in] { return work(in); });
+    in.errors.delivering = true;
+    leave_block(handle);
+    return result;
+}
+
 // Runs `work(Instance&)` in the common frame on the instance a handle names,
 // entered for the time of the call: a call on the same instance from
 // another thread waits until this one has returned. Returns
@@ -41,9 +57,32 @@ std::uint16_t run_in_frame(Work work) {
 // instance (also one destroyed while this call waited); a library that is
 // not ready has none. This is the one place where a call takes hold of an
 // instance.
+//
+// The thread inside an instance enters it again only from host code that
+// the call it is making runs: the message handler, which may call back
+// (the call takes the instance as the failed request left it, and a call of
+// its own may read cells again), or the cell reader, whose call would work
+// on the evaluation reading the cell: that one returns result_reentered and
+// touches nothing.
 template <typename Work>
 std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
     auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
+    if (in == nullptr) return result_no_instance;
+    if (block_entered_again(handle)) [[unlikely]] {
+        return run_again_on_instance(handle, *in, work);
+    }
+    const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
+    leave_block(handle);
+    return result;
+}
+
+// run_on_instance for a call that only reads the instance's settings (the
+// conversions of text to and from its code page): the thread inside the
+// instance may make it at any time, from its cell reader too, since it
+// changes nothing an evaluation uses.
+template <typename Work>
+std::uint16_t run_reading_instance(std::uint16_t handle, Work work) {
+    const auto* in = static_cast<const Instance*>(enter_block(handle, BlockUse::instance));
     if (in == nullptr) return result_no_instance;
     const std::uint16_t result = run_in_frame([&work, in] { return work(*in); });
     leave_block(handle);

@@ -13,7 +13,7 @@ struct ResultText {
     const char* text;
 };
 
-constexpr std::array<ResultText, 12> result_texts{{
+constexpr std::array<ResultText, 14> result_texts{{
     {KALVEN_OK, "success"},
     {KALVEN_ERROR_BYTECODE_FULL, "bytecode buffer full"},
     {KALVEN_ERROR_OPERATOR_STACK_FULL, "operator stack full"},
@@ -25,6 +25,8 @@ constexpr std::array<ResultText, 12> result_texts{{
     {KALVEN_ERROR_NO_STRING_MEMORY, "no memory for strings"},
     {KALVEN_ERROR_NO_CELL_MEMORY, "no memory for the cells of a range"},
     {KALVEN_NO_INSTANCE, "no instance"},
+    {KALVEN_REENTERED, "called from inside the instance's own cell reader"},
+    {KALVEN_BUFFER_TOO_SMALL, "buffer too small"},
     {KALVEN_ERROR_UNEXPECTED, "unexpected failure inside the library"},
 }};
 

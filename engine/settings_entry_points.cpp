@@ -4,6 +4,7 @@
 
 #include "base/instance.h"
 #include "base/platform/upper_case.h"
+#include "convert/national_characters.h"
 #include "convert/national_settings_reader.h"
 #include "engine/request.h"
 #include "kalven/kalven.h"
@@ -24,12 +25,15 @@ std::uint16_t sort_order_of(std::uint16_t table) {
     return KALVEN_SORT_NUMBERS_LAST;  // the table the profile reading falls back to
 }
 
-// The settings a profile can give: a character for each national setting,
-// a code page and a sort order the engine has.
+// A code page and a sort order the engine has, national characters that
+// no formula or result can mistake for anything else in that page, and a
+// decimal character that is not the argument separator.
 bool usable(const struct kalven_settings& s) {
-    const bool known_page = platform::find_code_page(s.code_page) != nullptr;
-    return s.decimal != '\0' && s.list_separator != '\0' && s.thousands != '\0' && known_page &&
-           s.sort_order < sort_order_tables.size();
+    if (platform::find_code_page(s.code_page) == nullptr || s.sort_order >= sort_order_tables.size()) return false;
+    for (const char c : {s.decimal, s.list_separator, s.thousands}) {
+        if (!is_usable_national_character(c, s.code_page)) return false;
+    }
+    return s.decimal != s.list_separator;
 }
 
 }  // namespace
@@ -60,6 +64,28 @@ KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_set
         n.thousands = settings->thousands;
         n.code_page = settings->code_page;
         in.evaluation.collation_table = sort_order_tables[settings->sort_order];
+        return result_success;
+    });
+}
+
+KALVEN_API uint16_t kalven_copy_settings(uint16_t handle, uint16_t from) {
+    // Read, then written: never inside two instances at once, so two copies
+    // the other way round cannot wait for each other.
+    NationalSettings national{};
+    std::uint16_t collation_table = 0;
+    const std::uint16_t read = run_on_instance(from, [&](Instance& in) -> std::uint16_t {
+        national = in.national;
+        collation_table = in.evaluation.collation_table;
+        return result_success;
+    });
+    if (read != result_success) return read;
+    return run_on_instance(handle, [&](Instance& in) -> std::uint16_t {
+        NationalSettings& n = in.national;
+        n.decimal = national.decimal;
+        n.list_separator = national.list_separator;
+        n.thousands = national.thousands;
+        n.code_page = national.code_page;
+        in.evaluation.collation_table = collation_table;
         return result_success;
     });
 }

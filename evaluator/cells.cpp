@@ -38,11 +38,17 @@ unsigned kind_of(const kalven_cell& cell) {
 }
 
 // The double's bits: exactly, with -0.0 as the 0 every formula makes; a
-// double that is not finite has no value in the engine and is ERR.
+// double that is not finite has no value in the engine and is ERR. So is a
+// subnormal double (from about 2.2E-308 down to 4.9E-324): the engine holds
+// no number that small (its unpacked form would print as 0 and turn the
+// arithmetic on it into ERR), and a literal or a result that small is the
+// ERR of underflow.
 std::uint64_t packed_number(double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
-    if ((bits & packed_exponent_mask) == packed_exponent_mask) return packed_err;
+    const std::uint64_t exponent = bits & packed_exponent_mask;
+    if (exponent == packed_exponent_mask) return packed_err;
     if ((bits & ~packed_sign_bit) == 0) return 0;
+    if (exponent == 0) return packed_err;
     return bits;
 }
 

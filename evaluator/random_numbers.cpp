@@ -24,7 +24,10 @@ void seed_random(Instance& in) {
     const auto since_midnight = system_clock::now().time_since_epoch() % days{1};
     const auto seconds = duration_cast<std::chrono::seconds>(since_midnight % minutes{1}).count();
     const auto hundredths = duration_cast<milliseconds>(since_midnight % std::chrono::seconds{1}).count() / 10;
-    const std::uint32_t state = random_seed(static_cast<unsigned>(seconds), static_cast<unsigned>(hundredths));
+    set_random_state(in, random_seed(static_cast<unsigned>(seconds), static_cast<unsigned>(hundredths)));
+}
+
+void set_random_state(Instance& in, std::uint32_t state) {
     in.evaluation.random_high = static_cast<std::uint16_t>(state >> 16);
     in.evaluation.random_low = static_cast<std::uint16_t>(state);
 }

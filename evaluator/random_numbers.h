@@ -1,5 +1,6 @@
 // @RAND: a linear congruential generator over a 32-bit state held in the
-// data block, seeded from the time of day when the library is loaded.
+// data block, seeded from the time of day when the library is loaded (every
+// instance starts from that state), or by the host (kalven_seed_random).
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,9 @@ constexpr std::uint32_t random_seed(unsigned seconds, unsigned hundredths) {
     const std::uint32_t low = (hundredths * 256 + seconds) & 0xFFFF;
     return high << 16 | low;
 }
+
+// Gives the instance's generator this state: the next @RAND is
+// next_random_state(state) / 2^32.
+void set_random_state(Instance& in, std::uint32_t state);
 
 }  // namespace kalven

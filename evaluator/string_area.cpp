@@ -8,16 +8,21 @@
 
 namespace kalven {
 
+bool create_string_area(Instance& in) {
+    StringArea& area = in.evaluation.string_area;
+    std::uint16_t handle = 0;
+    Refusal refusal;
+    if (!allocate_block(string_area_initial_size, BlockUse::string_area, handle, refusal)) {
+        if (refusal == Refusal::no_free_handle) return false;
+        fail_request(in, error::no_string_memory);
+    }
+    area = StringArea{handle, 0, string_area_initial_size};
+    return true;
+}
+
 void make_string_area_ready(Instance& in) {
     StringArea& area = in.evaluation.string_area;
-    if (area.handle == 0) {
-        std::uint16_t handle = 0;
-        if (!allocate_block(string_area_initial_size, BlockUse::string_area, handle)) {
-            fail_request(in, error::no_string_memory);
-        }
-        area.handle = handle;
-        area.size = string_area_initial_size;
-    }
+    if (area.handle == 0 && !create_string_area(in)) fail_request(in, error::no_string_memory);
     area.fill = 0;
 }
 

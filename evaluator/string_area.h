@@ -12,6 +12,11 @@ namespace kalven {
 
 struct Instance;
 
+// Gives a new instance its area (1024 bytes). False, with nothing raised or
+// allocated, when every handle is in use (then no instance can be had);
+// error 68 when its memory cannot be had.
+bool create_string_area(Instance& in);
+
 // Creates the instance's area (1024 bytes) if it has none, else empties it.
 // Error 68 when it cannot be created.
 void make_string_area_ready(Instance& in);

@@ -1,15 +1,14 @@
 // What the WebAssembly module adds to the C interface for the JavaScript
-// package (wasm/package/index.js): the code page table its texts are
-// converted with, the text of the last engine message, and the cell reader
-// that calls back into JavaScript. Every other export is an entry point of
-// kalven.h itself; index.js reads and writes their structs at the offsets
-// asserted here.
+// package (wasm/package/index.js): the text of the last engine message, and
+// the cell reader that calls back into JavaScript. Every other export is an
+// entry point of kalven.h itself, the conversion of texts to and from UTF-8
+// (kalven_from_utf8, kalven_to_utf8) among them; index.js reads and writes
+// their structs at the offsets asserted here.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "kalven/kalven.h"
-#include "wasm/code_page_1004.h"
 
 #define KALVEN_WASM_EXPORT extern "C" __attribute__((used, visibility("default")))
 
@@ -48,9 +47,6 @@ KALVEN_WASM_EXPORT const char* kalven_wasm_take_message() {
     last_message[0] = '\0';
     return taken;
 }
-
-// The 256 characters of code page 1004, as 16-bit units.
-KALVEN_WASM_EXPORT const char16_t* kalven_wasm_code_page() { return kalven::wasm::code_page_1004.data(); }
 
 // The cells of an evaluation come from JavaScript: index.js supplies this
 // import, which writes the kalven_cell of (column, row).

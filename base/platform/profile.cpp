@@ -158,7 +158,7 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
     int lost_line = 0;
     const bool utf16_text = looks_like_utf16(text);
     if (utf16_text) {
-        std::optional<Utf16Text> utf16 = utf16_to_code_page(text);
+        std::optional<Utf16Text> utf16 = utf16_to_utf8(text);
         if (!utf16) {
             warn_unreadable(name, "UTF-16 text that cannot be read");
             return profile;
@@ -166,11 +166,11 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
         decoded = std::move(utf16->text);
         lost_line = utf16->first_lost_line;
     }
-    const std::string& single_byte = utf16_text ? decoded : text;
+    const std::string& utf8 = utf16_text ? decoded : text;
     struct Parse {
         Profile* profile;
         LineReader reader;
-    } parse{&profile, {single_byte.data(), single_byte.data() + single_byte.size()}};
+    } parse{&profile, {utf8.data(), utf8.data() + utf8.size()}};
     const auto on_entry = [](void* user, const char* section, const char* key, const char* value) -> int {
         auto* p = static_cast<Parse*>(user);
         p->profile->entries_.push_back(Entry{section, key, value, p->reader.line});
@@ -181,7 +181,7 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
     // Only the first line the reader could not take whole is reported.
     const auto first = [](int a, int b) { return a > 0 && (b == 0 || a < b); };
     if (first(lost_line, first_error) && first(lost_line, long_line)) {
-        std::fprintf(stderr, "kalven: %s:%d: a character code page 1004 does not have; line ignored\n", name.c_str(),
+        std::fprintf(stderr, "kalven: %s:%d: half of a UTF-16 surrogate pair alone; line ignored\n", name.c_str(),
                      lost_line);
     } else if (first(first_error, long_line)) {
         std::fprintf(stderr, "kalven: %s:%d: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n",

@@ -8,12 +8,13 @@
 //
 // What keeps the profile from being read is reported as one line on standard
 // error, "kalven: " and the file (a missing file only when KALVEN_PROFILE
-// names it), and then the profile holds no value. A UTF-16 text is read in
-// code page 1004 (profile_utf16.h). A line that is not a setting, a section
-// or a comment is ignored, so is a UTF-16 line holding a character the page
-// does not have, and a line longer than the INI reader's limit is read as its
-// beginning: every other line is kept, and the first such line is reported
-// with its number.
+// names it), and then the profile holds no value. The values are the file's
+// bytes, which the settings reader takes as UTF-8 where they are; a UTF-16
+// text is read as UTF-8 (profile_utf16.h). A line that is not a setting, a
+// section or a comment is ignored, so is a UTF-16 line holding half of a
+// surrogate pair alone, and a line longer than the INI reader's limit is
+// read as its beginning: every other line is kept, and the first such line
+// is reported with its number.
 #pragma once
 
 #include <cstdint>

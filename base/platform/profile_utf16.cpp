@@ -1,10 +1,5 @@
 #include "base/platform/profile_utf16.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace kalven::platform {
 
 bool looks_like_utf16(const std::string& text) {
@@ -17,19 +12,30 @@ bool looks_like_utf16(const std::string& text) {
 
 namespace {
 
-struct Converter {
-    iconv_t cd;
-    explicit Converter(const char* from) : cd(iconv_open("IBM1004", from)) {}
-    ~Converter() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+void put_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-};
+}
+
+bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
-std::optional<Utf16Text> utf16_to_code_page(const std::string& text) {
+std::optional<Utf16Text> utf16_to_utf8(const std::string& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t start = 0;
     bool little = true;
@@ -43,41 +49,40 @@ std::optional<Utf16Text> utf16_to_code_page(const std::string& text) {
         little = nul == std::string::npos || nul % 2 == 1;
     }
     if ((text.size() - start) % 2 != 0) return std::nullopt;
-    const Converter converter(little ? "UTF-16LE" : "UTF-16BE");
-    if (converter.cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const std::size_t units = (text.size() - start) / 2;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const std::size_t at = start + 2 * i;
+        return little ? bytes[at] | (bytes[at + 1] << 8) : (bytes[at] << 8) | bytes[at + 1];
+    };
 
     Utf16Text result;
     std::string& out = result.text;
-    out.resize((text.size() - start) / 2 + 1);  // a character of the page for each 16-bit unit at most
-    char* in = const_cast<char*>(text.data()) + start;
-    std::size_t in_left = text.size() - start;
-    char* to = out.data();
-    std::size_t to_left = out.size();
-    const auto is_line_feed = [little](const char* unit) {
-        const auto* u = reinterpret_cast<const unsigned char*>(unit);
-        return little ? u[0] == '\n' && u[1] == 0 : u[0] == 0 && u[1] == '\n';
-    };
-    while (in_left > 0) {
-        if (iconv(converter.cd, &in, &in_left, &to, &to_left) != static_cast<std::size_t>(-1)) break;
-        if (errno != EILSEQ) return std::nullopt;  // EINVAL: a surrogate cut off at the end
-        // A character the page cannot hold, or a lone surrogate: the line
-        // is dropped from its beginning to its line feed, which is kept.
-        const std::size_t written = static_cast<std::size_t>(to - out.data());
-        std::size_t line_start = written;
-        while (line_start > 0 && out[line_start - 1] != '\n') --line_start;
-        if (result.first_lost_line == 0) {
-            int line = 1;
-            for (std::size_t i = 0; i < line_start; ++i) line += out[i] == '\n';
-            result.first_lost_line = line;
+    out.reserve(units);
+    int line = 1;
+    bool losing_line = false;  // skipping to the end of a line that held a lone surrogate
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c == '\n') {
+            ++line;
+            losing_line = false;
+            out += '\n';
+            continue;
         }
-        to = out.data() + line_start;
-        to_left = out.size() - line_start;
-        while (in_left > 0 && !is_line_feed(in)) {
-            in += 2;
-            in_left -= 2;
+        if (losing_line) continue;
+        if (is_high_surrogate(c) && i + 1 < units && is_low_surrogate(unit(i + 1))) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        } else if (is_high_surrogate(c) && i + 1 == units) {
+            return std::nullopt;  // a pair cut off at the end
+        } else if (is_high_surrogate(c) || is_low_surrogate(c)) {
+            // The line is dropped from its beginning to its line feed, which
+            // is kept.
+            out.erase(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+            if (result.first_lost_line == 0) result.first_lost_line = line;
+            losing_line = true;
+            continue;
         }
+        put_utf8(c, out);
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
     return result;
 }
 

@@ -25,7 +25,9 @@
  * instance waits in the same way for a call another thread is making on it;
  * once CE16DESTROYINSTANCE has returned, every call with its handle returns
  * KALVEN_NO_INSTANCE (until the number is issued again; see
- * CE16DESTROYINSTANCE). The message handler may be installed from any thread
+ * CE16DESTROYINSTANCE). So a cell reader must not wait for another thread
+ * that calls the reader's instance (a deadlock), and its own calls on that
+ * instance return KALVEN_REENTERED (see "Cells"). The message handler may be installed from any thread
  * at any time (see kalven_set_message_handler). kalven_result_text,
  * kalven_version, kalven_function_count and kalven_function_info read
  * constant data and may be called from any thread at any time. The profile
@@ -84,8 +86,14 @@ enum {
     KALVEN_ERROR_LINK_NAME_TOO_LONG = 40, /* a link reference's file name reaches 127 characters */
     KALVEN_ERROR_NO_STRING_MEMORY = 68,   /* no memory for the string area (or past 65535 bytes of strings) */
     KALVEN_ERROR_NO_CELL_MEMORY = 72,     /* no memory to hold the cells of a range (see kalven_set_cell_reader) */
-    KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created, the handle names none, or
-                                             the library failed to initialise */
+    KALVEN_NO_INSTANCE = 70,              /* no instance: none could be created (no instance handle free, or
+                                             no memory), the handle names none, or the library failed to
+                                             initialise */
+    KALVEN_REENTERED = 73,                /* the call was made from inside the instance's own cell reader,
+                                             during the evaluation that reads the cell: nothing was done (see
+                                             "Cells") */
+    KALVEN_BUFFER_TOO_SMALL = 74,         /* a text does not fit the caller's buffer (kalven_from_utf8,
+                                             kalven_to_utf8): nothing is written past it */
     KALVEN_ERROR_UNEXPECTED = 99          /* an unexpected failure inside the library (no message) */
 };
 
@@ -107,10 +115,13 @@ KALVEN_API uint16_t WEP(uint16_t code);
 /* Creates an instance: a private copy of the library's initial engine
  * state, with the national settings read when the library was loaded, and
  * a string area of its own (1024 bytes to begin with). Stores its handle in
- * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no memory
- * can be had or handle is null, KALVEN_ERROR_NO_STRING_MEMORY when the
- * string area cannot be had (*handle is then unchanged and nothing is kept),
- * or another internal error number. */
+ * *handle and returns KALVEN_OK; returns KALVEN_NO_INSTANCE when no instance
+ * handle is free (an instance holds two of the 65535, so at most 32767
+ * instances live at once; the C++ wrapper says "no instance handle free"),
+ * when no memory can be had or when handle is null, without a message;
+ * KALVEN_ERROR_NO_STRING_MEMORY when the memory of the string area cannot
+ * be had; or another internal error number. On any failure *handle is
+ * unchanged and nothing is kept. */
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle);
 
 /* Releases an instance and its string area. Returns KALVEN_OK, or
@@ -212,6 +223,44 @@ typedef struct {
  * touched. */
 KALVEN_API uint16_t kalven_diagnose(uint16_t handle, const char* formula, kalven_diagnosis* out);
 
+/* ---- Hints for spreadsheet habits ------------------------------------------
+ *
+ * A hint for a text that is not a formula because it is written as other
+ * spreadsheets write formulas, with the text as this language writes it
+ * where that can be done without changing what it means (and the rewrite
+ * compiles):
+ *
+ *     "=2*3"           formulas begin with + or @: +2*3
+ *     "SUM(1,2)"       functions are written @SUM(: @SUM(1,2)
+ *     "@SUM(A1:A3)"    ranges are written A1..A3: @SUM(A1..A3)
+ *     "@SUM(1, 2)"     no spaces between arguments: @SUM(1,2)
+ *     "=AND(1,0)"      formulas begin with + or @; conditions are joined with
+ *                      #AND# or #OR# and negated with #NOT#: +(1#AND#0)
+ *     "=PMT(0.01,12,1000)"  formulas begin with + or @; functions are written
+ *                      @PMT(principal, rate, term)
+ *
+ * The habits it knows: a leading "=" (or a text that lacks only its "+"),
+ * function names without "@" or with other spreadsheets' names (AVERAGE for
+ * @AVG, STDEVP for @STD, ...), "PI()" for @PI, TRUE and FALSE, ranges written
+ * with ":", AND, OR and NOT as functions, #N/A, and spaces outside strings.
+ * Several habits give their advice in that order, joined by "; ". A
+ * function whose arguments mean something else there (PMT, VAR, INT, ...)
+ * gets its signature and no rewrite.
+ *
+ * Returns NULL when the text compiles (it is a formula), shows no habit, is
+ * longer than 1024 characters, or is a null pointer, and when the handle
+ * names no instance or the call is made from inside the instance's cell
+ * reader. The text is compiled as kalven_diagnose compiles it (an internal
+ * error during compilation is reported as there); the text is not written,
+ * nothing is evaluated, and the result codes of every other call stay what
+ * they are.
+ *
+ * The text returned lives in the instance: it stays valid and unchanged
+ * until the next kalven_hint on the same instance, or until the instance is
+ * destroyed. A host that uses one instance on several threads copies the
+ * hint before another thread can call kalven_hint on that instance. */
+KALVEN_API const char* kalven_hint(uint16_t handle, const char* formula);
+
 /* ---- Bytecode -------------------------------------------------------------- */
 
 /* Compiles one formula without evaluating it or writing the text, and gives
@@ -240,7 +289,8 @@ struct kalven_settings {
     char decimal;        /* decimal character: [INTL] sDecimal, default '.' */
     char list_separator; /* argument separator: [INTL] sList, default ','; ';' always separates too */
     char thousands;      /* thousands character: [INTL] sThousand, default ',' */
-    uint16_t code_page;  /* upper-casing of formula texts: [KALVEN] CodePage, 1004 (default), 850 or 437 */
+    uint16_t code_page;  /* the texts' character set, their upper-casing: [KALVEN] CodePage, 1004 (default),
+                            850 or 437 */
     uint16_t sort_order; /* string comparison: [KALVEN] SortOrder, a KALVEN_SORT_ value */
 };
 
@@ -252,18 +302,113 @@ KALVEN_API uint16_t kalven_settings(uint16_t handle, struct kalven_settings* out
  * what a profile holding the same settings gives. A later
  * CEHANDLEWM_WININICHANGE or kalven_read_profile replaces them.
  *
+ * Each of the three characters is a byte of the code page given with them,
+ * and must be a printable character that no formula or result can mistake
+ * for anything else: not a digit (nor a superscript or a fraction), a letter
+ * (of any alphabet of the page), a space, a quotation mark (" and the
+ * typographic ones), or one of + - * / ^ = < > & # % ! @ $ ( ). So ".", ",",
+ * ";", "'", ":", the middle dot and the no-break space are usable. The
+ * decimal character must differ from the argument separator.
+ *
  * Returns KALVEN_OK; KALVEN_NOT_A_FORMULA, changing nothing, for a null
- * pointer, a zero character, a code page other than 1004, 850 and 437, or
- * an unknown sort order; KALVEN_NO_INSTANCE. */
+ * pointer, a character that is not usable (a zero one included), a decimal
+ * character equal to the argument separator, a code page other than 1004,
+ * 850 and 437, or an unknown sort order; KALVEN_NO_INSTANCE. A profile is
+ * read as it always was (see kalven_read_profile). */
 KALVEN_API uint16_t kalven_set_settings(uint16_t handle, const struct kalven_settings* settings);
+
+/* Gives the instance exactly the settings of the instance `from`, whatever
+ * they are: also characters that a profile gave and kalven_set_settings
+ * would refuse. So a host that shares its work out among instances on
+ * several threads gives each what the first one has. Returns KALVEN_OK, or
+ * KALVEN_NO_INSTANCE when either handle names no instance (nothing is
+ * changed then). */
+KALVEN_API uint16_t kalven_copy_settings(uint16_t handle, uint16_t from);
 
 /* Reads the instance's settings from the INI file at path, exactly as the
  * system profile is read (the file named by KALVEN_PROFILE, else
  * $XDG_CONFIG_HOME/kalven/profile.ini or ~/.config/kalven/profile.ini): a
  * setting that the file does not hold, or a file that cannot be read, gives
- * that setting's default. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null
- * path (nothing is changed); KALVEN_NO_INSTANCE. */
+ * that setting's default. A national character is the first character of
+ * its value: a UTF-8 character is written in the code page of the profile's
+ * CodePage (a character the page lacks gives the default), any other byte is
+ * taken as it is. A character kalven_set_settings would refuse is still
+ * used, and reported as a line on standard error, as every value the engine
+ * cannot use is. The file may be UTF-8 (with or without a byte-order mark),
+ * UTF-16 or single-byte text of the code page. Returns KALVEN_OK;
+ * KALVEN_NOT_A_FORMULA for a null path (nothing is changed);
+ * KALVEN_NO_INSTANCE. */
 KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
+
+/* ---- Random numbers ---------------------------------------------------------
+ *
+ * @RAND is a generator over a 32-bit state in each instance: each @RAND
+ * makes the state state * 0xB2B0B2E5 + 0x25C2FE09 (modulo 2^32) and yields
+ * the new state / 2^32, a number from 0 up to 1. The state is seeded once,
+ * from the time of day (its seconds and hundredths), when the library is
+ * loaded, and every instance starts from that seed: instances created
+ * during one load of the library draw the same sequence, each advancing
+ * its own copy, and an instance keeps its place from call to call for as
+ * long as it lives. (That is the engine's original behaviour; a host that
+ * wants different or repeatable sequences seeds its instances.) */
+
+/* Gives the instance's generator this state: the next @RAND yields
+ * (state * 0xB2B0B2E5 + 0x25C2FE09 modulo 2^32) / 2^32, so the state
+ * 0x1E32321E gives 0x6022AEDF / 2^32 (0.37552922195754945) first and the
+ * state 0 gives 0x25C2FE09 / 2^32. Returns KALVEN_OK; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_seed_random(uint16_t handle, uint32_t state);
+/* ---- Text in UTF-8 ---------------------------------------------------------
+ *
+ * The engine reads and writes single-byte text in the instance's code page
+ * (kalven_settings: 1004, the default, 850 or 437), one byte a character;
+ * all three write ASCII as ASCII. These two calls convert between that page
+ * and UTF-8, with the page the instance has when they are called:
+ *
+ *     char text[KALVEN_RESULT_SIZE];
+ *     size_t n, bad;
+ *     if (kalven_from_utf8(h, "+\"Ú\"", 5, text, sizeof text - 1, &n, &bad) == KALVEN_OK) {
+ *         text[n] = '\0';                                  // 4 bytes: + " 0xDA "
+ *         kalven_evaluate(h, text, &v);                     // v.text holds 0xDA, not "Ê"
+ *         kalven_to_utf8(h, v.text, strlen(v.text), utf8, sizeof utf8, &n, &bad);  // "Ú"
+ *     }
+ *
+ * Both take `length` bytes of text (NUL bytes are characters like any
+ * other: U+0000 is the byte 0) and write at most `size` bytes to out,
+ * without a terminator; out may be null when size is 0. *written receives
+ * the length of the whole conversion, also when it does not fit: when it is
+ * larger than size the result is KALVEN_BUFFER_TOO_SMALL, out holds its first
+ * size bytes, and nothing is written past them (call again with *written
+ * bytes). A null written, or a null text or out with a nonzero length or
+ * size, gives KALVEN_NOT_A_FORMULA and touches nothing; KALVEN_NO_INSTANCE
+ * for a handle that names no instance.
+ *
+ * Both may be called on any instance at any time, also from a cell reader or
+ * a message handler during a call on the same instance: they read nothing of
+ * the instance but its code page. */
+
+/* "No offset": no character stopped the conversion, no byte was undefined. */
+#define KALVEN_NO_OFFSET SIZE_MAX
+
+/* UTF-8 text to the instance's code page. Returns KALVEN_OK when every
+ * character has a byte in the page (*bad_offset = KALVEN_NO_OFFSET);
+ * KALVEN_NOT_A_FORMULA when one has none (U+20AC in code page 1004, and
+ * U+FFFD in every page) or the text is not valid UTF-8 (a stray or missing
+ * continuation byte, an overlong form, a surrogate, past U+10FFFF): then
+ * *bad_offset is that character's byte offset in utf8, and *written and out
+ * hold the conversion of the text before it, as above. bad_offset may be
+ * null. */
+KALVEN_API uint16_t kalven_from_utf8(uint16_t handle, const char* utf8, size_t length, char* out, size_t size,
+                                     size_t* written, size_t* bad_offset);
+
+/* Text of the instance's code page to UTF-8. Every byte converts: a byte
+ * the page leaves undefined (in code page 1004: 0x80, 0x81, 0x83, 0x8D to
+ * 0x90, 0x9D, 0x9E) is written as U+FFFD, and *undefined_offset receives
+ * the offset in text of the first such byte, else KALVEN_NO_OFFSET. A
+ * character takes one to three bytes of UTF-8, so 3 * length bytes always
+ * suffice. Returns KALVEN_OK or KALVEN_BUFFER_TOO_SMALL (see above);
+ * undefined_offset may be null. */
+KALVEN_API uint16_t kalven_to_utf8(uint16_t handle, const char* text, size_t length, char* out, size_t size,
+                                   size_t* written, size_t* undefined_offset);
 
 /* ---- Cells ----------------------------------------------------------------
  *
@@ -280,7 +425,11 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * - A single cell reference is the cell's value: a number, a string, NA or
  *   ERR; an empty cell is the number 0. A number is the double converted
  *   exactly to the engine's value (-0.0 is 0); a double that is not finite
- *   (infinity, NaN) is ERR.
+ *   (infinity, NaN) is ERR, and so is a subnormal double (below about
+ *   2.2E-308, such as 4.9E-324): the engine holds no number that small, and
+ *   a literal or a result that small is the ERR of underflow too
+ *   (+1E-99*1E-99*1E-99*1E-20 is ERR), so the cell prints ERR and every
+ *   operation on it gives ERR.
  * - A range is read by columns, left to right, each column from top to
  *   bottom, whichever corner the formula names first. Empty cells are
  *   skipped; every other cell is one argument of the kind it holds, exactly
@@ -301,7 +450,8 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  *   @IRR) yield NA, without reading their ranges; the complete mode
  *   computes them from the cells (see kalven_set_function_mode). A link
  *   reference (+<<file>>A1) is what it was in both.
- * - A string is code page 1004 text, taken as it is (not upper-cased). A
+ * - A string is text of the instance's code page, taken as it is (not
+ *   upper-cased; kalven_from_utf8 converts UTF-8 to it, also here). A
  *   string longer than 239 characters (the longest string value the engine
  *   makes), a null text, and a kind that is none of the five are ERR.
  * - Relative references are seen from cell A1, as they are compiled.
@@ -316,10 +466,24 @@ KALVEN_API uint16_t kalven_read_profile(uint16_t handle, const char* path);
  * *out is { KALVEN_CELL_EMPTY, 0, NULL }; the reader fills in what the cell
  * holds. The engine copies a
  * string's text before it calls the reader again or returns, and keeps no
- * pointer of the reader's beyond the call. The reader must not call the
- * engine itself; a C++ exception that leaves it ends the call with
- * KALVEN_ERROR_UNEXPECTED. Compiling alone (kalven_diagnose,
- * kalven_bytecode) never calls it. */
+ * pointer of the reader's beyond the call. A C++ exception that leaves it
+ * ends the call with KALVEN_ERROR_UNEXPECTED. Compiling alone
+ * (kalven_diagnose, kalven_bytecode, kalven_hint) never calls it.
+ *
+ * The reader must not use its own instance, but to convert text
+ * (kalven_from_utf8 and kalven_to_utf8, which read nothing but the code
+ * page). Any other call with the instance's handle made from inside the
+ * reader (on the reader's thread, directly or through a message handler
+ * that another instance's call raised) returns KALVEN_REENTERED at once and
+ * does nothing: CE16DESTROYINSTANCE does not destroy, kalven_set_cell_reader
+ * changes nothing, kalven_hint gives NULL. The evaluation that is reading
+ * the cell goes on as if the call had not been made. Calls on other
+ * instances are allowed. (A message handler's calls on the instance whose
+ * call raised the message stay allowed: see kalven_set_message_handler.) A
+ * reader that hands the work to another thread and waits for it, while that
+ * thread calls the same instance, deadlocks: that call waits, like every
+ * call of another thread, until the one inside the instance (the evaluation
+ * waiting for its reader) has returned. */
 
 typedef enum {
     KALVEN_CELL_EMPTY = 0, /* nothing in the cell */
@@ -332,8 +496,8 @@ typedef enum {
 typedef struct kalven_cell {
     kalven_cell_kind kind;
     double number;    /* KALVEN_CELL_NUMBER */
-    const char* text; /* KALVEN_CELL_STRING: zero-terminated code page 1004 text, valid until the reader is
-                         called again or the request returns */
+    const char* text; /* KALVEN_CELL_STRING: zero-terminated text of the instance's code page, valid until the
+                         reader is called again or the request returns */
 } kalven_cell;
 
 /* column 0 = A ... 255 = IV, row 1 ... 8192. */

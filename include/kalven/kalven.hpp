@@ -15,9 +15,30 @@
 // failure; both derive from kalven::Error. calc and settings_changed return
 // codes and never throw for the engine's own failures. A failed creation
 // leaves an engine that is false and answers every call with 70
-// (KALVEN_NO_INSTANCE). The wrapper never writes the caller's text. Threads
+// (KALVEN_NO_INSTANCE); creation_error() is the EngineError that says why
+// ("no instance handle free" once 32767 instances live). A CompileError
+// carries the hint of kalven_hint for a spreadsheet habit:
+//
+//     try { engine.evaluate("=SUM(A1:A3)"); } catch (const kalven::CompileError& e) {
+//         e.hint();  // "formulas begin with + or @; functions are written @SUM(;
+//                    //  ranges are written A1..A3: @SUM(A1..A3)"
+//     }
+//
+// seed_random(state) starts the engine's @RAND sequence at a state of its
+// own. The wrapper never writes the caller's text. Threads
 // as in kalven.h: engines are independent and may be used on any threads at
 // once; the calls of several threads on one engine take turns.
+//
+// Texts are UTF-8 (std::string on Linux): formulas, result texts and the
+// strings of cells are converted to and from the instance's code page with
+// kalven_from_utf8 and kalven_to_utf8, and a CompileError's offset is a byte
+// offset in the UTF-8 text. A character the page lacks, or text that is not
+// UTF-8, is a CompileError in a formula ("\"€\" (U+20AC) is not in code page
+// 1004") and an EncodingError in a cell; a byte of a result that the page
+// leaves undefined comes back as U+FFFD. Engine(kalven::Encoding::code_page)
+// takes and gives the page's bytes as the C interface does, unconverted.
+//
+//     engine.evaluate("+\"naïve\"").text;                 // "NAÏVE"
 //
 // The host's cells (kalven_set_cell_reader): set_cells gives the engine a
 // function of (column, row) that returns a kalven::Cell, and CellMap holds
@@ -67,6 +88,11 @@ namespace kalven {
 inline constexpr std::uint16_t result_ok = KALVEN_OK;
 inline constexpr std::uint16_t result_not_a_formula = KALVEN_NOT_A_FORMULA;
 inline constexpr std::uint16_t result_no_instance = KALVEN_NO_INSTANCE;
+inline constexpr std::uint16_t result_reentered = KALVEN_REENTERED;
+
+// What a creation that found every instance handle in use says (its code is
+// result_no_instance).
+inline constexpr std::string_view no_instance_handle_free = "no instance handle free";
 
 // The short text of a result code (kalven_result_text).
 inline std::string_view result_text(std::uint16_t code) { return kalven_result_text(code); }
@@ -106,8 +132,27 @@ struct Value {
     bool is_empty() const { return kind == Kind::empty; }
 };
 
+// What try_evaluate and try_bytecode give: the value or the bytecode, or
+// why not, as data.
+struct Outcome {
+    std::uint16_t code = result_no_instance;  // 0 on success
+    Value value;                              // try_evaluate's, on success
+    std::vector<std::uint8_t> bytecode;       // try_bytecode's, on success
+    // Code 19: where the text stopped being a formula, as CompileError's
+    // offset; nothing for any other code.
+    std::optional<std::size_t> offset;
+    std::string reason;  // on failure: CompileError's reason, or the code's text
+
+    bool ok() const { return code == result_ok; }
+    explicit operator bool() const { return ok(); }
+};
+
 // An instance's settings (see struct kalven_settings).
 using Settings = struct kalven_settings;
+
+// How an engine's texts are written: UTF-8 (the default), converted to and
+// from the instance's code page, or that page's own bytes.
+enum class Encoding { utf8, code_page };
 
 // Which handlers an engine's @functions run (see kalven_set_function_mode):
 // faithful, the engine as it always was (the default), or complete, where
@@ -137,8 +182,8 @@ enum class CellKind {
 };
 
 // One cell's content: Cell() is empty, Cell(2.5) and Cell(7) numbers,
-// Cell("text") a string (code page 1004 bytes), Cell::na() and Cell::err()
-// those values.
+// Cell("text") a string (UTF-8, or the code page's bytes for an engine of
+// Encoding::code_page), Cell::na() and Cell::err() those values.
 struct Cell {
     CellKind kind = CellKind::empty;
     double number = 0;  // CellKind::number
@@ -270,12 +315,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text does not compile: where it stopped being a formula and why.
+// The text does not compile: where it stopped being a formula and why, and
+// the hint for a spreadsheet habit the text shows (kalven_hint), if any.
 class CompileError : public Error {
 public:
-    CompileError(std::size_t offset, std::string reason)
-        : Error("column " + std::to_string(offset + 1) + ": " + reason), offset_(offset), reason_(std::move(reason)) {}
+    CompileError(std::size_t offset, std::string reason, std::string hint = {})
+        : Error("column " + std::to_string(offset + 1) + ": " + reason),
+          offset_(offset),
+          reason_(std::move(reason)),
+          hint_(std::move(hint)) {}
     // Byte offset in the text as given (a leading "+" counts).
+    std::size_t offset() const noexcept { return offset_; }
+    const std::string& reason() const noexcept { return reason_; }
+    // "formulas begin with + or @: +2*3"; empty when the text shows no habit.
+    const std::string& hint() const noexcept { return hint_; }
+
+private:
+    std::size_t offset_;
+    std::string reason_;
+    std::string hint_;
+};
+
+// A text that cannot be written in the instance's code page: where (a byte
+// offset in the UTF-8 text) and why.
+class EncodingError : public Error {
+public:
+    EncodingError(std::size_t offset, std::string reason, const std::string& what)
+        : Error(what), offset_(offset), reason_(std::move(reason)) {}
+    EncodingError(std::size_t offset, std::string reason) : EncodingError(offset, reason, reason) {}
     std::size_t offset() const noexcept { return offset_; }
     const std::string& reason() const noexcept { return reason_; }
 
@@ -287,13 +354,21 @@ private:
 // Any other failure: no instance, an internal error, an unusable argument.
 class EngineError : public Error {
 public:
-    explicit EngineError(std::uint16_t code) : Error(kalven_result_text(code)), code_(code) {}
+    explicit EngineError(std::uint16_t code) : EngineError(code, std::string_view(kalven_result_text(code))) {}
+    // A code with a static text of its own (see Engine::creation_error).
+    EngineError(std::uint16_t code, std::string_view static_text)
+        : Error(std::string(static_text)), code_(code), text_(static_text) {}
+    // With a message of its own that says more than the code's text.
+    EngineError(std::uint16_t code, const std::string& message)
+        : Error(message), code_(code), text_(kalven_result_text(code)) {}
     std::uint16_t code() const noexcept { return code_; }
-    // The code's text, kalven_result_text(code).
-    std::string_view text() const noexcept { return kalven_result_text(code_); }
+    // The code's text, kalven_result_text(code), or the static text it was
+    // given: valid while the library is loaded.
+    std::string_view text() const noexcept { return text_; }
 
 private:
     std::uint16_t code_;
+    std::string_view text_;
 };
 
 // The function list (kalven_function_count, kalven_function_info).
@@ -309,10 +384,86 @@ inline std::vector<Function> functions() {
     return list;
 }
 
+namespace text {
+
+// True when every byte is below 0x80: the same text in UTF-8 and in every
+// code page of the engine, so it needs no conversion.
+inline bool is_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The length of the valid UTF-8 sequence at the start of `text` (1 to 4),
+// with its code point; 0 when none begins there.
+inline std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0, least = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    code_point = value;
+    return length;
+}
+
+// Why the character at `offset` of a UTF-8 text cannot be written in the
+// page: "\"€\" (U+20AC) is not in code page 1004" (the character itself only
+// when it is a printable one), or "not valid UTF-8 (byte 0xFF)".
+inline std::string unwritable(std::string_view utf8, std::size_t offset, std::uint16_t page) {
+    char32_t code_point = 0;
+    const std::size_t length = utf8_sequence(utf8.substr(offset), code_point);
+    constexpr char digits[] = "0123456789ABCDEF";
+    if (length == 0) {
+        const auto b = static_cast<unsigned char>(utf8[offset]);
+        return std::string("not valid UTF-8 (byte 0x") + digits[b >> 4] + digits[b & 0xF] + ")";
+    }
+    std::string name = "U+";
+    int shift = 12;  // four digits at least, as many as the code point needs
+    while (shift < 20 && (code_point >> (shift + 4)) != 0) shift += 4;
+    for (; shift >= 0; shift -= 4) name += digits[(code_point >> shift) & 0xF];
+    if (code_point >= 0xA0) name = '"' + std::string(utf8.substr(offset, length)) + "\" (" + name + ')';
+    return name + " is not in code page " + std::to_string(page);
+}
+
+// The byte offset in a valid UTF-8 text of its character number `n` (the
+// text's size past its end).
+inline std::size_t offset_of_character(std::string_view utf8, std::size_t n) {
+    std::size_t at = 0;
+    for (; at < utf8.size() && n > 0; --n) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_sequence(utf8.substr(at), code_point);
+        at += length == 0 ? 1 : length;
+    }
+    return at;
+}
+
+}  // namespace text
+
 class Engine {
 public:
-    // Creates an instance; check with operator bool or creation_code().
-    Engine() noexcept : code_(CE16CREATEINSTANCE(&handle_)) {}
+    // Creates an instance whose texts are written as `encoding` says; check
+    // with operator bool or creation_code().
+    Engine() noexcept : Engine(Encoding::utf8) {}
+    explicit Engine(Encoding encoding) noexcept : code_(CE16CREATEINSTANCE(&handle_)), encoding_(encoding) {}
     ~Engine() { release(); }
 
     Engine(const Engine&) = delete;
@@ -320,15 +471,55 @@ public:
     Engine(Engine&& other) noexcept
         : handle_(std::exchange(other.handle_, 0)),
           code_(std::exchange(other.code_, result_no_instance)),
+          encoding_(other.encoding_),
           cells_(std::move(other.cells_)) {}
     Engine& operator=(Engine&& other) noexcept {
         if (this != &other) {
             release();
             handle_ = std::exchange(other.handle_, 0);
             code_ = std::exchange(other.code_, result_no_instance);
+            encoding_ = other.encoding_;
             cells_ = std::move(other.cells_);
         }
         return *this;
+    }
+
+    // How the engine's texts are written.
+    Encoding encoding() const noexcept { return encoding_; }
+    void set_encoding(Encoding encoding) noexcept {
+        encoding_ = encoding;
+        if (cells_) cells_->encoding = encoding;
+    }
+
+    // A UTF-8 text in the instance's code page (kalven_from_utf8). Throws
+    // EncodingError for a character the page lacks or a text that is not
+    // UTF-8, EngineError when there is no instance.
+    std::string from_utf8(std::string_view utf8) const {
+        std::string out;
+        std::size_t bad = KALVEN_NO_OFFSET;
+        const std::uint16_t code = page_text(utf8, out, bad);
+        if (code == result_not_a_formula && bad != KALVEN_NO_OFFSET) {
+            throw EncodingError(bad, text::unwritable(utf8, bad, settings().code_page));
+        }
+        if (code != result_ok) throw EngineError(code);
+        return out;
+    }
+
+    // A text of the instance's code page in UTF-8 (kalven_to_utf8): each
+    // byte the page leaves undefined is U+FFFD, and `undefined`, when not
+    // null, receives the offset of the first such byte (std::string::npos:
+    // none). Throws EngineError when there is no instance.
+    std::string to_utf8(std::string_view text, std::size_t* undefined = nullptr) const {
+        if (undefined != nullptr) *undefined = std::string::npos;
+        if (text::is_ascii(text)) return std::string(text);
+        std::string out(3 * text.size(), '\0');  // three bytes a character at most
+        std::size_t written = 0, first_undefined = KALVEN_NO_OFFSET;
+        const std::uint16_t code =
+            kalven_to_utf8(handle(), text.data(), text.size(), out.data(), out.size(), &written, &first_undefined);
+        if (code != result_ok) throw EngineError(code);
+        if (undefined != nullptr && first_undefined != KALVEN_NO_OFFSET) *undefined = first_undefined;
+        out.resize(written);
+        return out;
     }
 
     explicit operator bool() const noexcept { return code_ == result_ok; }
@@ -337,15 +528,35 @@ public:
     // The instance handle of the C interface (0 when there is none).
     std::uint16_t handle() const noexcept { return code_ == result_ok ? handle_ : 0; }
 
+    // Why the instance was not created, as the error to throw: code 70 with
+    // "no instance handle free" when every handle was in use (at most 32767
+    // instances live at once; CE16CREATEINSTANCE also gives 70, rarely,
+    // when no memory can be had), or the code and its text.
+    EngineError creation_error() const {
+        if (code_ == result_no_instance && WEP(0) != 0) return EngineError(code_, no_instance_handle_free);
+        return EngineError(code_);
+    }
+
     // Evaluates one formula text with CE16CALCNOW on a copy, which the
     // engine upper-cases. A text holding a NUL byte is not a formula (19):
-    // the engine would read it only up to the NUL.
+    // the engine would read it only up to the NUL; nor is one that cannot
+    // be written in the code page.
     Result calc(std::string_view formula) const {
         Result r;
         if (code_ != result_ok) return r;
         if (formula.find('\0') != std::string_view::npos) {
             r.code = result_not_a_formula;
             return r;
+        }
+        std::string converted;
+        if (converts(formula)) {
+            try {
+                converted = from_utf8(formula);
+            } catch (const EncodingError&) {
+                r.code = result_not_a_formula;
+                return r;
+            }
+            formula = converted;
         }
         char result[KALVEN_RESULT_SIZE];
         std::array<char, KALVEN_RESULT_SIZE + 2> small;
@@ -358,7 +569,7 @@ public:
             r.code = CE16CALCNOW(handle_, copy.data(), result);
         }
         rethrow_cell_failure();
-        if (r.code == result_ok) r.text = result;
+        if (r.code == result_ok) r.text = user_text(result);
         return r;
     }
 
@@ -371,7 +582,36 @@ public:
             run(formula, [&](const char* text) { return kalven_evaluate(handle_, text, &value); });
         rethrow_cell_failure();
         if (code != result_ok) throw_failure(formula, code);
-        return Value{static_cast<Kind>(value.kind), value.number, value.text};
+        return Value{static_cast<Kind>(value.kind), value.number, user_text(value.text)};
+    }
+
+    // evaluate and bytecode without exceptions for a text that does not
+    // compile or the engine's own failures: the code, and the value, the
+    // bytecode or the offset and reason, in an Outcome. What a cell function
+    // throws still comes out.
+    Outcome try_evaluate(std::string_view formula) const {
+        Outcome o;
+        kalven_value value;
+        attempt(formula, o, [&](const char* text) { return kalven_evaluate(handle_, text, &value); });
+        rethrow_cell_failure();
+        if (o.ok()) {
+            o.value.kind = static_cast<Kind>(value.kind);
+            o.value.number = value.number;
+            o.value.text = user_text(value.text);
+        }
+        return o;
+    }
+    Outcome try_bytecode(std::string_view formula) const {
+        Outcome o;
+        std::vector<std::uint8_t> bytes(KALVEN_BYTECODE_SIZE);
+        std::size_t length = 0;
+        attempt(formula, o,
+                [&](const char* text) { return kalven_bytecode(handle_, text, bytes.data(), bytes.size(), &length); });
+        if (o.ok()) {
+            bytes.resize(length);
+            o.bytecode = std::move(bytes);
+        }
+        return o;
     }
 
     // Compiles one formula text without evaluating it (kalven_diagnose);
@@ -380,8 +620,34 @@ public:
         kalven_diagnosis diagnosis;
         const std::uint16_t code =
             run(formula, [&](const char* text) { return kalven_diagnose(handle_, text, &diagnosis); });
-        if (code == result_not_a_formula) throw CompileError(diagnosis.offset, diagnosis.reason);
+        if (code == result_not_a_formula)
+            throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
         if (code != result_ok) throw EngineError(code);
+    }
+
+    // The hint for a spreadsheet habit that a text which is no formula shows
+    // (kalven_hint): "formulas begin with + or @: +2*3" for "=2*3"; nothing
+    // for a formula, a text that shows no habit, a text holding a NUL byte,
+    // or without an instance.
+    std::optional<std::string> hint(std::string_view formula) const {
+        if (code_ != result_ok || formula.find('\0') != std::string_view::npos) return std::nullopt;
+        std::string converted;
+        if (converts(formula)) {
+            std::size_t bad = KALVEN_NO_OFFSET;
+            if (page_text(formula, converted, bad) != result_ok) return std::nullopt;
+        }
+        const char* hint = nullptr;
+        with_terminated(converts(formula) ? std::string_view(converted) : formula,
+                        [&](const char* text) { hint = kalven_hint(handle_, text); });
+        if (hint == nullptr) return std::nullopt;
+        return user_text(hint);
+    }
+
+    // Starts the engine's @RAND sequence at `state` (kalven_seed_random):
+    // the state 0x1E32321E makes the next @RAND 0x6022AEDF / 2^32. Throws
+    // EngineError when there is no instance.
+    void seed_random(std::uint32_t state) const {
+        if (const std::uint16_t code = kalven_seed_random(handle(), state); code != result_ok) throw EngineError(code);
     }
 
     // The formula's bytecode (kalven_bytecode); throws as evaluate.
@@ -403,9 +669,20 @@ public:
         return s;
     }
     // Gives the instance these settings; throws EngineError when they are
-    // unusable (code 19) or there is no instance.
+    // unusable (code 19, with a message that tells what makes settings
+    // usable) or there is no instance.
     void set_settings(const Settings& s) const {
-        if (const std::uint16_t code = kalven_set_settings(handle(), &s); code != result_ok) throw EngineError(code);
+        const std::uint16_t code = kalven_set_settings(handle(), &s);
+        if (code == result_not_a_formula) throw EngineError(code, unusable_settings(s));
+        if (code != result_ok) throw EngineError(code);
+    }
+    // Gives the instance exactly the settings of `from`'s, also those a
+    // profile gave that set_settings would refuse (kalven_copy_settings);
+    // throws EngineError when either has no instance.
+    void copy_settings(const Engine& from) const {
+        if (const std::uint16_t code = kalven_copy_settings(handle(), from.handle()); code != result_ok) {
+            throw EngineError(code);
+        }
     }
     // The engine's function mode; throws EngineError when there is no
     // instance.
@@ -443,7 +720,7 @@ public:
     using CellFunction = std::function<Cell(std::uint16_t column, std::uint16_t row)>;
     void set_cells(CellFunction cells) {
         std::unique_ptr<CellSource> source;
-        if (cells) source = std::make_unique<CellSource>(std::move(cells));
+        if (cells) source = std::make_unique<CellSource>(std::move(cells), handle(), encoding_);
         const std::uint16_t code = kalven_set_cell_reader(handle(), source ? CellSource::read : nullptr, source.get());
         if (code != result_ok) throw EngineError(code);
         cells_ = std::move(source);
@@ -460,33 +737,106 @@ private:
     // It lives on the heap, so the reader's context stays put when the
     // engine moves.
     struct CellSource {
-        explicit CellSource(CellFunction f) : function(std::move(f)) {}
+        CellSource(CellFunction f, std::uint16_t h, Encoding e) : function(std::move(f)), handle(h), encoding(e) {}
         CellFunction function;
+        std::uint16_t handle;
+        Encoding encoding;
         Cell last;                   // the cell last read: its text lives until the next read
+        std::string converted;       // its text in the code page, when it needed converting
         std::exception_ptr failure;  // what the function threw during the call
+        // A string that could not be written in the code page: its cell, and
+        // where; the EncodingError is made once the engine has returned.
+        struct Unwritable {
+            CellPosition cell;
+            std::string text;
+            std::size_t offset;
+        };
+        std::optional<Unwritable> unwritable;
 
         static void read(void* context, std::uint16_t column, std::uint16_t row, kalven_cell* out) noexcept {
             auto* self = static_cast<CellSource*>(context);
-            if (self->failure) {
+            if (self->failure || self->unwritable) {
                 out->kind = KALVEN_CELL_ERR;
                 return;
             }
             try {
                 self->last = self->function(column, row);
+                out->text = self->last.kind == CellKind::string ? self->text_of_last() : nullptr;
             } catch (...) {
                 self->failure = std::current_exception();
                 out->kind = KALVEN_CELL_ERR;
                 return;
             }
+            if (self->last.kind == CellKind::string && out->text == nullptr) {
+                self->unwritable->cell = CellPosition{column, row};
+                out->kind = KALVEN_CELL_ERR;
+                return;
+            }
             out->kind = static_cast<kalven_cell_kind>(self->last.kind);
             out->number = self->last.number;
-            out->text = self->last.kind == CellKind::string ? self->last.text.c_str() : nullptr;
+        }
+
+        // The last cell's text as the engine reads it; null, with the failure
+        // kept, when the code page cannot hold it. kalven_from_utf8 may be
+        // called from inside a reader.
+        const char* text_of_last() {
+            const std::string& utf8 = last.text;
+            if (encoding == Encoding::code_page || text::is_ascii(utf8)) return utf8.c_str();
+            converted.assign(utf8.size() + 1, '\0');
+            std::size_t written = 0, bad = KALVEN_NO_OFFSET;
+            const std::uint16_t code =
+                kalven_from_utf8(handle, utf8.data(), utf8.size(), converted.data(), utf8.size(), &written, &bad);
+            if (code != result_ok) {
+                unwritable = Unwritable{{}, utf8, bad == KALVEN_NO_OFFSET ? 0 : bad};
+                return nullptr;
+            }
+            converted.resize(written);
+            return converted.c_str();
         }
     };
 
-    // Throws on what the cell function threw during the call just made.
+    // Throws on what the cell function threw during the call just made, or
+    // for a string of a cell that the code page cannot hold.
     void rethrow_cell_failure() const {
-        if (cells_ && cells_->failure) std::rethrow_exception(std::exchange(cells_->failure, nullptr));
+        if (!cells_) return;
+        if (cells_->failure) std::rethrow_exception(std::exchange(cells_->failure, nullptr));
+        if (cells_->unwritable) {
+            const CellSource::Unwritable u = std::move(*cells_->unwritable);
+            cells_->unwritable.reset();
+            std::string reason = text::unwritable(u.text, u.offset, settings().code_page);
+            throw EncodingError(u.offset, reason, "cell " + cell_name(u.cell) + ": " + reason);
+        }
+    }
+
+    // Whether a text of the caller's is converted for the engine.
+    bool converts(std::string_view text) const { return encoding_ == Encoding::utf8 && !text::is_ascii(text); }
+
+    // An engine's text for the caller.
+    std::string user_text(const char* engine_text) const {
+        return encoding_ == Encoding::utf8 ? to_utf8(engine_text) : std::string(engine_text);
+    }
+
+    // Where an offset in the engine's text of a formula lies in the
+    // caller's: the engine's text has a byte for each character of the
+    // UTF-8 one.
+    std::size_t user_offset(std::string_view formula, std::size_t offset) const {
+        return converts(formula) ? text::offset_of_character(formula, offset) : offset;
+    }
+
+    // What makes settings usable, with those that were not.
+    static std::string unusable_settings(const Settings& s) {
+        const auto shown = [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b > 0x20 && b < 0x7F) return std::string(1, '\'') + c + '\'';
+            constexpr char digits[] = "0123456789ABCDEF";
+            return std::string("0x") + digits[b >> 4] + digits[b & 0xF];
+        };
+        return "unusable settings (decimal " + shown(s.decimal) + ", argument separator " + shown(s.list_separator) +
+               ", thousands " + shown(s.thousands) + ", code page " + std::to_string(s.code_page) + ", sort order " +
+               std::to_string(s.sort_order) +
+               "): each national character is a printable character of the code page other than a digit, a letter, "
+               "an operator, a quotation mark, @, $, (, ) or a space, the decimal character differs from the "
+               "argument separator, the code page is 1004, 850 or 437 and the sort order 0, 1 or 2";
     }
 
     // Calls `call` with the text, terminated: in a small buffer of its own
@@ -504,6 +854,64 @@ private:
         }
     }
 
+    // A UTF-8 text in the page into `out`: the code of kalven_from_utf8, with
+    // `bad` where it stopped.
+    std::uint16_t page_text(std::string_view utf8, std::string& out, std::size_t& bad) const {
+        if (text::is_ascii(utf8)) {
+            out.assign(utf8);
+            return code_ == result_ok ? result_ok : result_no_instance;
+        }
+        out.assign(utf8.size(), '\0');  // one byte a character at most
+        std::size_t written = 0;
+        const std::uint16_t code =
+            kalven_from_utf8(handle(), utf8.data(), utf8.size(), out.data(), out.size(), &written, &bad);
+        out.resize(code == result_ok ? written : 0);
+        return code;
+    }
+
+    // `call` on the formula as the engine takes it, into the outcome's code,
+    // with the offset and reason of a failure, and no exception for either.
+    template <typename Call>
+    void attempt(std::string_view formula, Outcome& o, Call call) const {
+        const auto fail = [&](std::uint16_t code, std::optional<std::size_t> offset, std::string reason) {
+            o.code = code;
+            o.offset = offset;
+            o.reason = std::move(reason);
+        };
+        if (code_ != result_ok) return fail(result_no_instance, std::nullopt, kalven_result_text(result_no_instance));
+        if (const std::size_t nul = formula.find('\0'); nul != std::string_view::npos) {
+            return fail(result_not_a_formula, nul, "contains a NUL byte");
+        }
+        std::string converted;
+        if (converts(formula)) {
+            std::size_t bad = KALVEN_NO_OFFSET;
+            if (const std::uint16_t code = page_text(formula, converted, bad); code != result_ok) {
+                if (code != result_not_a_formula || bad == KALVEN_NO_OFFSET) {
+                    return fail(code, std::nullopt, kalven_result_text(code));
+                }
+                return fail(code, bad, text::unwritable(formula, bad, settings().code_page));
+            }
+        }
+        const std::string_view text = converts(formula) ? std::string_view(converted) : formula;
+        with_terminated(text, [&](const char* terminated) { o.code = call(terminated); });
+        if (o.code == result_not_a_formula) {
+            kalven_diagnosis diagnosis{0, ""};
+            with_terminated(text, [&](const char* terminated) { kalven_diagnose(handle_, terminated, &diagnosis); });
+            return fail(o.code, user_offset(formula, diagnosis.offset), diagnosis.reason);
+        }
+        if (o.code != result_ok) fail(o.code, std::nullopt, kalven_result_text(o.code));
+    }
+
+    // A formula written in the code page: a character the page lacks is a
+    // CompileError.
+    std::string engine_formula(std::string_view formula) const {
+        try {
+            return from_utf8(formula);
+        } catch (const EncodingError& e) {
+            throw CompileError(e.offset(), e.reason());
+        }
+    }
+
     // The code of `call` on the terminated text; 70 without an instance. A
     // text holding a NUL byte fails to compile there: the engine would read
     // it as the end of the text.
@@ -514,7 +922,12 @@ private:
             throw CompileError(nul, "contains a NUL byte");
         }
         std::uint16_t code = result_no_instance;
-        with_terminated(formula, [&](const char* text) { code = call(text); });
+        if (converts(formula)) {
+            const std::string converted = engine_formula(formula);
+            with_terminated(converted, [&](const char* text) { code = call(text); });
+        } else {
+            with_terminated(formula, [&](const char* text) { code = call(text); });
+        }
         return code;
     }
 
@@ -523,9 +936,13 @@ private:
     [[noreturn]] void throw_failure(std::string_view formula, std::uint16_t code) const {
         if (code != result_not_a_formula) throw EngineError(code);
         kalven_diagnosis diagnosis{0, ""};
-        with_terminated(formula, [&](const char* text) { kalven_diagnose(handle_, text, &diagnosis); });
-        throw CompileError(diagnosis.offset, diagnosis.reason);
+        const std::string converted = converts(formula) ? engine_formula(formula) : std::string(formula);
+        with_terminated(converted, [&](const char* text) { kalven_diagnose(handle_, text, &diagnosis); });
+        throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
     }
+
+    // The hint for the text, or "".
+    std::string hint_text(std::string_view formula) const { return hint(formula).value_or(std::string()); }
 
     void release() noexcept {
         if (code_ == result_ok) CE16DESTROYINSTANCE(handle_);
@@ -536,6 +953,7 @@ private:
 
     std::uint16_t handle_ = 0;
     std::uint16_t code_ = result_no_instance;
+    Encoding encoding_ = Encoding::utf8;
     std::unique_ptr<CellSource> cells_;
 };
 

@@ -91,9 +91,9 @@ void work(const Instance& instance, Batch& batch, bool shared) noexcept {
 // Runs the batch on `threads` threads: this one and threads - 1 others.
 void run(const std::shared_ptr<Instance>& instance, Batch& batch, std::size_t threads) {
     std::vector<std::unique_ptr<Instance>> others;
-    if (threads > 1) {
-        const Settings settings = instance->settings();
-        for (std::size_t t = 1; t < threads; ++t) others.push_back(std::make_unique<Instance>(settings));
+    for (std::size_t t = 1; t < threads; ++t) {
+        others.push_back(std::make_unique<Instance>());
+        others.back()->copy_settings(*instance);  // a profile's own included
     }
     std::vector<std::jthread> workers;
     for (const std::unique_ptr<Instance>& other : others) {

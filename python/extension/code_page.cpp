@@ -1,83 +1,59 @@
 #include "code_page.h"
 
-#include <iconv.h>
 #include <pybind11/pybind11.h>
 
 #include <array>
-#include <bit>
-#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "kalven/kalven.hpp"
 
 namespace kalven::python {
 namespace {
 
 namespace py = pybind11;
 
-// The code pages an instance can have, each with its glibc name.
-struct PageName {
-    std::uint16_t page;
-    const char* iconv_name;
-};
-constexpr PageName page_names[] = {{1004, "IBM1004"}, {850, "IBM850"}, {437, "IBM437"}};
+constexpr std::uint16_t code_pages[] = {1004, 850, 437};
 
-// UTF-32 in this machine's byte order, no byte-order mark: the code points
-// as char32_t.
-constexpr const char* utf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-
-const iconv_t no_descriptor = reinterpret_cast<iconv_t>(-1);
-constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
-
-// The iconv descriptors, opened once for each page and direction used. A
-// descriptor is stateful and serves one conversion at a time: the lock
-// serialises them (they run with the GIL anyway, so it is never contended).
-class Descriptors {
-public:
-    Descriptors() { descriptors_.fill(no_descriptor); }
-    ~Descriptors() {
-        for (iconv_t cd : descriptors_) {
-            if (cd != no_descriptor) iconv_close(cd);
+// The instance that converts for a page, made when first needed. Its gate
+// takes the conversions of several threads in turn.
+const kalven::Engine& converter(std::uint16_t page) {
+    static std::array<std::unique_ptr<kalven::Engine>, std::size(code_pages)> engines;
+    static std::mutex making;
+    for (std::size_t i = 0; i < std::size(code_pages); ++i) {
+        if (code_pages[i] != page) continue;
+        const std::lock_guard<std::mutex> hold(making);
+        if (!engines[i]) {
+            auto engine = std::make_unique<kalven::Engine>(Encoding::code_page);
+            kalven::Settings settings = engine->settings();
+            settings.code_page = page;
+            engine->set_settings(settings);
+            engines[i] = std::move(engine);
         }
+        return *engines[i];
     }
-    Descriptors(const Descriptors&) = delete;
-    Descriptors& operator=(const Descriptors&) = delete;
-
-    // Calls convert(cd) with the reset descriptor that converts to the page
-    // (to_page) or from it, under the lock.
-    template <typename Convert>
-    auto with(std::uint16_t page, bool to_page, Convert convert) {
-        const std::lock_guard<std::mutex> lock(lock_);
-        iconv_t cd = get(page, to_page);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        return convert(cd);
-    }
-
-private:
-    iconv_t get(std::uint16_t page, bool to_page) {
-        for (std::size_t i = 0; i < std::size(page_names); ++i) {
-            if (page_names[i].page != page) continue;
-            iconv_t& cd = descriptors_[2 * i + (to_page ? 1 : 0)];
-            if (cd == no_descriptor) {
-                const char* name = page_names[i].iconv_name;
-                cd = to_page ? iconv_open(name, utf32) : iconv_open(utf32, name);
-                if (cd == no_descriptor) {
-                    throw std::runtime_error(std::string("iconv cannot convert code page ") + std::to_string(page) +
-                                             " (" + name + ")");
-                }
-            }
-            return cd;
-        }
-        throw std::runtime_error("no conversion for code page " + std::to_string(page));
-    }
-
-    std::mutex lock_;
-    std::array<iconv_t, 2 * std::size(page_names)> descriptors_;
-};
-
-Descriptors descriptors;
+    throw std::runtime_error("no conversion for code page " + std::to_string(page));
+}
 
 bool is_escaped_byte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// The surrogate that Python's "surrogatepass" writes as three bytes at the
+// start of `utf8`, or 0.
+char32_t passed_surrogate(std::string_view utf8) {
+    if (utf8.size() < 3) return 0;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (b(0) != 0xED || b(1) < 0xA0 || b(1) > 0xBF || (b(2) & 0xC0) != 0x80) return 0;
+    return 0xD000 | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+}
+
+// The characters of a UTF-8 text before byte `offset`.
+std::size_t characters_before(std::string_view utf8, std::size_t offset) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < offset; ++i) n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+    return n;
+}
 
 // "U+20AC EURO SIGN", or "U+0378" for a character without a name.
 std::string describe(char32_t c) {
@@ -91,61 +67,53 @@ std::string describe(char32_t c) {
     return text;
 }
 
-// Converts the str `formula` (not ASCII) with iconv into `out`.
-bool convert_to_page(PyObject* formula, std::uint16_t page, std::string& out, UnwritableCharacter& failure) {
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(formula);
-    const int kind = PyUnicode_KIND(formula);
-    const void* data = PyUnicode_DATA(formula);
-    std::u32string wide(static_cast<std::size_t>(length), U'\0');
-    for (Py_ssize_t i = 0; i < length; ++i) wide[i] = PyUnicode_READ(kind, data, i);
-
-    // The index of the first character the page cannot hold, or none.
-    constexpr std::size_t all_written = static_cast<std::size_t>(-1);
-    const std::size_t unwritten = descriptors.with(page, true, [&](iconv_t cd) {
-        out.assign(wide.size() + 16, '\0');  // one byte a character, and room to spare
-        char* in = reinterpret_cast<char*>(wide.data());
-        std::size_t in_left = wide.size() * sizeof(char32_t);
-        std::size_t written = 0;
-        while (in_left > 0) {
-            char* to = out.data() + written;
-            std::size_t to_left = out.size() - written;
-            const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
-            const int error = errno;
-            written = out.size() - to_left;
-            if (result != iconv_failed) break;
-            if (error == E2BIG) {
-                out.resize(out.size() * 2);
-                continue;
-            }
-            if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a formula text");
-            const std::size_t index = (in - reinterpret_cast<char*>(wide.data())) / sizeof(char32_t);
-            if (!is_escaped_byte(wide[index])) return index;
-            if (written == out.size()) out.resize(out.size() * 2);
-            out[written++] = static_cast<char>(wide[index] - 0xDC00);  // the byte it stands for
-            in += sizeof(char32_t);
-            in_left -= sizeof(char32_t);
-        }
-        out.resize(written);
-        return all_written;
-    });
-    if (unwritten == all_written) return true;
-    failure.offset = unwritten;
-    failure.reason = describe(wide[unwritten]) + " cannot be written in code page " + std::to_string(page);
-    return false;
+// The str `formula` (not ASCII) in UTF-8, its lone surrogates as
+// "surrogatepass" writes them.
+py::bytes utf8_of(PyObject* formula) {
+    PyObject* utf8 = PyUnicode_AsEncodedString(formula, "utf-8", "surrogatepass");
+    if (utf8 == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(utf8);
 }
 
-bool is_ascii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+// Converts the str `formula` (not ASCII) into `out`: the library converts
+// up to each escaped byte, which is written as the byte it stands for.
+bool convert_to_page(PyObject* formula, std::uint16_t page, std::string& out, UnwritableCharacter& failure) {
+    const kalven::Engine& engine = converter(page);
+    const py::bytes encoded = utf8_of(formula);
+    const std::string_view utf8(PyBytes_AS_STRING(encoded.ptr()),
+                                static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
+    out.clear();
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::string_view rest = utf8.substr(at);
+        std::size_t bad = 0;
+        try {
+            out += engine.from_utf8(rest);
+            return true;
+        } catch (const kalven::EncodingError& e) {
+            bad = e.offset();
+        }
+        out += engine.from_utf8(rest.substr(0, bad));
+        const std::string_view stop = rest.substr(bad);
+        char32_t c = passed_surrogate(stop);
+        if (!is_escaped_byte(c)) {
+            if (c == 0) kalven::text::utf8_sequence(stop, c);
+            failure.offset = characters_before(utf8, at + bad);
+            failure.reason = describe(c) + " cannot be written in code page " + std::to_string(page);
+            return false;
+        }
+        out += static_cast<char>(c - 0xDC00);  // the byte it stands for
+        at += bad + 3;
     }
     return true;
 }
 
+bool is_ascii(std::string_view text) { return kalven::text::is_ascii(text); }
+
 }  // namespace
 
 bool is_code_page(std::uint16_t page) {
-    for (const PageName& p : page_names) {
-        if (p.page == page) return true;
+    for (const std::uint16_t p : code_pages) {
+        if (p == page) return true;
     }
     return false;
 }
@@ -172,32 +140,25 @@ bool encode_formula(PyObject* formula, std::uint16_t page, FormulaBytes& out, Un
 
 PyObject* decode_text(std::string_view text, std::uint16_t page) {
     if (is_ascii(text)) return PyUnicode_DecodeASCII(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
-
-    std::u32string wide(text.size(), U'\0');  // one character a byte
-    const std::size_t count = descriptors.with(page, false, [&](iconv_t cd) {
-        char* in = const_cast<char*>(text.data());
-        std::size_t in_left = text.size();
-        std::size_t done = 0;
-        while (in_left > 0) {
-            char* to = reinterpret_cast<char*>(wide.data() + done);
-            std::size_t to_left = (wide.size() - done) * sizeof(char32_t);
-            const std::size_t result = iconv(cd, &in, &in_left, &to, &to_left);
-            const int error = errno;
-            done = wide.size() - to_left / sizeof(char32_t);
-            if (result != iconv_failed) break;
-            if (error == E2BIG) {
-                wide.resize(wide.size() * 2);
-                continue;
-            }
-            if (error != EILSEQ) throw std::runtime_error("iconv failed to convert a result text");
-            if (done == wide.size()) wide.resize(wide.size() * 2);
-            wide[done++] = 0xDC00 + static_cast<unsigned char>(*in);  // undefined in the page
-            ++in;
-            --in_left;
+    const kalven::Engine& engine = converter(page);
+    // UTF-8 up to each undefined byte, which is its escape as
+    // "surrogatepass" writes it.
+    std::string utf8;
+    for (std::string_view rest = text; !rest.empty();) {
+        std::size_t undefined = std::string::npos;
+        const std::string all = engine.to_utf8(rest, &undefined);
+        if (undefined == std::string::npos) {
+            utf8 += all;
+            break;
         }
-        return done;
-    });
-    return PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, wide.data(), static_cast<Py_ssize_t>(count));
+        utf8 += engine.to_utf8(rest.substr(0, undefined));
+        const char32_t escape = 0xDC00 + static_cast<unsigned char>(rest[undefined]);
+        utf8 += static_cast<char>(0xE0 | (escape >> 12));
+        utf8 += static_cast<char>(0x80 | ((escape >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (escape & 0x3F));
+        rest.remove_prefix(undefined + 1);
+    }
+    return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "surrogatepass");
 }
 
 }  // namespace kalven::python

@@ -151,7 +151,11 @@ EngineObject::EngineObject(const EngineOptions& options) {
         s.list_separator = character_option("list_separator", options.list_separator, s.code_page);
     }
     if (!options.thousands.is_none()) s.thousands = character_option("thousands", options.thousands, s.code_page);
-    instance_->set_settings(s);
+    // Set only when asked: a profile's reading stays as it is, also with
+    // characters the settings call refuses.
+    const bool asked = !options.code_page.is_none() || !options.sort_order.is_none() || !options.decimal.is_none() ||
+                       !options.list_separator.is_none() || !options.thousands.is_none();
+    if (asked) instance_->set_settings(s);
     cells_ = Cells::from_argument(options.cells, instance_->code_page());
 }
 

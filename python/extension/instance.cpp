@@ -6,7 +6,7 @@ namespace kalven::python {
 namespace {
 
 Engine created_engine() {
-    Engine engine;
+    Engine engine(Encoding::code_page);  // the package converts its texts itself (code_page.h)
     if (!engine) throw EngineError(engine.creation_code());
     return engine;
 }
@@ -15,8 +15,6 @@ Engine created_engine() {
 
 Instance::Instance() : engine_(created_engine()) { code_page_ = settings().code_page; }
 
-Instance::Instance(const Settings& settings) : engine_(created_engine()) { set_settings(settings); }
-
 Instance::~Instance() { Engine released = std::move(engine_); }
 
 Settings Instance::settings() const { return engine_.settings(); }
@@ -24,6 +22,11 @@ Settings Instance::settings() const { return engine_.settings(); }
 void Instance::set_settings(const Settings& settings) {
     engine_.set_settings(settings);
     code_page_ = settings.code_page;
+}
+
+void Instance::copy_settings(const Instance& from) {
+    engine_.copy_settings(from.engine_);
+    code_page_ = from.code_page_;
 }
 
 void Instance::read_profile(const std::string& path) {

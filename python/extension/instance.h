@@ -18,8 +18,6 @@ class Instance {
 public:
     // Throws EngineError when no instance can be created.
     Instance();
-    // Creates an instance with these settings.
-    explicit Instance(const Settings& settings);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -30,6 +28,9 @@ public:
     Settings settings() const;
     // Throws EngineError (code 19) for unusable settings.
     void set_settings(const Settings& settings);
+    // Exactly the settings of another instance, also those a profile gave
+    // that set_settings refuses.
+    void copy_settings(const Instance& from);
     void read_profile(const std::string& path);
 
     // One evaluating call's hold on the instance, for the whole of the call:

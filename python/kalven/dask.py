@@ -8,7 +8,8 @@
         client = Client()           # or Client("scheduler:8786")
         formulas = dask.bag.from_sequence(["+10/4", "@SQRT(2)"] * 1000,
                                           npartitions=8)
-        values = kalven.dask.calc_series(formulas, decimal=",").compute()
+        values = kalven.dask.calc_series(formulas, decimal=",",
+                                         list_separator=";").compute()
 
 Each partition is evaluated by calc_many on an engine with the given
 settings and cells, rebuilt on the worker; the worker processes must be able

@@ -305,6 +305,37 @@ TEST(CellReader, WhatIsNoValueIsErr) {
     EXPECT_EQ(engine.calc("@MIN(A1..A2,0)"), engine.calc("@MIN(0,0,0)"));
 }
 
+// A subnormal double is no number the engine holds: it is the ERR that a
+// literal or a result that small is (underflow), in its text, its kind and
+// every operation. The smallest normal double is a number.
+TEST(CellReader, SubnormalNumbersAreTheErrOfUnderflow) {
+    Engine engine;
+    const std::string tiny_literal = "+." + std::string(208, '0') + "1E-99";  // 1E-308
+    EXPECT_EQ(engine.calc(tiny_literal), "ERR");
+    EXPECT_EQ(engine.calc("+1E-99*1E-99*1E-99*1E-20"), "ERR");
+    const double subnormals[] = {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                                 std::bit_cast<double>(0x000F'FFFF'FFFF'FFFFULL),
+                                 std::bit_cast<double>(0x8008'0000'0000'0000ULL)};
+    for (const double d : subnormals) {
+        OddCell cell{KALVEN_CELL_NUMBER, d, nullptr};
+        ASSERT_EQ(kalven_set_cell_reader(engine.handle, read_odd_cell, &cell), KALVEN_OK);
+        for (const char* formula : {"+A1", "+A1*1", "+A1+1", "+A1=0", "@SUM(A1..A2)", "@MAX(A1..A2,1)"}) {
+            EXPECT_EQ(engine.calc(formula), "ERR") << formula << ' ' << d;
+        }
+        EXPECT_EQ(engine.calc("@COUNT(A1..A2)"), "2");
+        kalven_value v;
+        ASSERT_EQ(kalven_evaluate(engine.handle, "+A1", &v), KALVEN_OK);
+        EXPECT_EQ(v.kind, KALVEN_ERR);
+    }
+    OddCell normal{KALVEN_CELL_NUMBER, std::numeric_limits<double>::min(), nullptr};
+    ASSERT_EQ(kalven_set_cell_reader(engine.handle, read_odd_cell, &normal), KALVEN_OK);
+    kalven_value v;
+    ASSERT_EQ(kalven_evaluate(engine.handle, "+A1", &v), KALVEN_OK);
+    EXPECT_EQ(v.kind, KALVEN_NUMBER);
+    EXPECT_EQ(bits_of(v.number), bits_of(std::numeric_limits<double>::min()));
+    EXPECT_EQ(engine.calc("+A1*1E99*1E99*1E99*1E20>0"), "1");
+}
+
 // A number is the double converted exactly: it packs back to its own bits.
 TEST(CellReader, NumbersAreExact) {
     Engine engine;
@@ -424,7 +455,7 @@ enum class Mix {
     specials,  // with strings, NA and ERR among them
     positive,  // positive numbers only: long runs of like additions, with carries
     huge,      // positive numbers near the largest, so that the sum overflows
-    tiny,      // numbers near the smallest, with zeros and subnormal doubles
+    tiny,      // numbers near the smallest, with zeros and a few subnormal doubles (ERR)
 };
 
 // A random sheet of `columns` x `rows` cells from A1, some of them empty.
@@ -443,7 +474,9 @@ Sheet random_sheet(std::mt19937_64& random, int columns, int rows, Mix mix) {
             double number = std::ldexp(mantissa(random), 3 * exponent(random));
             if (mix == Mix::huge) number = std::ldexp(mantissa(random), 1020 + static_cast<int>(random() % 4));
             if (mix == Mix::tiny) {
-                number = w == 3 ? 0.0 : std::ldexp(mantissa(random), w == 4 && random() % 4 == 0 ? -1040 : -1000);
+                // Subnormals are rare, so that most sums add tiny numbers
+                // rather than end as ERR.
+                number = w == 3 ? 0.0 : std::ldexp(mantissa(random), w == 4 && random() % 256 == 0 ? -1040 : -1000);
             }
             if (specials && w == 3) {
                 s.cells[at] = Sheet::Cell{KALVEN_CELL_STRING, 0, "s" + std::to_string(r)};
@@ -544,9 +577,11 @@ TEST(CellDifferential, LargeRangesAgainstTheStackAddition) {
         std::vector<kalven::StackValue> values;
         for (const auto& [at, cell] : sheet.cells) {
             switch (cell.kind) {
-                case KALVEN_CELL_NUMBER:  // what unpack gives, 0 for -0.0
+                case KALVEN_CELL_NUMBER:  // what unpack gives, 0 for -0.0, ERR for a subnormal
                     values.push_back(cell.number == 0 ? kalven::constants::zero
-                                                      : kalven::testing::value_of(cell.number));
+                                     : std::fpclassify(cell.number) == FP_SUBNORMAL
+                                         ? kalven::constants::err
+                                         : kalven::testing::value_of(cell.number));
                     break;
                 case KALVEN_CELL_STRING:
                     values.push_back(

@@ -89,10 +89,20 @@ TEST(CppWrapper, CompileErrorsCarryOffsetAndReason) {
         const char* reason;
     };
     using namespace std::string_view_literals;
-    const Case cases[] = {{"+1+*2", 3, "operand expected"},
-                          {"abc", 0, "not a formula"},
-                          {"+1\0+2"sv, 2, "contains a NUL byte"},
-                          {"\0"sv, 0, "contains a NUL byte"}};
+    const Case cases[] = {
+        {"+1+*2", 3, "operand expected"},
+        {"abc", 0, "not a formula"},
+        {"+1\0+2"sv, 2, "contains a NUL byte"},
+        {"\0"sv, 0, "contains a NUL byte"},
+        // Texts are UTF-8, and offsets bytes of the UTF-8 text.
+        {"+\"\u00E9\u00E9\"+*2", 8, "operand expected"},  // "é" is two bytes
+        {"+\"\u20AC\"", 2, "\"\u20AC\" (U+20AC) is not in code page 1004"},
+        {"+\"\u00E9\"&\"\U0001F600\"", 7, "\"\U0001F600\" (U+1F600) is not in code page 1004"},
+        {"+\"\xFF\"", 2, "not valid UTF-8 (byte 0xFF)"},
+        {"+\"\xC3\"", 2, "not valid UTF-8 (byte 0xC3)"},
+        {"+\"\u00E9\" \u0085", 6, "U+0085 is not in code page 1004"},
+        {"\u00E9", 0, "not a formula"},
+    };
     for (const Case& c : cases) {
         for (int call = 0; call < 3; ++call) {
             try {
@@ -105,6 +115,7 @@ TEST(CppWrapper, CompileErrorsCarryOffsetAndReason) {
                 EXPECT_EQ(e.reason(), c.reason) << c.text;
             }
         }
+        EXPECT_EQ(engine.calc(c.text).code, kalven::result_not_a_formula) << c.text;
     }
     EXPECT_NO_THROW(engine.check("@SUM(A1..B2)"));
     // calc reports through its result code what the others throw.
@@ -248,6 +259,128 @@ TEST(CppWrapper, CellFunctionsThatThrow) {
     EXPECT_THROW(engine.calc("+A3"), std::runtime_error);
     EXPECT_EQ(engine.evaluate("@SUM(A1..A2)").text, "2");
     EXPECT_EQ(engine.calc("+A1").text, "1");
+}
+
+}  // namespace
+
+namespace {
+
+// Texts are UTF-8: formulas, results and cells' strings are converted, and
+// offsets are byte offsets in the UTF-8 text.
+TEST(CppWrapperUtf8, FormulasAndResults) {
+    kalven::Engine engine;
+    EXPECT_EQ(engine.evaluate("+\"\u00DA\"").text, "\u00DA");  // it gave "\xC3\x8A", Ê in code page 1004
+    EXPECT_EQ(engine.evaluate("+\"na\u00EFve\"").text, "NA\u00CFVE");
+    EXPECT_EQ(engine.calc("+\"\u0153uvre\"&\"\u2013\"").text, "\u0152UVRE\u2013");
+    EXPECT_EQ(engine.evaluate("+\"\u00E9\"=\"\u00C9\"").text, "1");
+    EXPECT_EQ(engine.bytecode("+\"\u00E9\""), engine.bytecode("+\"\u00C9\""));
+    kalven::Settings s = engine.settings();
+    s.code_page = 850;
+    engine.set_settings(s);
+    EXPECT_EQ(engine.evaluate("+\"na\u00EFve \u00DA\"").text, "NA\u00CFVE \u00DA");
+}
+
+TEST(CppWrapperUtf8, CellStrings) {
+    kalven::Engine engine;
+    kalven::CellMap cells{{"A1", "caf\u00E9"}, {"A2", "\u20AC5"}};
+    engine.set_cells(std::cref(cells));
+    EXPECT_EQ(engine.evaluate("+A1").text, "caf\u00E9");
+    EXPECT_EQ(engine.evaluate("+A1=\"CAF\u00C9\"").text, "1");
+    try {
+        engine.evaluate("+A2");
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EncodingError& e) {
+        EXPECT_EQ(e.offset(), 0u);
+        EXPECT_STREQ(e.what(), "cell A2: \"\u20AC\" (U+20AC) is not in code page 1004");
+    }
+    EXPECT_THROW(engine.calc("@COUNT(A1..A9)"), kalven::EncodingError);
+    cells.set("A2", "5");
+    EXPECT_EQ(engine.calc("@COUNT(A1..A9)").text, "2");
+}
+
+// Encoding::code_page takes and gives the page's bytes, as before.
+TEST(CppWrapperUtf8, CodePageBytes) {
+    kalven::Engine engine(kalven::Encoding::code_page);
+    EXPECT_EQ(engine.encoding(), kalven::Encoding::code_page);
+    EXPECT_EQ(engine.evaluate("+\"\xC3\x9A\"").text, "\xC3\x8A");  // two characters of the page
+    EXPECT_EQ(engine.evaluate("+\"\xE9\"").text, "\xC9");
+    engine.set_cells([](std::uint16_t, std::uint16_t) { return kalven::Cell("\xE9"); });
+    EXPECT_EQ(engine.evaluate("+A1").text, "\xE9");
+    engine.set_encoding(kalven::Encoding::utf8);
+    EXPECT_THROW(engine.evaluate("+A1"), kalven::EncodingError);  // a lone 0xE9 is no UTF-8
+    EXPECT_EQ(engine.evaluate("+\"\u00E9\"").text, "\u00C9");
+}
+
+TEST(CppWrapperUtf8, Conversions) {
+    kalven::Engine engine;
+    EXPECT_EQ(engine.from_utf8("\u00AB\u00E9\u00BB"), "\xAB\xE9\xBB");
+    std::size_t undefined = 0;
+    EXPECT_EQ(engine.to_utf8("\xAB\xE9\xBB", &undefined), "\u00AB\u00E9\u00BB");
+    EXPECT_EQ(undefined, std::string::npos);
+    EXPECT_EQ(engine.to_utf8("a\x81", &undefined), "a\uFFFD");
+    EXPECT_EQ(undefined, 1u);
+    try {
+        engine.from_utf8("ab\u20AC");
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EncodingError& e) {
+        EXPECT_EQ(e.offset(), 2u);
+        EXPECT_EQ(e.reason(), "\"\u20AC\" (U+20AC) is not in code page 1004");
+    }
+}
+
+// Unusable settings are an EngineError that says what is usable.
+TEST(CppWrapperUtf8, UnusableSettingsSayWhy) {
+    kalven::Engine engine;
+    kalven::Settings s = engine.settings();
+    s.decimal = '1';
+    try {
+        engine.set_settings(s);
+        ADD_FAILURE() << "no exception";
+    } catch (const kalven::EngineError& e) {
+        EXPECT_EQ(e.code(), kalven::result_not_a_formula);
+        EXPECT_EQ(std::string_view(e.what()).substr(0, 47), "unusable settings (decimal '1', argument separa");
+        EXPECT_NE(std::string_view(e.what()).find("other than a digit, a letter"), std::string_view::npos);
+    }
+    EXPECT_EQ(engine.settings().decimal, '.');
+}
+
+}  // namespace
+
+namespace {
+
+// try_evaluate and try_bytecode give as data what evaluate and bytecode
+// throw.
+TEST(CppWrapperOutcomes, WhatTheOthersThrowAsData) {
+    kalven::Engine engine;
+    kalven::testing::MessageCapture quiet;
+    const kalven::Outcome value = engine.try_evaluate("+\"\u00E9\"&\"t\u00E9\"");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value.value.text, "\u00C9T\u00C9");
+    EXPECT_TRUE(value.value.is_string());
+    EXPECT_EQ(engine.try_evaluate("@SUM(2,3)*1.5").value.number, 7.5);
+    EXPECT_EQ(engine.try_bytecode("@TODAY").bytecode, (std::vector<std::uint8_t>{0x37, 0x22, 0x03}));
+    using namespace std::string_view_literals;
+    const std::string_view failing[] = {"+\"\u00E9\u00E9\"+*2", "+\"\u20AC\"", "+1\0+2"sv, "abc"};
+    for (const std::string_view text : failing) {
+        for (const bool bytecode : {false, true}) {
+            const kalven::Outcome o = bytecode ? engine.try_bytecode(text) : engine.try_evaluate(text);
+            EXPECT_EQ(o.code, kalven::result_not_a_formula) << text;
+            try {
+                bytecode ? (void)engine.bytecode(text) : (void)engine.evaluate(text);
+                ADD_FAILURE() << "no exception for " << text;
+            } catch (const kalven::CompileError& e) {
+                EXPECT_EQ(o.offset, e.offset()) << text;
+                EXPECT_EQ(o.reason, e.reason()) << text;
+            }
+        }
+    }
+    const kalven::Outcome internal = engine.try_evaluate(std::string(124, '(') + "1");
+    EXPECT_EQ(internal.code, KALVEN_ERROR_OPERATOR_STACK_FULL);
+    EXPECT_EQ(internal.reason, "operator stack full");
+    EXPECT_FALSE(internal.offset.has_value());
+    kalven::refuse_next_block_requests(1);
+    const kalven::Engine failed;
+    EXPECT_EQ(failed.try_evaluate("+1").code, kalven::result_no_instance);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/memory_block.h"
 #include "evaluator/string_area.h"
+#include "kalven/kalven.hpp"
 #include "support.h"
 
 namespace {
@@ -125,6 +126,38 @@ TEST(EntryPoints, CreateWithoutMemoryForTheStringAreaIsError68AndKeepsNothing) {
     EXPECT_EQ(kalven::block_size(next), 0u);
     Engine after;
     EXPECT_EQ(after.created, 0);
+}
+
+// Every instance holds two handles. When none, or only one, is free, no
+// instance can be had: 70 without a message, nothing kept, as without
+// memory; the C++ wrapper says so.
+TEST(EntryPoints, CreateWithoutAFreeHandleIs70) {
+    std::vector<std::uint16_t> taken;
+    for (std::uint16_t h = 0; kalven::allocate_block(8, kalven::BlockUse::other, h);) taken.push_back(h);
+    ASSERT_GT(taken.size(), 60000u);
+    kalven::testing::MessageCapture messages;
+    for (const int free_handles : {0, 1}) {
+        if (free_handles == 1) {
+            ASSERT_TRUE(kalven::release_block(taken.back()));
+        }
+        std::uint16_t handle = 0x1234;
+        EXPECT_EQ(CE16CREATEINSTANCE(&handle), KALVEN_NO_INSTANCE) << free_handles;
+        EXPECT_EQ(handle, 0x1234);
+        const kalven::Engine engine;
+        EXPECT_EQ(engine.creation_code(), KALVEN_NO_INSTANCE);
+        EXPECT_EQ(engine.creation_error().code(), KALVEN_NO_INSTANCE);
+        EXPECT_STREQ(engine.creation_error().what(), "no instance handle free");
+        EXPECT_EQ(engine.creation_error().text(), "no instance handle free");
+    }
+    EXPECT_EQ(messages.count, 0);
+    std::uint16_t probe = 0;
+    ASSERT_TRUE(kalven::allocate_block(8, kalven::BlockUse::other, probe));  // the one freed handle is free again
+    ASSERT_TRUE(kalven::release_block(probe));
+    taken.pop_back();
+    for (const std::uint16_t h : taken) ASSERT_TRUE(kalven::release_block(h));
+    Engine after;
+    EXPECT_EQ(after.created, 0);
+    EXPECT_EQ(after.calc("+1+1"), "2");
 }
 
 TEST(EntryPoints, InstanceIsACopyAndTheInitialBlockIsNeverWritten) {

@@ -116,6 +116,7 @@ TEST(Interface, EveryResultCodeHasItsOwnText) {
                                    KALVEN_ERROR_NO_STRING_MEMORY,
                                    KALVEN_ERROR_NO_CELL_MEMORY,
                                    KALVEN_NO_INSTANCE,
+                                   KALVEN_REENTERED,
                                    KALVEN_ERROR_UNEXPECTED};
     const std::string unknown = kalven_result_text(2);
     EXPECT_FALSE(unknown.empty());

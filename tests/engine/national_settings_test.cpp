@@ -137,15 +137,71 @@ TEST(NationalSettings, ReadAProfileFile) {
 TEST(NationalSettings, UnusableSettingsChangeNothing) {
     Engine e;
     const struct kalven_settings before = settings_of(e);
-    const struct kalven_settings unusable[] = {{'\0', ';', '.', 1004, KALVEN_SORT_ASCII},
-                                               {',', '\0', '.', 1004, KALVEN_SORT_ASCII},
-                                               {',', ';', '\0', 1004, KALVEN_SORT_ASCII},
-                                               {',', ';', '.', 1252, KALVEN_SORT_ASCII},
-                                               {',', ';', '.', 1004, 3}};
+    const struct kalven_settings unusable[] = {
+        {'\0', ';', '.', 1004, KALVEN_SORT_ASCII},
+        {',', '\0', '.', 1004, KALVEN_SORT_ASCII},
+        {',', ';', '\0', 1004, KALVEN_SORT_ASCII},
+        {',', ';', '.', 1252, KALVEN_SORT_ASCII},
+        {',', ';', '.', 1004, 3},
+        // Characters a formula or a result would be mistaken for: a digit
+        // (10/4 gave 0), a letter (2E5 read wrongly), a line feed (a result
+        // on two lines), a quotation mark, a space, an operator.
+        {'1', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {'E', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {'\n', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {',', '"', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {',', ';', ' ', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {',', '+', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+        {'\xE9', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},  // é
+        {'\xFA', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},  // ú in 1004, the middle dot in 850
+        {'\x81', ';', '.', 1004, KALVEN_SORT_NUMBERS_LAST},  // undefined in 1004
+        // A decimal character that also separates arguments.
+        {',', ',', '.', 1004, KALVEN_SORT_NUMBERS_LAST},
+    };
     for (const struct kalven_settings& s : unusable) {
-        EXPECT_EQ(kalven_set_settings(e.handle, &s), KALVEN_NOT_A_FORMULA);
+        EXPECT_EQ(kalven_set_settings(e.handle, &s), KALVEN_NOT_A_FORMULA)
+            << s.decimal << s.list_separator << s.thousands;
         expect_same_settings(settings_of(e), before);
     }
+}
+
+// A copy takes whatever the instance has, also what a profile gave that
+// the settings call refuses.
+TEST(NationalSettings, CopySettingsTakesWhatAProfileGave) {
+    ProfileFile profile("[INTL]\nsDecimal=,\nsThousand=1\n[KALVEN]\nSortOrder=ASCII\nCodePage=850\n");
+    Engine read, copy;
+    read.reread_settings();
+    ASSERT_EQ(kalven_copy_settings(copy.handle, read.handle), KALVEN_OK);
+    expect_same_settings(settings_of(copy), {',', ',', '1', 850, KALVEN_SORT_ASCII});
+    for (const char* formula : settings_formulas) EXPECT_EQ(copy.calc(formula), read.calc(formula)) << formula;
+    ASSERT_EQ(kalven_copy_settings(copy.handle, copy.handle), KALVEN_OK);
+    expect_same_settings(settings_of(copy), settings_of(read));
+    EXPECT_EQ(kalven_copy_settings(copy.handle, 0), KALVEN_NO_INSTANCE);
+    EXPECT_EQ(kalven_copy_settings(0, read.handle), KALVEN_NO_INSTANCE);
+    expect_same_settings(settings_of(copy), settings_of(read));
+}
+
+TEST(NationalSettings, UsableCharactersOfEachPage) {
+    const struct kalven_settings usable[] = {
+        {'\xB7', ';', '\xA0', 1004, KALVEN_SORT_NUMBERS_LAST},  // the middle dot, the no-break space
+        {',', ';', '\'', 1004, KALVEN_SORT_NUMBERS_LAST},       // the apostrophe of Swiss thousands
+        {'\xFA', ';', '\xFF', 850, KALVEN_SORT_NUMBERS_LAST},   // the same in 850
+        {'.', ':', '_', 437, KALVEN_SORT_NUMBERS_LAST},
+    };
+    for (const struct kalven_settings& s : usable) {
+        Engine e;
+        ASSERT_EQ(kalven_set_settings(e.handle, &s), KALVEN_OK) << s.decimal << s.list_separator << s.thousands;
+        expect_same_settings(settings_of(e), s);
+    }
+    Engine e;
+    ASSERT_EQ(kalven_set_settings(e.handle, &usable[0]), KALVEN_OK);
+    EXPECT_EQ(e.calc("+10/4"),
+              "2\xB7"
+              "5");
+    EXPECT_EQ(e.calc("@SUM(1\xB7"
+                     "5;2)"),
+              "3\xB7"
+              "5");
 }
 
 }  // namespace

@@ -160,11 +160,19 @@ TEST(Profile, ABadLineKeepsEveryOtherSetting) {
         {"\xEF\xBB\xBF[INTL]\nsDecimal=,\nsList=;\n", ',', ';', ""},  // a UTF-8 mark is read past
         {"[INTL\nsDecimal=,\n", '.', ',',
          "kalven: FILE:1: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n"},
-        // UTF-16, as an editor may save the file: read in code page 1004.
+        // UTF-16, as an editor may save the file: read as UTF-8 is.
         {"\xFF\xFE" + utf16(u"[INTL]\r\nsDecimal=,\r\nsList=;\r\n", true), ',', ';', ""},
         {utf16(u"[INTL]\nsDecimal=,\nsList=;\n", false), ',', ';', ""},  // big-endian, no mark
+        {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=\u00B7\nsList=;\n", true), '\xB7', ';', ""},
         {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=,\nsThousand=\u4E00\nsList=;\n", true), ',', ';',
-         "kalven: FILE:3: a character code page 1004 does not have; line ignored\n"},
+         "kalven: FILE:3: sThousand \"\u4E00\" is not a character of code page 1004; \",\" is used\n"},
+        {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=,\n", true) + std::string("\x00\xDC", 2) + utf16(u"\nsList=;\n", true),
+         ',', ';', "kalven: FILE:3: half of a UTF-16 surrogate pair alone; line ignored\n"},
+        // A UTF-8 character is the byte of its page; a byte that is no UTF-8
+        // is taken as it is, as a file of the page itself.
+        {"[INTL]\nsDecimal=\u00B7\nsList=;\n", '\xB7', ';', ""},
+        {"[INTL]\nsDecimal=\u00B7\nsList=;\n[KALVEN]\nCodePage=850\n", '\xFA', ';', ""},
+        {"[INTL]\nsDecimal=\xB7\nsList=;\n", '\xB7', ';', ""},
         {"\xFF\xFE" + utf16(u"[INTL]\nsDecimal=,\n", true) + "x", '.', ',',
          "kalven: cannot read the profile FILE: UTF-16 text that cannot be read; using the defaults\n"},
     };
@@ -207,6 +215,22 @@ TEST(Profile, UnusableValuesAreReported) {
          "arguments with "
          "\";\"\n",
          "+1,5*2", "3"},
+        // A character that cannot be a national character is read as it
+        // always was, and reported.
+        {"[INTL]\nsDecimal=1\nsList=;\n",
+         "kalven: FILE:2: sDecimal \"1\" is not a printable character other than a digit, a letter, an operator, a "
+         "quotation mark, @, $, (, ) or a space; \"1\" is used\n",
+         "+5/2", "215"},
+        {"[INTL]\nsThousand=\u201C\n",
+         "kalven: FILE:2: sThousand \"\u201C\" is not a printable character other than a digit, a letter, an operator, "
+         "a quotation mark, @, $, (, ) or a space; \"\u201C\" is used\n",
+         "+5/2", "2.5"},
+        {"[INTL]\nsDecimal=\xE9\nsList=;\n",  // é in a file of the page's own bytes
+         "kalven: FILE:2: sDecimal \"\u00E9\" is not a printable character other than a digit, a letter, an operator, "
+         "a quotation mark, @, $, (, ) or a space; \"\u00E9\" is used\n",
+         "+1", "1"},
+        {"[INTL]\nsList=\u20AC\n",
+         "kalven: FILE:2: sList \"\u20AC\" is not a character of code page 1004; \",\" is used\n", "@SUM(1,2)", "3"},
     };
     for (const Case& c : cases) {
         ProfileFile profile(c.text);
@@ -220,19 +244,21 @@ TEST(Profile, UnusableValuesAreReported) {
     }
 }
 
-// The characters of the page come through as its bytes, those beyond it
-// cost their line, and the lines keep their numbers.
-TEST(ProfileUtf16, ConvertsToTheCodePage) {
-    const auto converted = platform::utf16_to_code_page(
-        "\xFF\xFE" + utf16(u"[INTL]\r\nsCurrency=\u00A3\u00E9\r\ns=\U0001F600\r\nsList=;", true));
+// Every character comes through as UTF-8, pairs of surrogates too; half a
+// pair alone costs its line, and the lines keep their numbers.
+TEST(ProfileUtf16, ConvertsToUtf8) {
+    const auto converted = platform::utf16_to_utf8(
+        "\xFF\xFE" + utf16(u"[INTL]\r\nsCurrency=\u00A3\u20AC\r\ns=\U0001F600\r\nsList=;", true));
     ASSERT_TRUE(converted.has_value());
-    EXPECT_EQ(converted->text, "[INTL]\r\nsCurrency=\xA3\xE9\r\n\nsList=;");
-    EXPECT_EQ(converted->first_lost_line, 3);
+    EXPECT_EQ(converted->text, "[INTL]\r\nsCurrency=\u00A3\u20AC\r\ns=\U0001F600\r\nsList=;");
+    EXPECT_EQ(converted->first_lost_line, 0);
     const auto lone_surrogate =
-        platform::utf16_to_code_page(utf16(u"a=1\n", true) + std::string("\x00\xD8", 2) + utf16(u"\nb=2", true));
+        platform::utf16_to_utf8(utf16(u"a=1\n", true) + std::string("\x00\xD8", 2) + utf16(u"x\nb=2", true));
     ASSERT_TRUE(lone_surrogate.has_value());
     EXPECT_EQ(lone_surrogate->text, "a=1\n\nb=2");
     EXPECT_EQ(lone_surrogate->first_lost_line, 2);
+    // A pair cut off by the end is no whole text.
+    EXPECT_FALSE(platform::utf16_to_utf8(utf16(u"a=1\n", true) + std::string("\x3D\xD8", 2)).has_value());
 }
 
 }  // namespace

@@ -328,6 +328,56 @@ TEST(Threads, ASecondCallOnAnInstanceWaitsForTheFirst) {
     CE16DESTROYINSTANCE(handle);
 }
 
+// While a reader runs, another thread's call on the instance waits for the
+// evaluation, as any call does: it is not refused as a call from inside the
+// reader is, and it finds the instance as the evaluation left it.
+TEST(Threads, AnotherThreadWaitsForAnEvaluationInsideItsReader) {
+    struct Slow {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> released{false};
+        std::uint16_t handle = 0;
+        std::uint16_t own_call = 0xFFFF;
+        static void read(void* context, std::uint16_t, std::uint16_t, kalven_cell* out) {
+            auto* self = static_cast<Slow*>(context);
+            kalven_value v;
+            self->own_call = kalven_evaluate(self->handle, "+1", &v);
+            self->inside = true;
+            self->inside.notify_all();
+            while (!self->released.load()) std::this_thread::sleep_for(1ms);
+            out->kind = KALVEN_CELL_NUMBER;
+            out->number = 5;
+        }
+    } slow;
+    ASSERT_EQ(CE16CREATEINSTANCE(&slow.handle), KALVEN_OK);
+    ASSERT_EQ(kalven_set_cell_reader(slow.handle, Slow::read, &slow), KALVEN_OK);
+    std::string outer_text;
+    std::thread outer([&] {
+        kalven_value v{};
+        EXPECT_EQ(kalven_evaluate(slow.handle, "+A1*2+1000", &v), KALVEN_OK);
+        outer_text = v.text;
+    });
+    slow.inside.wait(false);
+    std::atomic<bool> second_done{false};
+    std::uint16_t second_code = 0xFFFF;
+    std::thread second([&] {
+        second_code = kalven_set_cell_reader(slow.handle, nullptr, nullptr);
+        second_done = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(second_done.load()) << "the second call ran while the reader was inside";
+    slow.released = true;
+    outer.join();
+    second.join();
+    EXPECT_EQ(slow.own_call, KALVEN_REENTERED);
+    EXPECT_EQ(outer_text, "1010");
+    EXPECT_EQ(second_code, KALVEN_OK);
+    char formula[] = "+A1";
+    char result[KALVEN_RESULT_SIZE];
+    ASSERT_EQ(CE16CALCNOW(slow.handle, formula, result), KALVEN_OK);
+    EXPECT_STREQ(result, "NA");
+    CE16DESTROYINSTANCE(slow.handle);
+}
+
 TEST(Threads, DestroyWaitsForTheCallInsideAndLaterCallsGet70) {
     Parking parking;
     InstalledHandler handler(park_message, &parking);

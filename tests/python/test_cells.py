@@ -251,7 +251,8 @@ def module_cells(column, row):
 
 
 def test_pickling_keeps_the_cells():
-    e = pickle.loads(pickle.dumps(kalven.Engine(decimal=",", cells=SHEET)))
+    engine = kalven.Engine(decimal=",", list_separator=";", cells=SHEET)
+    e = pickle.loads(pickle.dumps(engine))
     assert e.settings["decimal"] == "," and e.calc("@SUM(A1..A4)") == 7.6
     assert e.cells == {"A1": 5.0, "A2": 2.5, "A3": "Text", "A4": 0.1,
                        "B1": NA, "B2": ERR, "C1": 0.0, "C2": 2.0**53}

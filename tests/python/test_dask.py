@@ -59,7 +59,7 @@ def test_bags_and_series_give_what_calc_many_gives(client):
 
 
 def test_an_engine_is_rebuilt_on_a_worker(client):
-    engine = kalven.Engine(decimal=",")
+    engine = kalven.Engine(decimal=",", list_separator=";")
     text, pid = client.submit(_calc_on_worker, engine, "+10/4").result()
     assert text == "2,5" and pid != os.getpid()
     engine = kalven.Engine(cells={"A1": 2.5})

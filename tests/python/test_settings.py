@@ -74,3 +74,12 @@ def test_values_and_errors_pickle():
 def test_unusable_settings_raise(settings, error):
     with pytest.raises(error):
         kalven.Engine(**settings)
+
+
+def test_threads_take_the_settings_a_profile_gave(tmp_path):
+    profile = tmp_path / "profile.ini"
+    profile.write_text("[INTL]\nsDecimal=,\n")  # the decimal separates too
+    e = kalven.Engine(profile=str(profile))
+    texts = ["1,5*2", "+10/4"] * 50
+    assert e.calc_many(texts, threads=4) == e.calc_many(texts, threads=1)
+    assert e.calc_many(texts, threads=4)[:2] == [3.0, 2.5]

@@ -10,8 +10,9 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
              printf '%s@@KALVEN_1.1\n' kalven_result_text kalven_version kalven_evaluate kalven_diagnose \
                kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
                kalven_function_info kalven_set_cell_reader
-             printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_define_name \
-               kalven_sheet_create kalven_sheet_free kalven_sheet_enter \
+             printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_seed_random \
+               kalven_hint kalven_from_utf8 kalven_to_utf8 kalven_copy_settings \
+               kalven_define_name kalven_sheet_create kalven_sheet_free kalven_sheet_enter \
                kalven_sheet_set_number kalven_sheet_set_string kalven_sheet_set_formula kalven_sheet_clear \
                kalven_sheet_value kalven_sheet_formula_text kalven_sheet_diagnosis kalven_sheet_begin \
                kalven_sheet_commit kalven_sheet_define_name kalven_sheet_set_function_mode kalven_sheet_cycles \

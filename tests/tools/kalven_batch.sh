@@ -97,33 +97,60 @@ assert got[0]["kind"] == "string" and got[0]["value"] == "AB", got[0]
 assert got[1]["value"] == 88.84878867834168 and got[1]["text"] == "88.848788678", got[1]
 PY
 
-# UTF-8: converted to code page 1004 and back; what the page cannot hold is
-# an error naming the character; columns count characters; a result byte the
-# page leaves undefined (0x90, which 437's upper-casing gives for 0x82, U+201A)
-# is U+FFFD with a warning.
-export LC_ALL=C.UTF-8
-run '+"é"&"ß"\n+"€5"\n+"é"+*2\n+"\xff"\n'
-[ "$out" = $'ÉSS\n\n\n\n' ] || [ "$out" = $'Éß\n\n\n\n' ] || fail "UTF-8 results: $out"
-[ "$err" = 'kalven: 2:3: "€" (U+20AC) is not in code page 1004: +"€5"
+# UTF-8 in every locale, the C locale of cron, containers and services too:
+# converted to the instance's code page and back; what the page cannot hold
+# is an error naming the character, with status 1, never bytes changed
+# silently; columns count characters.
+for locale in C C.UTF-8; do
+  export LC_ALL=$locale
+  run '+"é"&"ß"\n+"€5"\n+"é"+*2\n+"\xff"\n+"Ú"\n'
+  [ "$out" = $'Éß\n\n\n\nÚ\n' ] || fail "$locale: UTF-8 results: $out"
+  [ "$err" = 'kalven: 2:3: "€" (U+20AC) is not in code page 1004: +"€5"
 kalven: 3:6: operand expected: +"é"+*2
-kalven: 4:3: not valid UTF-8 (byte 0xFF): +"'$'\xff''"' ] || fail "UTF-8 messages: $err"
-printf '[KALVEN]\nCodePage=437\n' >"$work/437.ini"
-run '+"‚x"\n' --profile "$work/437.ini"
-[ "$out" = $'\uFFFDX\n' ] || fail "undefined byte: $(od -An -tx1 "$work/out")"
-[ "$err" = 'kalven: 1: warning: the result holds byte 0x90, undefined in code page 1004; written as U+FFFD' ] ||
+kalven: 4:3: not valid UTF-8 (byte 0xFF): +"'$'\xff''"' ] || fail "$locale: UTF-8 messages: $err"
+  [ $status -eq 1 ] || fail "$locale: status $status after characters the page lacks"
+  run '' '+"€"'
+  [ "$out" = $'\n' ] && [ "$err" = 'kalven: column 3: "€" (U+20AC) is not in code page 1004' ] && [ $status -eq 1 ] ||
+    fail "$locale: the euro sign: $(od -An -tx1 "$work/out") / $err / $status"
+  run '' --encoding=utf-8 '+"naïve"'
+  [ "$out" = $'NAÏVE\n' ] || fail "$locale: --encoding=utf-8: $out"
+done
+# The instance's code page converts: a profile's CodePage=850 (é is 0x82 there).
+printf '[KALVEN]\nCodePage=850\n' >"$work/850.ini"
+run '+"é"&"ı"\n+"‚"\n' --profile "$work/850.ini"
+[ "$out" = $'Éı\n\n' ] || fail "code page 850: $out"
+[ "$err" = 'kalven: 2:3: "‚" (U+201A) is not in code page 850: +"‚"' ] || fail "code page 850: $err"
+# A result byte the page leaves undefined (a decimal character 0x81 that a
+# profile of the page's own bytes gave) is U+FFFD with a warning.
+printf '[INTL]\nsDecimal=\x81\nsList=;\n' >"$work/undefined.ini"
+run '+10/4\n' --profile "$work/undefined.ini"
+[ "$out" = $'2\uFFFD5\n' ] || fail "undefined byte: $(od -An -tx1 "$work/out")"
+[[ $err == *$'\n''kalven: 1: warning: the result holds byte 0x81, undefined in code page 1004; written as U+FFFD' ]] ||
   fail "undefined byte warning: $err"
 [ $status -eq 0 ] || fail "status $status after a warning"
-run '+"é"\n' --raw
-[ "$out" = $'é\n' ] || fail "--raw: $(od -An -tx1 "$work/out")"   # 0xC3 0xA9: capital and no letter in 1004
+# --encoding=native (and --raw): the code page's own bytes both ways; the
+# engine upper-cases the letters of its page.
 export LC_ALL=C
-run '+"\xe9"\n'
-[ "$(od -An -tx1 "$work/out")" = ' c9 0a' ] || fail "C locale: $(od -An -tx1 "$work/out")"
-run '+"\xe9"\n\xff\n' --json
-/usr/bin/python3 - "$work/out" <<'PY' || fail "--json in the C locale: $(cat "$work/out")"
+run '+"\xe9"\n' --encoding=native
+[ "$(od -An -tx1 "$work/out")" = ' c9 0a' ] || fail "native: $(od -An -tx1 "$work/out")"
+run '+"\xc3\x9a"\n' --raw
+[ "$(od -An -tx1 "$work/out")" = ' c3 8a 0a' ] || fail "--raw: $(od -An -tx1 "$work/out")"  # š is a letter of 1004
+# --json is UTF-8 whatever the encoding.
+run '+"\xe9"\n\xff\n' --json --encoding=native
+/usr/bin/python3 - "$work/out" <<'PY' || fail "--json, native: $(cat "$work/out")"
 import json, sys
 got = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 assert got[0]["formula"] == '+"é"' and got[0]["value"] == "É", got[0]
 assert got[1]["formula"] == "ÿ" and got[1]["kind"] == "error", got[1]
+PY
+run '+"é"\n+"\xff"\n+"€"\n' --json
+/usr/bin/python3 - "$work/out" <<'PY' || fail "--json, UTF-8 in the C locale: $(cat "$work/out")"
+import json, sys
+got = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert got[0]["formula"] == '+"é"' and got[0]["value"] == "É", got[0]
+assert got[1]["formula"] == '+"\ufffd"' and got[1]["reason"] == "not valid UTF-8 (byte 0xFF)", got[1]
+assert got[2]["code"] == 19 and got[2]["offset"] == 2, got[2]
+assert got[2]["reason"] == '"€" (U+20AC) is not in code page 1004', got[2]
 PY
 unset LC_ALL
 

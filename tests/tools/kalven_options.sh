@@ -51,6 +51,9 @@ case_ 1 ''     'kalven: column 3: row number expected'   -- -- -h
 case_ 1 '2'    'kalven: 2:2: formula ends too early: -'  -- -- 1+1 -
 case_ 0 '05 02 00 05 03 00 05 04 00 09 04 0B 03' ''      -- '2*(3+4)' --bytecode
 case_ 0 '{"line":1,"formula":"1+1",*}' ''                -- 1+1 --json
+case_ 2 ''  "kalven: invalid encoding 'latin1' (utf-8 or native)$try" -- --encoding=latin1 1
+case_ 2 ''  "kalven: option '--encoding' needs an argument$try" -- --encoding
+case_ 0 'É'    ''                                        -- --encoding=native --encoding=utf-8 '+"é"'
 
 ((failures == 0)) || exit 1
 echo "kalven options behave"

@@ -18,14 +18,14 @@ namespace {
 // Lines per block: large enough to share out, small enough to answer soon.
 constexpr std::size_t block_lines = 4096;
 
-// Each block through the one calculator as it comes, written at once.
+// Each block through the one instance as it comes, written at once.
 class SerialSink : public BlockSink {
 public:
-    SerialSink(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings, Output& output)
-        : calculator_(calculator), encoding_(encoding), settings_(settings), output_(output) {}
+    SerialSink(const kalven::Engine& engine, const BatchSettings& settings, Output& output)
+        : engine_(engine), settings_(settings), output_(output) {}
 
     bool run(std::string_view file, std::vector<InputLine>& lines) override {
-        const std::vector<LineReport> reports = run_block(calculator_, encoding_, settings_, file, lines);
+        const std::vector<LineReport> reports = run_block(engine_, settings_, file, lines);
         for (const LineReport& r : reports) status_ = worst(status_, r.status);
         if (!output_.write(reports)) status_ = worst(status_, Status::io_error);
         return output_.ok();
@@ -37,8 +37,7 @@ public:
     Status finish() override { return status_; }
 
 private:
-    Calculator& calculator_;
-    TextEncoding& encoding_;
+    const kalven::Engine& engine_;
     const BatchSettings& settings_;
     Output& output_;
     Status status_ = Status::ok;
@@ -79,74 +78,72 @@ Status run_sources(const std::vector<std::string>& sources, BlockSink& sink) {
 
 }  // namespace
 
-LineReport report_line(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
-                       std::string_view file, const InputLine& line) {
-    const LineResult result = run_line(calculator, encoding, line.text, settings.action);
+LineReport report_line(const kalven::Engine& engine, const BatchSettings& settings, std::string_view file,
+                       const InputLine& line) {
+    const LineResult result = run_line(engine, settings.mode, line.text, settings.action);
     const Origin origin{file, line.number, settings.single};
+    const UserText user(engine, settings.mode);
     LineReport report;
     report.status = line_status(result);
     if (settings.json) {
-        report.out = json_line(origin, line.text, result, encoding);
+        report.out = json_line(origin, line.text, result, user);
         // The object carries the failure; the engine's own messages still go
         // to standard error.
         report.err = result.outcome.messages;
     } else {
         if (result.outcome.ok()) report.out = result.text;
-        report.err = line_messages(origin, line.text, result, encoding, settings.excerpt);
+        report.err = line_messages(origin, line.text, result, user, settings.excerpt);
     }
     return report;
 }
 
-std::vector<LineReport> run_block(Calculator& calculator, TextEncoding& encoding, const BatchSettings& settings,
-                                  std::string_view file, std::span<const InputLine> lines) {
+std::vector<LineReport> run_block(const kalven::Engine& engine, const BatchSettings& settings, std::string_view file,
+                                  std::span<const InputLine> lines) {
     std::vector<LineReport> reports;
     reports.reserve(lines.size());
-    for (const InputLine& line : lines) reports.push_back(report_line(calculator, encoding, settings, file, line));
+    for (const InputLine& line : lines) reports.push_back(report_line(engine, settings, file, line));
     return reports;
 }
 
-Status run_batch(const Options& options, Calculator& calculator, TextEncoding& encoding, Output& output) {
+Status run_batch(const Options& options, const kalven::Engine& engine, const Sheet* sheet, Output& output) {
     BatchSettings settings;
     settings.action = options.bytecode ? Action::bytecode : Action::evaluate;
+    settings.mode = options.encoding;
     settings.json = options.json;
     if (!options.formulas.empty()) {
         std::vector<InputLine> lines;
         for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f});
         settings.single = lines.size() == 1;
         settings.excerpt = settings.single && isatty(STDERR_FILENO);
-        SerialSink sink(calculator, encoding, settings, output);
+        SerialSink sink(engine, settings, output);
         sink.run({}, lines);
         return sink.finish();
     }
     std::vector<std::string> sources = options.sources;
     if (sources.empty()) sources.emplace_back("-");
     if (options.jobs <= 1) {
-        SerialSink sink(calculator, encoding, settings, output);
+        SerialSink sink(engine, settings, output);
         return run_sources(sources, sink);
     }
     // The workers' instances take the settings of this one (its profile's
-    // included) and the same cells, so every line gives what it gives here;
-    // this one evaluates the lines that draw random numbers, in input order.
-    const struct kalven_settings engine_settings = calculator.settings();
-    const TextEncoding::Mode mode = encoding.converts() ? TextEncoding::Mode::utf8 : TextEncoding::Mode::pass_through;
-    std::vector<std::unique_ptr<Calculator>> more_calculators;
-    std::vector<std::unique_ptr<TextEncoding>> more_encodings;
-    std::vector<Calculator*> calculators;
-    std::vector<TextEncoding*> encodings;
+    // included, whatever it gave) and the same cells, so every line gives
+    // what it gives here; this one evaluates the lines that draw random
+    // numbers, in input order.
+    std::vector<std::unique_ptr<kalven::Engine>> workers;
     for (unsigned i = 0; i < options.jobs; ++i) {
-        more_calculators.push_back(std::make_unique<Calculator>());
-        if (more_calculators.back()->creation_code() != KALVEN_OK) {
+        workers.push_back(std::make_unique<kalven::Engine>(kalven::Encoding::code_page));
+        kalven::Engine& worker = *workers.back();
+        if (!worker) {
             std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
-                         kalven_result_text(more_calculators.back()->creation_code()));
+                         kalven_result_text(worker.creation_code()));
             return Status::internal_error;
         }
-        more_calculators.back()->apply_settings(engine_settings);
-        more_calculators.back()->use_cells(calculator.cells());  // read only while the batch runs
-        more_encodings.push_back(std::make_unique<TextEncoding>(mode));
-        calculators.push_back(more_calculators.back().get());
-        encodings.push_back(more_encodings.back().get());
+        worker.copy_settings(engine);
+        if (sheet != nullptr) worker.set_cells(sheet->reader());  // read only while the batch runs
     }
-    WorkerPool pool(calculator, encoding, calculators, encodings, settings, output);
+    std::vector<const kalven::Engine*> engines;
+    for (const std::unique_ptr<kalven::Engine>& w : workers) engines.push_back(w.get());
+    WorkerPool pool(engine, engines, settings, output);
     return run_sources(sources, pool);
 }
 

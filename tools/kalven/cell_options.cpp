@@ -39,11 +39,11 @@ bool read_file(const std::string& path, std::string& content, std::string& error
 
 }  // namespace
 
-Status load_cell_options(const Options& options, TextEncoding& encoding, Sheet& sheet) {
+Status load_cell_options(const Options& options, const UserText& user, Sheet& sheet) {
     for (const CellOption& option : options.cells) {
         std::string reason;
         if (!option.from_file) {
-            if (!set_cell_assignment(option.argument, encoding, sheet, reason)) {
+            if (!set_cell_assignment(option.argument, user, sheet, reason)) {
                 std::fprintf(stderr, "kalven: --cell %s: %s\nTry 'kalven --help'.\n", option.argument.c_str(),
                              reason.c_str());
                 return Status::usage_error;
@@ -56,7 +56,7 @@ Status load_cell_options(const Options& options, TextEncoding& encoding, Sheet& 
             return Status::io_error;
         }
         CsvProblem problem;
-        if (!read_csv_cells(csv, encoding, sheet, problem)) {
+        if (!read_csv_cells(csv, user, sheet, problem)) {
             std::fprintf(stderr, "kalven: %s:%zu: field %zu: %s\n", option.argument.c_str(), problem.line,
                          problem.field, problem.reason.c_str());
             return Status::io_error;

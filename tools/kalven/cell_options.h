@@ -2,16 +2,16 @@
 // FILE.csv, in the order given, a later one overriding an earlier one.
 #pragma once
 
-#include "encoding.h"
 #include "options.h"
 #include "sheet.h"
 #include "status.h"
+#include "user_text.h"
 
 namespace kalven_command {
 
 // Sets the options' cells in the sheet. A --cell that is no NAME=VALUE is a
 // usage error; a file that cannot be read, or whose text cannot give its
 // cells, an I/O error: each is reported on standard error.
-Status load_cell_options(const Options& options, TextEncoding& encoding, Sheet& sheet);
+Status load_cell_options(const Options& options, const UserText& user, Sheet& sheet);
 
 }  // namespace kalven_command

@@ -102,33 +102,34 @@ private:
 };
 
 // The cell a field gives.
-bool field_value(const Field& f, TextEncoding& encoding, CellValue& value, std::string& reason) {
+bool field_value(const Field& f, const UserText& user, CellValue& value, std::string& reason) {
     if (f.text.empty()) {
         value = CellValue{};
         return true;
     }
     if (const std::optional<double> d = parse_number(f.text)) {
-        value = CellValue{KALVEN_CELL_NUMBER, *d, {}};
+        value = CellValue(*d);
         return true;
     }
     if (f.text.find('\0') != std::string::npos) {
         reason = "contains a NUL byte";
         return false;
     }
-    value = CellValue{KALVEN_CELL_STRING, 0, {}};
-    TextEncoding::Problem problem;
-    if (!encoding.to_engine(f.text, value.text, problem)) {
+    UserText::Problem problem;
+    std::string engine_text;
+    if (!user.to_engine(f.text, engine_text, problem)) {
         reason = problem.reason;
         return false;
     }
+    value = CellValue(std::move(engine_text));
     return true;
 }
 
 }  // namespace
 
-bool read_csv_cells(std::string_view csv, TextEncoding& encoding, Sheet& sheet, CsvProblem& problem) {
+bool read_csv_cells(std::string_view csv, const UserText& user, Sheet& sheet, CsvProblem& problem) {
     CsvReader reader(csv);
-    std::vector<std::pair<CellPosition, CellValue>> cells;
+    std::vector<std::pair<kalven::CellPosition, CellValue>> cells;
     std::vector<Field> fields;
     for (std::size_t row = 1; !reader.at_end(); ++row) {
         if (!reader.record(fields, problem)) return false;
@@ -143,13 +144,14 @@ bool read_csv_cells(std::string_view csv, TextEncoding& encoding, Sheet& sheet, 
         for (std::size_t column = 0; column < fields.size(); ++column) {
             CellValue value;
             std::string reason;
-            if (!field_value(fields[column], encoding, value, reason)) {
+            if (!field_value(fields[column], user, value, reason)) {
                 problem = CsvProblem{fields[column].line, column + 1, reason};
                 return false;
             }
-            if (value.kind != KALVEN_CELL_EMPTY) {
-                cells.emplace_back(CellPosition{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)},
-                                   std::move(value));
+            if (!value.is_empty()) {
+                cells.emplace_back(
+                    kalven::CellPosition{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)},
+                    std::move(value));
             }
         }
     }

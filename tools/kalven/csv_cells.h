@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "encoding.h"
 #include "sheet.h"
+#include "user_text.h"
 
 namespace kalven_command {
 
@@ -31,6 +31,6 @@ struct CsvProblem {
 // breaks the format, a record beyond row 8192 or a field beyond column IV,
 // or a field the code page cannot hold. The sheet is changed only when the
 // whole text is good.
-bool read_csv_cells(std::string_view csv, TextEncoding& encoding, Sheet& sheet, CsvProblem& problem);
+bool read_csv_cells(std::string_view csv, const UserText& user, Sheet& sheet, CsvProblem& problem);
 
 }  // namespace kalven_command

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "encoding.h"
 #include "formula_line.h"
+#include "user_text.h"
 
 namespace kalven_command {
 
@@ -30,19 +30,19 @@ struct Origin {
 // then the failure or the warning), each ending in a newline; empty when
 // there is nothing to say. With `excerpt`, a failure with a position is
 // followed by the text and a caret under the column.
-std::string line_messages(const Origin& origin, std::string_view text, const LineResult& result, TextEncoding& encoding,
+std::string line_messages(const Origin& origin, std::string_view text, const LineResult& result, const UserText& user,
                           bool excerpt);
 
 // What a failure is called: its reason, or "internal error 4 (operator stack
 // full)".
-std::string failure_reason(const Calculator::Outcome& outcome);
+std::string failure_reason(const Outcome& outcome);
 
 // The line under a text that puts a caret under its column (1 for the first
 // character), tabs kept so that it lines up.
-std::string caret_line(std::string_view text, std::size_t column, const TextEncoding& encoding);
+std::string caret_line(std::string_view text, std::size_t column, const UserText& user);
 
 // The text as messages quote it: its first 80 characters and "..." after
 // them, NUL bytes written as \0.
-std::string quoted(std::string_view text, const TextEncoding& encoding);
+std::string quoted(std::string_view text, const UserText& user);
 
 }  // namespace kalven_command

@@ -11,15 +11,15 @@ const char* kind_name(const LineResult& result) {
     if (result.blank) return "blank";
     if (!result.outcome.ok()) return "error";
     switch (result.outcome.kind) {
-        case KALVEN_NUMBER:
+        case kalven::Kind::number:
             return "number";
-        case KALVEN_STRING:
+        case kalven::Kind::string:
             return "string";
-        case KALVEN_NA:
+        case kalven::Kind::na:
             return "na";
-        case KALVEN_EMPTY:  // a sheet's empty cell: no formula has it
+        case kalven::Kind::empty:  // a sheet's empty cell: no formula has it
             return "empty";
-        case KALVEN_ERR:
+        case kalven::Kind::err:
             break;
     }
     return "err";
@@ -76,36 +76,36 @@ void append_json_number(std::string& out, double number) {
     out.append(digits, end);
 }
 
-std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, TextEncoding& encoding) {
-    const Calculator::Outcome& outcome = result.outcome;
+std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, const UserText& user) {
+    const Outcome& outcome = result.outcome;
     std::string out = "{";
     if (!origin.file.empty()) {
         append_field(out, "file");
-        append_json_string(out, encoding.to_json(origin.file));
+        append_json_string(out, valid_utf8(origin.file));  // a file's name, as the system writes it
     }
     append_field(out, "line");
     out += std::to_string(origin.line);
     append_field(out, "formula");
-    append_json_string(out, encoding.to_json(text));
+    append_json_string(out, user.to_json(text));
     append_field(out, "code");
     out += std::to_string(outcome.code);
     append_field(out, "kind");
     append_json_string(out, kind_name(result));
     append_field(out, "value");
-    if (result.blank || !outcome.ok() || outcome.kind == KALVEN_NA || outcome.kind == KALVEN_ERR) {
+    if (result.blank || !outcome.ok() || outcome.kind == kalven::Kind::na || outcome.kind == kalven::Kind::err) {
         out += "null";
-    } else if (outcome.kind == KALVEN_NUMBER) {
+    } else if (outcome.kind == kalven::Kind::number) {
         append_json_number(out, outcome.number);
     } else {
-        append_json_string(out, encoding.to_json(result.text));
+        append_json_string(out, user.to_json(result.text));
     }
     append_field(out, "text");
-    append_json_string(out, encoding.to_json(result.text));
+    append_json_string(out, user.to_json(result.text));
     if (!result.ok()) {
         append_field(out, "offset");
         out += outcome.offset ? std::to_string(*outcome.offset) : "null";
         append_field(out, "reason");
-        append_json_string(out, encoding.to_json(outcome.reason));
+        append_json_string(out, valid_utf8(outcome.reason));  // the command's own text
     }
     return out + '}';
 }

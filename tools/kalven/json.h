@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "diagnostics.h"
-#include "encoding.h"
 #include "formula_line.h"
+#include "user_text.h"
 
 namespace kalven_command {
 
-std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, TextEncoding& encoding);
+std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, const UserText& user);
 
 // Appends a UTF-8 text as a JSON string, quotation marks included.
 void append_json_string(std::string& out, std::string_view text);

@@ -1,7 +1,7 @@
 // kalven: evaluates formulas with the engine and prints one result text per
 // line. Formulas come from the command line, from files or, one per line,
 // from standard input; on a terminal it is an interactive session. It uses
-// the engine as any host does: libkalven.so through kalven.h.
+// the engine as any C++ host does: libkalven.so through kalven.hpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +12,14 @@
 #include <cstring>
 
 #include "batch.h"
-#include "calculator.h"
 #include "cell_options.h"
-#include "encoding.h"
+#include "engine_messages.h"
+#include "kalven/kalven.hpp"
 #include "options.h"
 #include "output.h"
 #include "session.h"
 #include "status.h"
+#include "user_text.h"
 
 using namespace kalven_command;
 
@@ -62,36 +63,37 @@ int main(int argc, char** argv) {
             break;
     }
 
-    std::string warning;
-    TextEncoding encoding = TextEncoding::for_locale(options.raw, warning);
-    if (!warning.empty()) std::fprintf(stderr, "kalven: %s\n", warning.c_str());
-
-    Calculator calculator;
-    if (calculator.creation_code() != KALVEN_OK) {
+    keep_engine_messages();
+    // The command converts the user's texts itself (user_text.h), so that
+    // its messages name the characters and count them.
+    kalven::Engine engine(kalven::Encoding::code_page);
+    if (!engine) {
         std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
-                     kalven_result_text(calculator.creation_code()));
+                     kalven_result_text(engine.creation_code()));
         return exit_code(Status::internal_error);
     }
     if (options.has_profile) {
         if (!profile_readable(options.profile)) return exit_code(Status::io_error);
-        calculator.read_profile(options.profile.c_str());  // the library reports what it cannot use
+        engine.read_profile(options.profile);  // the library reports what it cannot use
     }
 
-    // Without any cell, references stay NA, as the engine gives them.
+    // Without any cell, references stay NA, as the engine gives them. The
+    // cells' texts are read in the code page the profile gave.
     Sheet sheet;
-    if (const Status loaded = load_cell_options(options, encoding, sheet); loaded != Status::ok) {
+    if (const Status loaded = load_cell_options(options, UserText(engine, options.encoding), sheet);
+        loaded != Status::ok) {
         return exit_code(loaded);
     }
-    if (!sheet.empty()) calculator.use_cells(&sheet);
+    if (!sheet.empty()) engine.set_cells(sheet.reader());
 
     if (interactive(options)) {
         SessionSettings settings;
         settings.bytecode = options.bytecode;
         settings.profile = options.profile;
         settings.has_profile = options.has_profile;
-        return exit_code(run_session(calculator, encoding, sheet, settings));
+        return exit_code(run_session(engine, options.encoding, sheet, settings));
     }
     Output output;
-    const Status status = run_batch(options, calculator, encoding, output);
+    const Status status = run_batch(options, engine, sheet.empty() ? nullptr : &sheet, output);
     return exit_code(worst(status, output.finish()));
 }

@@ -34,8 +34,10 @@ constexpr const char* help_text =
     "                      kind, value, text, and offset and reason for a failure\n"
     "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
     "                      instead of its result\n"
-    "      --raw           pass bytes through unconverted (the engine works in code\n"
-    "                      page 1004; in a UTF-8 locale kalven converts to it and back)\n"
+    "      --encoding=ENC  how formulas, cells and results are written: utf-8 (the\n"
+    "                      default, in every locale), converted to the engine's\n"
+    "                      code page and back, or native, the code page's own bytes\n"
+    "      --raw           the same as --encoding=native\n"
     "  -j, --jobs=N        evaluate the input lines on N threads (1 to 256, default\n"
     "                      1); the output is the same, in the same order\n"
     "  -h, --help          show this help and exit\n"
@@ -44,7 +46,8 @@ constexpr const char* help_text =
     "\n"
     "A formula begins with + - @ ( # $, a digit or the decimal character, for\n"
     "example +10/4, -2^2 or @SUM(2,3)*1.5 (one that begins with - and a letter\n"
-    "goes after --). Formulas are upper-cased before they are read.\n"
+    "goes after --). Formulas are upper-cased before they are read, the letters of\n"
+    "the engine's code page included ([KALVEN] CodePage: 1004, 850 or 437).\n"
     "\n"
     "Without --cell or --cells, cell and range references give NA. With cells, a\n"
     "reference gives the cell's value (an empty cell is 0), and @SUM, @AVG, @COUNT,\n"
@@ -72,7 +75,7 @@ constexpr const char* help_text =
     "  4  a file could not be read (or a --cells file is not CSV), or the output\n"
     "     could not be written\n";
 
-enum : int { opt_bytecode = 256, opt_json, opt_raw, opt_cell, opt_cells };
+enum : int { opt_bytecode = 256, opt_json, opt_raw, opt_encoding, opt_cell, opt_cells };
 
 constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
 
@@ -84,6 +87,7 @@ constexpr struct option long_options[] = {
     {"bytecode", no_argument, nullptr, opt_bytecode},
     {"json", no_argument, nullptr, opt_json},
     {"raw", no_argument, nullptr, opt_raw},
+    {"encoding", required_argument, nullptr, opt_encoding},
     {"jobs", required_argument, nullptr, 'j'},
     {"cell", required_argument, nullptr, opt_cell},
     {"cells", required_argument, nullptr, opt_cells},
@@ -238,7 +242,17 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
                 options.json = true;
                 break;
             case opt_raw:
-                options.raw = true;
+                options.encoding = TextMode::native;
+                break;
+            case opt_encoding:
+                if (std::strcmp(optarg, "utf-8") == 0 || std::strcmp(optarg, "UTF-8") == 0 ||
+                    std::strcmp(optarg, "utf8") == 0) {
+                    options.encoding = TextMode::utf8;
+                } else if (std::strcmp(optarg, "native") == 0) {
+                    options.encoding = TextMode::native;
+                } else {
+                    return usage_error("invalid encoding '" + std::string(optarg) + "' (utf-8 or native)");
+                }
                 break;
             case 'j':
                 if (!parse_jobs(optarg, options.jobs)) {

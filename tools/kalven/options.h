@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "user_text.h"
+
 namespace kalven_command {
 
 // A --cell NAME=VALUE, or a --cells FILE.
@@ -13,10 +15,10 @@ struct CellOption {
 };
 
 struct Options {
-    bool bytecode = false;  // --bytecode: the bytecode instead of the result
-    bool json = false;      // --json: one JSON object per line
-    bool raw = false;       // --raw: bytes pass through unconverted
-    unsigned jobs = 1;      // -j, --jobs N: batch input on N threads
+    bool bytecode = false;               // --bytecode: the bytecode instead of the result
+    bool json = false;                   // --json: one JSON object per line
+    TextMode encoding = TextMode::utf8;  // --encoding=utf-8 or native (--raw)
+    unsigned jobs = 1;                   // -j, --jobs N: batch input on N threads
     bool has_profile = false;
     std::string profile;               // --profile FILE
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input

@@ -82,16 +82,17 @@ std::string profile_description(const SessionSettings& settings) {
 
 class Session {
 public:
-    Session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings)
-        : calculator_(calculator),
-          encoding_(encoding),
+    Session(kalven::Engine& engine, TextMode mode, Sheet& sheet, const SessionSettings& settings)
+        : engine_(engine),
+          mode_(mode),
+          user_(engine, mode),
           sheet_(sheet),
           settings_(settings),
           beside_(settings.bytecode),
           editor_(prompt, function_names(), commands) {}
 
     Status run() {
-        const struct kalven_settings n = calculator_.settings();
+        const kalven::Settings n = engine_.settings();
         std::printf(
             "kalven %s - Vireo Spreadsheet Cell Engine\n"
             "decimal character '%s', argument separator '%s', thousands character '%s'. Type :help for help.\n",
@@ -113,7 +114,7 @@ private:
     // A setting's character for the user.
     std::string character(char c) {
         std::string undefined;
-        return encoding_.to_user(std::string_view(&c, 1), undefined);
+        return user_.to_user(std::string_view(&c, 1), undefined);
     }
 
     // False when the session ends.
@@ -184,13 +185,13 @@ private:
     void set_cell(std::string_view argument) {
         const std::size_t end = argument.find_first_of(" \t=");
         std::string reason;
-        const std::optional<CellPosition> at = parse_cell_name(argument.substr(0, end));
+        const std::optional<kalven::CellPosition> at = kalven::parse_cell_name(argument.substr(0, end));
         CellValue value;
         if (!at) {
             reason = argument.empty() ? "which cell? :set A1 5" : "not a cell name (A1 to IV8192)";
         } else if (end == std::string_view::npos) {
             reason = "which value? :set A1 5";
-        } else if (parse_cell_value(argument.substr(end + 1), encoding_, value, reason)) {
+        } else if (parse_cell_value(argument.substr(end + 1), user_, value, reason)) {
             sheet_.set(*at, std::move(value));
             cells_changed();
             return;
@@ -200,7 +201,7 @@ private:
     }
 
     void unset_cell(std::string_view argument) {
-        const std::optional<CellPosition> at = parse_cell_name(argument);
+        const std::optional<kalven::CellPosition> at = kalven::parse_cell_name(argument);
         if (!at) {
             std::fprintf(stderr, "kalven: :unset%s%.*s: %s\n", argument.empty() ? "" : " ",
                          static_cast<int>(argument.size()), argument.data(),
@@ -212,7 +213,7 @@ private:
     }
 
     // References read the cells while there are any, and are NA without.
-    void cells_changed() { calculator_.use_cells(sheet_.empty() ? nullptr : &sheet_); }
+    void cells_changed() { engine_.set_cells(sheet_.empty() ? nullptr : sheet_.reader()); }
 
     void show_cells() {
         if (sheet_.empty()) {
@@ -220,17 +221,17 @@ private:
             return;
         }
         for (const auto& [at, value] : sheet_.in_walk_order()) {
-            std::printf("%-7s %s\n", cell_name(at).c_str(), show_cell_value(*value, encoding_).c_str());
+            std::printf("%-7s %s\n", kalven::cell_name(at).c_str(), show_cell_value(*value, user_).c_str());
         }
     }
 
     void show_settings() {
-        const struct kalven_settings n = calculator_.settings();
+        const kalven::Settings n = engine_.settings();
         std::printf(
             "decimal character    '%s'   [INTL] sDecimal\n"
             "argument separator   '%s'   [INTL] sList (';' separates too)\n"
             "thousands character  '%s'   [INTL] sThousand\n"
-            "code page            %u  [KALVEN] CodePage (upper-casing)\n"
+            "code page            %u  [KALVEN] CodePage (the engine's characters)\n"
             "sort order           %s  [KALVEN] SortOrder\n"
             "profile              %s\n",
             character(n.decimal).c_str(), character(n.list_separator).c_str(), character(n.thousands).c_str(),
@@ -238,11 +239,11 @@ private:
     }
 
     void formula(const std::string& typed, std::string_view line) {
-        const LineResult result = run_line(calculator_, encoding_, line, Action::evaluate);
+        const LineResult result = run_line(engine_, mode_, line, Action::evaluate);
         if (result.outcome.ok()) {
             std::string shown = result.text;
             if (beside_) {
-                const LineResult code = run_line(calculator_, encoding_, line, Action::bytecode);
+                const LineResult code = run_line(engine_, mode_, line, Action::bytecode);
                 if (code.outcome.ok()) shown += "    [" + code.text + ']';
             }
             std::printf("%s\n", shown.c_str());
@@ -253,14 +254,15 @@ private:
             const std::size_t lead = static_cast<std::size_t>(line.data() - typed.data());
             std::string under(std::string_view(prompt).size(), ' ');
             for (std::size_t i = 0; i < lead; ++i) under += typed[i] == '\t' ? '\t' : ' ';
-            under += caret_line(line, *result.outcome.offset + 1, encoding_);
+            under += caret_line(line, *result.outcome.offset + 1, user_);
             std::fprintf(stderr, "%s\n", under.c_str());
         }
-        std::fputs(line_messages(Origin{{}, 1, true}, line, result, encoding_, false).c_str(), stderr);
+        std::fputs(line_messages(Origin{{}, 1, true}, line, result, user_, false).c_str(), stderr);
     }
 
-    Calculator& calculator_;
-    TextEncoding& encoding_;
+    kalven::Engine& engine_;
+    TextMode mode_;
+    UserText user_;
     Sheet& sheet_;
     const SessionSettings& settings_;
     bool beside_;
@@ -269,8 +271,8 @@ private:
 
 }  // namespace
 
-Status run_session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings) {
-    return Session(calculator, encoding, sheet, settings).run();
+Status run_session(kalven::Engine& engine, TextMode mode, Sheet& sheet, const SessionSettings& settings) {
+    return Session(engine, mode, sheet, settings).run();
 }
 
 }  // namespace kalven_command

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "calculator.h"
-#include "encoding.h"
+#include "kalven/kalven.hpp"
 #include "sheet.h"
 #include "status.h"
+#include "user_text.h"
 
 namespace kalven_command {
 
@@ -18,7 +18,9 @@ struct SessionSettings {
     bool has_profile = false;
 };
 
-// `sheet` holds the cells the command line gave; :set and :unset change it.
-Status run_session(Calculator& calculator, TextEncoding& encoding, Sheet& sheet, const SessionSettings& settings);
+// `sheet` holds the cells the command line gave; :set and :unset change it,
+// and the engine reads it while it holds any. The engine takes and gives its
+// code page's bytes (kalven::Encoding::code_page).
+Status run_session(kalven::Engine& engine, TextMode mode, Sheet& sheet, const SessionSettings& settings);
 
 }  // namespace kalven_command

@@ -8,18 +8,6 @@
 namespace kalven_command {
 namespace {
 
-constexpr int letters = 26;
-constexpr std::uint32_t last_column = 255;
-constexpr std::uint32_t last_row = 8192;
-
-int letter_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    return -1;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -54,8 +42,11 @@ std::string number_text(double d) {
 
 }  // namespace
 
+using kalven::CellKind;
+using kalven::CellPosition;
+
 void Sheet::set(CellPosition at, CellValue value) {
-    if (value.kind == KALVEN_CELL_EMPTY) {
+    if (value.is_empty()) {
         unset(at);
     } else {
         cells_[key(at)] = std::move(value);
@@ -76,41 +67,11 @@ std::vector<std::pair<CellPosition, const CellValue*>> Sheet::in_walk_order() co
     return cells;
 }
 
-void Sheet::read(void* context, std::uint16_t column, std::uint16_t row, kalven_cell* out) {
-    const auto* sheet = static_cast<const Sheet*>(context);
-    const auto it = sheet->cells_.find(key(CellPosition{column, row}));
-    if (it == sheet->cells_.end()) return;
-    const CellValue& value = it->second;
-    out->kind = value.kind;
-    out->number = value.number;
-    out->text = value.kind == KALVEN_CELL_STRING ? value.text.c_str() : nullptr;
-}
-
-std::optional<CellPosition> parse_cell_name(std::string_view name) {
-    std::size_t at = 0;
-    if (at < name.size() && name[at] == '$') ++at;
-    if (at >= name.size() || letter_value(name[at]) < 0) return std::nullopt;
-    std::uint32_t column = static_cast<std::uint32_t>(letter_value(name[at++]));
-    if (at < name.size() && letter_value(name[at]) >= 0) {
-        column = (column + 1) * letters + static_cast<std::uint32_t>(letter_value(name[at++]));
-    }
-    if (column > last_column) return std::nullopt;
-    if (at < name.size() && name[at] == '$') ++at;
-    if (at == name.size()) return std::nullopt;
-    std::uint32_t row = 0;
-    for (; at < name.size(); ++at) {
-        if (!is_digit(name[at]) || row > last_row) return std::nullopt;
-        row = row * 10 + static_cast<std::uint32_t>(name[at] - '0');
-    }
-    if (row < 1 || row > last_row) return std::nullopt;
-    return CellPosition{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
-}
-
-std::string cell_name(CellPosition at) {
-    std::string name;
-    if (at.column >= letters) name += static_cast<char>('A' + at.column / letters - 1);
-    name += static_cast<char>('A' + at.column % letters);
-    return name + std::to_string(at.row);
+kalven::Engine::CellFunction Sheet::reader() const {
+    return [this](std::uint16_t column, std::uint16_t row) {
+        const auto it = cells_.find(key(CellPosition{column, row}));
+        return it == cells_.end() ? CellValue() : it->second;
+    };
 }
 
 std::optional<double> parse_number(std::string_view text) {
@@ -125,7 +86,7 @@ std::optional<double> parse_number(std::string_view text) {
     return d;
 }
 
-bool parse_cell_value(std::string_view text, TextEncoding& encoding, CellValue& value, std::string& reason) {
+bool parse_cell_value(std::string_view text, const UserText& user, CellValue& value, std::string& reason) {
     const std::string_view v = trimmed(text);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
         std::string user_text;
@@ -137,65 +98,66 @@ bool parse_cell_value(std::string_view text, TextEncoding& encoding, CellValue& 
             reason = "contains a NUL byte";
             return false;
         }
-        TextEncoding::Problem problem;
-        value = CellValue{KALVEN_CELL_STRING, 0, {}};
-        if (!encoding.to_engine(user_text, value.text, problem)) {
+        UserText::Problem problem;
+        std::string engine_text;
+        if (!user.to_engine(user_text, engine_text, problem)) {
             reason = problem.reason;
             return false;
         }
+        value = CellValue(std::move(engine_text));
         return true;
     }
     if (is_word(v, "NA")) {
-        value = CellValue{KALVEN_CELL_NA, 0, {}};
+        value = CellValue::na();
         return true;
     }
     if (is_word(v, "ERR")) {
-        value = CellValue{KALVEN_CELL_ERR, 0, {}};
+        value = CellValue::err();
         return true;
     }
     if (const std::optional<double> d = parse_number(v)) {
-        value = CellValue{KALVEN_CELL_NUMBER, *d, {}};
+        value = CellValue(*d);
         return true;
     }
     reason = v.empty() ? "no value" : "not a number, a \"string\", NA or ERR";
     return false;
 }
 
-std::string show_cell_value(const CellValue& value, TextEncoding& encoding) {
+std::string show_cell_value(const CellValue& value, const UserText& user) {
     switch (value.kind) {
-        case KALVEN_CELL_NUMBER:
+        case CellKind::number:
             return number_text(value.number);
-        case KALVEN_CELL_STRING: {
+        case CellKind::string: {
             std::string undefined;
             std::string shown = "\"";
-            for (const char c : encoding.to_user(value.text, undefined)) {
+            for (const char c : user.to_user(value.text, undefined)) {
                 shown += c;
                 if (c == '"') shown += '"';
             }
             return shown + '"';
         }
-        case KALVEN_CELL_NA:
+        case CellKind::na:
             return "NA";
-        case KALVEN_CELL_ERR:
+        case CellKind::err:
             return "ERR";
         default:
             return "";
     }
 }
 
-bool set_cell_assignment(std::string_view assignment, TextEncoding& encoding, Sheet& sheet, std::string& reason) {
+bool set_cell_assignment(std::string_view assignment, const UserText& user, Sheet& sheet, std::string& reason) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string_view::npos) {
         reason = "not NAME=VALUE";
         return false;
     }
-    const std::optional<CellPosition> at = parse_cell_name(trimmed(assignment.substr(0, equals)));
+    const std::optional<CellPosition> at = kalven::parse_cell_name(trimmed(assignment.substr(0, equals)));
     if (!at) {
         reason = "not a cell name (A1 to IV8192)";
         return false;
     }
     CellValue value;
-    if (!parse_cell_value(assignment.substr(equals + 1), encoding, value, reason)) return false;
+    if (!parse_cell_value(assignment.substr(equals + 1), user, value, reason)) return false;
     sheet.set(*at, std::move(value));
     return true;
 }

@@ -18,24 +18,15 @@ bool names_random(std::string_view text) {
     return false;
 }
 
-WorkerPool::WorkerPool(Calculator& in_order, TextEncoding& in_order_encoding,
-                       const std::vector<Calculator*>& calculators, const std::vector<TextEncoding*>& encodings,
+WorkerPool::WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines,
                        const BatchSettings& settings, Output& output)
-    : in_order_(in_order),
-      in_order_encoding_(in_order_encoding),
-      settings_(settings),
-      output_(output),
-      most_ahead_(2 * calculators.size()) {
-    for (std::size_t i = 0; i < calculators.size(); ++i) {
-        Calculator* calculator = calculators[i];
-        TextEncoding* encoding = encodings[i];
-        workers_.emplace_back([this, calculator, encoding] { work(*calculator, *encoding); });
-    }
+    : in_order_(in_order), settings_(settings), output_(output), most_ahead_(2 * engines.size()) {
+    for (const kalven::Engine* engine : engines) workers_.emplace_back([this, engine] { work(*engine); });
 }
 
 WorkerPool::~WorkerPool() { finish(); }
 
-void WorkerPool::work(Calculator& calculator, TextEncoding& encoding) {
+void WorkerPool::work(const kalven::Engine& engine) {
     for (;;) {
         std::shared_ptr<Job> job;
         bool writing = true;
@@ -54,7 +45,7 @@ void WorkerPool::work(Calculator& calculator, TextEncoding& encoding) {
                 if (names_random(job->lines[i].text)) {
                     job->in_order.push_back(i);
                 } else {
-                    job->reports[i] = report_line(calculator, encoding, settings_, job->file, job->lines[i]);
+                    job->reports[i] = report_line(engine, settings_, job->file, job->lines[i]);
                 }
             }
         }
@@ -66,7 +57,7 @@ void WorkerPool::work(Calculator& calculator, TextEncoding& encoding) {
 
 void WorkerPool::write(Job& job) {
     for (const std::size_t i : job.in_order) {
-        job.reports[i] = report_line(in_order_, in_order_encoding_, settings_, job.file, job.lines[i]);
+        job.reports[i] = report_line(in_order_, settings_, job.file, job.lines[i]);
     }
     for (const LineReport& r : job.reports) written_status_ = worst(written_status_, r.status);
     if (!output_.write(job.reports)) written_status_ = worst(written_status_, Status::io_error);

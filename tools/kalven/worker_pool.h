@@ -1,5 +1,5 @@
 // The batch on several threads (-j N): blocks of input lines shared out
-// among N workers, each with an engine instance and an encoding of its own,
+// among N workers, each with an engine instance of its own,
 // and their reports written in input order, so the output is byte for byte
 // that of one thread. The thread that reads the input queues the blocks;
 // the thread that finishes the block next in order becomes the writer and
@@ -25,8 +25,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "calculator.h"
-#include "encoding.h"
 #include "input.h"
 #include "output.h"
 #include "status.h"
@@ -38,11 +36,10 @@ bool names_random(std::string_view text);
 
 class WorkerPool : public BlockSink {
 public:
-    // One worker for each calculator, with the encoding at the same index;
-    // `in_order` and its encoding evaluate the @RAND lines. Each is used by
-    // one thread at a time until finish returns.
-    WorkerPool(Calculator& in_order, TextEncoding& in_order_encoding, const std::vector<Calculator*>& calculators,
-               const std::vector<TextEncoding*>& encodings, const BatchSettings& settings, Output& output);
+    // One worker for each engine; `in_order` evaluates the @RAND lines. Each
+    // is used by one thread at a time until finish returns.
+    WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines,
+               const BatchSettings& settings, Output& output);
     ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -65,7 +62,7 @@ private:
         bool done = false;
     };
 
-    void work(Calculator& calculator, TextEncoding& encoding);
+    void work(const kalven::Engine& engine);
     bool queue(std::shared_ptr<Job> job, bool to_run);  // false once writing has failed
     // With the lock held: writes the finished blocks at the front, unless
     // another thread is writing (it writes them then).
@@ -73,8 +70,7 @@ private:
     void write(Job& job);  // as the writer, without the lock
 
     // Used by the writer alone: the writer's role passes under the lock.
-    Calculator& in_order_;
-    TextEncoding& in_order_encoding_;
+    const kalven::Engine& in_order_;
     BatchSettings settings_;
     Output& output_;
     std::size_t most_ahead_;  // blocks queued or running, not yet written

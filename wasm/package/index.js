@@ -8,7 +8,8 @@
 // One WebAssembly instance serves every engine of this module; an engine is
 // an instance handle of the C interface (kalven.h), whose calls this file
 // makes directly. Texts are converted to and from the engine's code page
-// 1004 with the table the module exports.
+// 1004 by the library itself (kalven_from_utf8, kalven_to_utf8), from and to
+// UTF-8 that TextEncoder and TextDecoder make and read.
 
 const wasmUrl = new URL('./kalven.wasm', import.meta.url);
 
@@ -124,24 +125,22 @@ class Runtime {
         this.exports = exports;
         this.memory = exports.memory;
         this.refreshViews();
+        this.encoder = new TextEncoder();
+        this.decoder = new TextDecoder();
         exports._initialize();
         exports.kalven_wasm_start();
-
-        const page = exports.kalven_wasm_code_page();
-        this.decodeTable = Array.from(new Uint16Array(this.memory.buffer, page, 256), (u) => String.fromCharCode(u));
-        this.encodeTable = new Map();
-        this.decodeTable.forEach((character, byte) => {
-            if (character !== '\uFFFD') this.encodeTable.set(character.charCodeAt(0), byte);
-        });
 
         this.version = this.readText(exports.kalven_version());
         this.formula = new TextBuffer(this, 256);
         this.cellText = new TextBuffer(this, 256);
-        this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16);
+        this.utf8 = new TextBuffer(this, 1024); // a text in UTF-8 on its way to or from the code page
+        this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16 + 8);
         this.bytes = this.value + VALUE_SIZE;
         this.scratch = this.bytes + BYTECODE_SIZE; // handle, length, settings, diagnosis
+        this.sizes = this.scratch + 16; // a conversion's length and offset (size_t)
         this.busy = false;
         this.cellReader = undefined;
+        this.cellHandle = 0;
         this.cellFailure = undefined;
         this.functionList = undefined;
     }
@@ -162,7 +161,7 @@ class Runtime {
         for (let i = 0; i < count; i++) {
             const at = this.u32[(iovs >> 2) + 2 * i];
             const length = this.u32[(iovs >> 2) + 2 * i + 1];
-            for (let j = 0; j < length; j++) text += this.decodeTable ? this.decodeTable[this.u8[at + j]] : '';
+            text += this.decoder.decode(this.u8.subarray(at, at + length));
             total += length;
         }
         (fd === 2 ? console.error : console.log)(text.replace(/\n$/, ''));
@@ -170,36 +169,59 @@ class Runtime {
         return 0;
     }
 
-    // A terminated code page 1004 text of the module's memory.
+    // A terminated text of the library's own in the module's memory: ASCII
+    // (the version, the function list, result texts, reasons).
     readText(at) {
         const u8 = this.u8;
-        const table = this.decodeTable;
-        let text = '';
-        for (let i = at; u8[i] !== 0; i++) text += table[u8[i]];
-        return text;
+        let end = at;
+        while (u8[end] !== 0) end++;
+        return this.decoder.decode(u8.subarray(at, end));
     }
 
-    // Writes a JavaScript string into `buffer`, in code page 1004 and
-    // terminated; returns the index of its first NUL character, or -1.
-    encode(text, buffer, what) {
+    // A terminated text of the engine instance `handle`, in its code page.
+    engineText(handle, at) {
+        let end = at;
+        while (this.u8[end] !== 0) end++;
+        return this.pageText(handle, at, end - at);
+    }
+
+    // `length` bytes of the instance's code page at `at`: three bytes of
+    // UTF-8 a character at most.
+    pageText(handle, at, length) {
+        let ascii = true;
+        for (let i = at; i < at + length && ascii; i++) ascii = this.u8[i] < 0x80;
+        if (ascii) return this.decoder.decode(this.u8.subarray(at, at + length));
+        this.utf8.reserve(3 * length); // may grow the memory: `at` stays valid
+        const code = this.exports.kalven_to_utf8(handle, at, length, this.utf8.at, this.utf8.size, this.sizes, 0);
+        if (code !== OK) throw this.failure(code);
+        return this.decoder.decode(this.u8.subarray(this.utf8.at, this.utf8.at + this.u32[this.sizes >> 2]));
+    }
+
+    // Writes a JavaScript string into `buffer`, in the code page of the
+    // instance `handle` and terminated; returns the index of its first NUL
+    // character, or -1.
+    encode(handle, text, buffer, what) {
         const length = text.length;
+        // Each character is one byte of the page, and takes one or two units
+        // of the string.
         buffer.reserve(length + 1);
-        const u8 = this.u8;
+        let ascii = true;
+        for (let i = 0; i < length && ascii; i++) ascii = text.charCodeAt(i) < 0x80;
         const at = buffer.at;
-        let nul = -1;
-        for (let i = 0; i < length; i++) {
-            let unit = text.charCodeAt(i);
-            if (unit >= 0x80) {
-                const byte = this.encodeTable.get(unit);
-                if (byte === undefined) throw unencodableError(text, i, what);
-                unit = byte;
-            } else if (unit === 0 && nul < 0) {
-                nul = i;
-            }
-            u8[at + i] = unit;
+        if (ascii) {
+            const u8 = this.u8;
+            for (let i = 0; i < length; i++) u8[at + i] = text.charCodeAt(i);
+            u8[at + length] = 0;
+            return text.indexOf('\0');
         }
-        u8[at + length] = 0;
-        return nul;
+        this.utf8.reserve(3 * length);
+        const { written } = this.encoder.encodeInto(text, this.u8.subarray(this.utf8.at, this.utf8.at + this.utf8.size));
+        const sizes = this.sizes;
+        const code = this.exports.kalven_from_utf8(handle, this.utf8.at, written, at, length, sizes, sizes + 4);
+        if (code === NOT_A_FORMULA) throw unencodableError(text, unitIndex(text, this.u32[(sizes + 4) >> 2]), what);
+        if (code !== OK) throw this.failure(code);
+        this.u8[at + this.u32[sizes >> 2]] = 0;
+        return text.indexOf('\0');
     }
 
     // Runs one call into the engine; none may begin while another runs (from
@@ -220,6 +242,7 @@ class Runtime {
             const diagnosis = this.scratch;
             const diagnosed = this.exports.kalven_diagnose(handle, this.formula.at, diagnosis);
             if (diagnosed === NOT_A_FORMULA) {
+                // A text that converted holds characters of one unit each.
                 return new CompileError(formula, this.u16[diagnosis >> 1], this.readText(this.u32[(diagnosis >> 2) + 1]));
             }
         }
@@ -245,7 +268,7 @@ class Runtime {
                 this.f64[(cell + CELL_NUMBER_AT) >> 3] = value;
             } else if (typeof value === 'string') {
                 const what = `the text of cell ${cellName(column, row)}`;
-                const nul = this.encode(value, this.cellText, what);
+                const nul = this.encode(this.cellHandle, value, this.cellText, what);
                 if (nul >= 0) throw new RangeError(`kalven: ${what} holds U+0000 at index ${nul}, which ends a text`);
                 this.i32[cell >> 2] = CELL_STRING;
                 this.u32[(cell + CELL_TEXT_AT) >> 2] = this.cellText.at;
@@ -267,11 +290,12 @@ class Runtime {
 
     // kalven_evaluate on the text, with the engine's cells when it has any.
     evaluate(handle, formula, reader) {
-        const nul = this.encode(formula, this.formula, 'the formula');
+        const nul = this.encode(handle, formula, this.formula, 'the formula');
         if (nul >= 0) throw new CompileError(formula, nul, 'contains a NUL byte');
         let code;
         if (reader) {
             this.cellReader = reader;
+            this.cellHandle = handle;
             this.cellFailure = undefined;
             try {
                 code = this.exports.kalven_wasm_evaluate_cells(handle, this.formula.at, this.value);
@@ -328,6 +352,22 @@ class TextBuffer {
         this.at = at;
         this.size = grown;
     }
+}
+
+// The index in a string of the unit where the UTF-8 of `offset` bytes that
+// TextEncoder makes of it ends (a lone surrogate is written as U+FFFD, three
+// bytes).
+function unitIndex(text, offset) {
+    let bytes = 0;
+    let i = 0;
+    while (i < text.length && bytes < offset) {
+        const unit = text.charCodeAt(i);
+        const pair = unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length &&
+            text.charCodeAt(i + 1) >= 0xdc00 && text.charCodeAt(i + 1) <= 0xdfff;
+        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+        i += pair ? 2 : 1;
+    }
+    return i;
 }
 
 // The RangeError of a character code page 1004 cannot hold; its index in
@@ -416,7 +456,7 @@ class Engine {
                 case KIND_NUMBER:
                     return runtime.f64[(runtime.value + VALUE_NUMBER) >> 3];
                 case KIND_STRING:
-                    return runtime.readText(runtime.value + VALUE_TEXT);
+                    return runtime.engineText(this.#handle, runtime.value + VALUE_TEXT);
                 case KIND_NA:
                     return NA;
                 default:
@@ -430,7 +470,7 @@ class Engine {
         const runtime = this.#use();
         return runtime.enter(() => {
             runtime.evaluate(this.#handle, formulaText(formula), this.#cells);
-            return runtime.readText(runtime.value + VALUE_TEXT);
+            return runtime.engineText(this.#handle, runtime.value + VALUE_TEXT);
         });
     }
 
@@ -439,7 +479,7 @@ class Engine {
         const runtime = this.#use();
         return runtime.enter(() => {
             const text = formulaText(formula);
-            const nul = runtime.encode(text, runtime.formula, 'the formula');
+            const nul = runtime.encode(this.#handle, text, runtime.formula, 'the formula');
             if (nul >= 0) throw new CompileError(text, nul, 'contains a NUL byte');
             const length = runtime.scratch;
             const code = runtime.exports.kalven_bytecode(
@@ -491,26 +531,29 @@ function readSettings(runtime, handle) {
     const at = runtime.scratch;
     const code = runtime.exports.kalven_settings(handle, at);
     if (code !== OK) throw runtime.failure(code);
-    const table = runtime.decodeTable;
     return {
-        decimal: table[runtime.u8[at]],
-        listSeparator: table[runtime.u8[at + 1]],
-        thousands: table[runtime.u8[at + 2]],
+        decimal: runtime.pageText(handle, at, 1),
+        listSeparator: runtime.pageText(handle, at + 1, 1),
+        thousands: runtime.pageText(handle, at + 2, 1),
     };
 }
 
 const settingNames = { decimal: 0, listSeparator: 1, thousands: 2 };
 const optionNames = new Set([...Object.keys(settingNames), 'cells']);
 
-// The byte of a national character: one character the code page holds.
-function settingByte(runtime, name, value) {
+// A national character: one character other than NUL.
+function settingCharacter(name, value) {
     if (typeof value !== 'string' || value.length !== 1 || value === '\0') {
         throw new RangeError(`kalven: ${name} is one character, not ${JSON.stringify(value)}`);
     }
-    const unit = value.charCodeAt(0);
-    const byte = unit < 0x80 ? unit : runtime.encodeTable.get(unit);
-    if (byte === undefined) throw unencodableError(value, 0, name);
-    return byte;
+    return value;
+}
+
+// Its byte in the code page of the instance `handle`: one character the
+// page holds.
+function settingByte(runtime, handle, name, value) {
+    runtime.encode(handle, value, runtime.cellText, name);
+    return runtime.u8[runtime.cellText.at];
 }
 
 /**
@@ -526,7 +569,7 @@ export async function createEngine(options = {}) {
     const cells = cellReader(options.cells);
     const wanted = [];
     for (const [name, index] of Object.entries(settingNames)) {
-        if (options[name] !== undefined) wanted.push([index, settingByte(runtime, name, options[name])]);
+        if (options[name] !== undefined) wanted.push([index, name, settingCharacter(name, options[name])]);
     }
     const handle = runtime.enter(() => {
         const exports = runtime.exports;
@@ -535,15 +578,18 @@ export async function createEngine(options = {}) {
         if (code !== OK) throw runtime.failure(code);
         const created = runtime.u16[at >> 1];
         if (wanted.length > 0) {
-            code = exports.kalven_settings(created, at);
-            if (code === OK) {
-                for (const [index, byte] of wanted) runtime.u8[at + index] = byte;
-                runtime.u16[(at + 4) >> 1] = CODE_PAGE; // the page every text is converted to
-                code = exports.kalven_set_settings(created, at);
-            }
-            if (code !== OK) {
+            try {
+                const bytes = wanted.map(([index, name, value]) => [index, settingByte(runtime, created, name, value)]);
+                code = exports.kalven_settings(created, at);
+                if (code === OK) {
+                    for (const [index, byte] of bytes) runtime.u8[at + index] = byte;
+                    runtime.u16[(at + 4) >> 1] = CODE_PAGE; // the page every text is converted in
+                    code = exports.kalven_set_settings(created, at);
+                }
+                if (code !== OK) throw runtime.failure(code);
+            } catch (error) {
                 exports.CE16DESTROYINSTANCE(created);
-                throw runtime.failure(code);
+                throw error;
             }
         }
         return created;

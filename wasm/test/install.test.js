@@ -41,7 +41,7 @@ test('it installs offline into an empty folder', () => {
             path.join(folder, 'main.mjs'),
             [
                 "import { createEngine, NA, CompileError } from 'kalven';",
-                'const e = await createEngine({ decimal: "," });',
+                'const e = await createEngine({ decimal: ",", listSeparator: ";" });',
                 "let failure = '';",
                 "try { e.calc('+1+*2'); } catch (x) { failure = x instanceof CompileError ? x.message : 'other'; }",
                 "console.log(e.text('+10/4'), e.calc('@NA') === NA, failure, e.version);",

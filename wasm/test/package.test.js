@@ -158,6 +158,12 @@ describe('national settings', async () => {
         await assert.rejects(createEngine(null), TypeError);
     });
 
+    test('characters a formula or a result would be mistaken for are refused', async () => {
+        for (const settings of [{ decimal: '1' }, { decimal: 'e' }, { thousands: '"' }, { decimal: ',' }]) {
+            await assert.rejects(createEngine(settings), JSON.stringify(settings));
+        }
+    });
+
     test('a character of the page’s upper half serves too', async () => {
         const e = await createEngine({ thousands: '·' });
         assert.equal(e.settings.thousands, '·');
@@ -265,7 +271,7 @@ describe('engines', () => {
 
     test('many engines come and go', async () => {
         for (let i = 0; i < 2000; i++) {
-            const e = await createEngine({ decimal: i % 2 ? ',' : '.' });
+            const e = await createEngine(i % 2 ? { decimal: ',', listSeparator: ';' } : { decimal: '.' });
             assert.equal(e.text('+1/2'), i % 2 ? '0,5' : '0.5');
             e.dispose();
         }
