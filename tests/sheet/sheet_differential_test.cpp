@@ -1,13 +1,13 @@
 // Random sheets against a naive model: formulas with chains, ranges, names
-// and cycles, edited step by step, each value compared with what the engine
-// gives for the formula's text at its own cell when every other formula is
-// recalculated until nothing changes (a text names the cells it reads as
-// seen from its own cell, so kalven_evaluate of the same text with the
-// model's cells reads the same cells). Cells on a cycle, and what reads
-// them, are ERR in the model by a reachability of its own.
+// and cycles, edited step by step, each value compared with what kalven_run
+// gives for the formula compiled and run at its own cell
+// (kalven_compile_at) when every other formula is recalculated until
+// nothing changes. Cells on a cycle, and what reads them, are ERR in the
+// model by a reachability of its own.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -29,7 +29,8 @@ struct Rect {
 struct ModelCell {
     std::string entry;  // as entered
     bool formula = false;
-    std::vector<Rect> reads;  // what the formula reads, found by the model
+    std::vector<Rect> reads;                   // what the formula reads, found by the model
+    std::shared_ptr<kalven_formula> compiled;  // at its own cell
 };
 
 // The addresses and names a generated formula's text writes.
@@ -127,9 +128,13 @@ public:
     void recalculate() {
         values_.clear();
         for (auto& [at, cell] : cells) {
-            kalven_diagnosis why;
             cell.reads.clear();
-            if (cell.formula && kalven_diagnose(handle_, cell.entry.c_str(), &why) == KALVEN_OK) {
+            cell.compiled.reset();
+            if (!cell.formula) continue;
+            kalven_formula* f = nullptr;
+            if (kalven_compile_at(handle_, cell.entry.c_str(), static_cast<std::uint16_t>(at.first),
+                                  static_cast<std::uint16_t>(at.second), &f, nullptr) == KALVEN_OK) {
+                cell.compiled.reset(f, kalven_formula_free);
                 cell.reads = reads_of(cell.entry, names);
             }
         }
@@ -167,7 +172,8 @@ public:
             for (const auto& [at, cell] : cells) {
                 if (!cell.formula || erroneous.contains(at)) continue;
                 kalven_value v;
-                if (kalven_evaluate(handle_, cell.entry.c_str(), &v) != KALVEN_OK) {
+                if (!cell.compiled || kalven_run(handle_, cell.compiled.get(), static_cast<std::uint16_t>(at.first),
+                                                 static_cast<std::uint16_t>(at.second), &v) != KALVEN_OK) {
                     v = kalven_value{};
                     v.kind = KALVEN_ERR;
                     std::snprintf(v.text, sizeof v.text, "ERR");
@@ -273,7 +279,7 @@ public:
     // A random entry: constants, and formulas with what they read.
     ModelCell entry(const std::vector<std::string>& all_names) {
         ModelCell cell;
-        const int what = below(24);
+        const int what = below(25);
         if (what < 4) {
             cell.entry = std::to_string(below(50) - 10) + (below(3) == 0 ? ".5" : "");
             return cell;
@@ -340,8 +346,11 @@ public:
             case 22:
                 cell.entry = "@IF(@ISNUMBER(" + ref() + "),@ROUND(" + ref() + "/3,2),@S(" + rng() + "))";
                 break;
-            default:
+            case 23:
                 cell.entry = "@COLS(" + rng() + ")*@ROWS(" + name() + ")";
+                break;
+            default:
+                cell.entry = "@CELLPOINTER(\"address\")&@STRING(" + ref() + ",1)";  // the own cell's name
                 break;
         }
         return cell;

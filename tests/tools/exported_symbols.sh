@@ -16,7 +16,8 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
                kalven_sheet_set_number kalven_sheet_set_string kalven_sheet_set_formula kalven_sheet_clear \
                kalven_sheet_value kalven_sheet_formula_text kalven_sheet_diagnosis kalven_sheet_begin \
                kalven_sheet_commit kalven_sheet_define_name kalven_sheet_set_function_mode kalven_sheet_cycles \
-               kalven_sheet_read_csv kalven_sheet_write_csv kalven_sheet_extent) | sort)
+               kalven_sheet_read_csv kalven_sheet_write_csv kalven_sheet_extent \
+               kalven_compile kalven_compile_at kalven_formula_free kalven_formula_references kalven_formula_bytecode kalven_formula_calls_random kalven_run kalven_run_rows kalven_run_rows_with_texts) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
