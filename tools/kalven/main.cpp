@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "cell_options.h"
+#include "computed_sheet.h"
 #include "engine_messages.h"
 #include "kalven/kalven.hpp"
 #include "options.h"
@@ -76,6 +77,12 @@ int main(int argc, char** argv) {
     if (!functions) functions = profile_function_mode(profile_location(options.profile).path);
     if (functions) engine.set_function_mode(*functions);
     if (options.seed) engine.seed_random(*options.seed);
+
+    if (options.sheet) {
+        Output output;
+        const Status status = run_sheet(options, engine, output);
+        return exit_code(worst(status, output.finish()));
+    }
 
     // Without any cell, references stay NA, as the engine gives them. The
     // cells' texts are read in the code page the profile gave.

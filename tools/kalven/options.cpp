@@ -41,6 +41,10 @@ constexpr const char* help_text =
     "                      ('-' is standard input), each written for row 1, and\n"
     "                      print a CSV line of their results for each record\n"
     "      --header        with --rows, the first record names the fields: skipped\n"
+    "      --sheet=FILE    compute the CSV file FILE ('-' is standard input) as a\n"
+    "                      sheet, each field entered as a user types it into its\n"
+    "                      cell, and print the sheet's values as CSV\n"
+    "      --formulas      with --sheet, print the cells' entries instead\n"
     "      --json          print one JSON object per line: line, formula, code,\n"
     "                      kind, value, text, and offset and reason for a failure\n"
     "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
@@ -100,6 +104,8 @@ enum : int {
     opt_seed,
     opt_rows,
     opt_header,
+    opt_sheet,
+    opt_formulas,
 };
 
 constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
@@ -121,6 +127,8 @@ constexpr struct option long_options[] = {
     {"seed", required_argument, nullptr, opt_seed},
     {"rows", required_argument, nullptr, opt_rows},
     {"header", no_argument, nullptr, opt_header},
+    {"sheet", required_argument, nullptr, opt_sheet},
+    {"formulas", no_argument, nullptr, opt_formulas},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -367,6 +375,12 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
             case opt_header:
                 options.header = true;
                 break;
+            case opt_sheet:
+                options.sheet = optarg;
+                break;
+            case opt_formulas:
+                options.entries = true;
+                break;
             case opt_seed: {
                 std::uint32_t seed = 0;
                 if (!parse_seed(optarg, seed)) {
@@ -387,6 +401,17 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
     }
     if (options.json && options.bytecode) return usage_error("--json and --bytecode cannot be combined");
     if (options.header && !options.rows) return usage_error("--header goes with --rows");
+    if (options.entries && !options.sheet) return usage_error("--formulas goes with --sheet");
+    if (options.sheet) {
+        // A sheet's cells are its file's; its instance is its own.
+        if (!options.formulas.empty() || !options.sources.empty()) {
+            return usage_error("--sheet takes no formulas ('-', --file or arguments)");
+        }
+        if (!options.cells.empty() || options.rows)
+            return usage_error("--sheet cannot be combined with --cell, --cells or --rows");
+        if (options.bytecode) return usage_error("--sheet and --bytecode cannot be combined");
+        if (options.seed) return usage_error("--sheet and --seed cannot be combined (a sheet's instance is its own)");
+    }
     if (options.rows) {
         if (options.formulas.empty()) return usage_error("--rows needs formulas on the command line");
         if (options.bytecode) return usage_error("--rows and --bytecode cannot be combined");

@@ -32,6 +32,8 @@ struct Options {
     std::optional<kalven::FunctionMode> functions;  // --functions=complete|faithful
     std::optional<std::string> rows;                // --rows FILE.csv: the formulas over its records
     bool header = false;                            // --header: the first record names the fields
+    std::optional<std::string> sheet;               // --sheet FILE.csv: the file computed as a sheet
+    bool entries = false;                           // --formulas: the sheet's entries, not its values
 
     // A --cells - (standard input) among the cells.
     bool cells_from_standard_input() const;
