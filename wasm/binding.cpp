@@ -17,7 +17,8 @@ static_assert(offsetof(kalven_value, kind) == 0 && offsetof(kalven_value, number
               offsetof(kalven_value, text) == 16);
 static_assert(offsetof(kalven_diagnosis, offset) == 0 && offsetof(kalven_diagnosis, reason) == 4);
 static_assert(offsetof(kalven_function, name) == 0 && offsetof(kalven_function, signature) == 4 &&
-              offsetof(kalven_function, description) == 8);
+              offsetof(kalven_function, description) == 8 && offsetof(kalven_function, computed_faithful) == 12 &&
+              offsetof(kalven_function, computed_complete) == 13);
 static_assert(offsetof(struct kalven_settings, decimal) == 0 && offsetof(struct kalven_settings, list_separator) == 1 &&
               offsetof(struct kalven_settings, thousands) == 2 && offsetof(struct kalven_settings, code_page) == 4 &&
               offsetof(struct kalven_settings, sort_order) == 6 && sizeof(struct kalven_settings) == 8);

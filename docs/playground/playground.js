@@ -14,6 +14,7 @@ const resultOutput = $('result');
 const valueOutput = $('value');
 const bytecodeOutput = $('bytecode');
 const diagnostic = $('diagnostic');
+const hintLine = $('hint');
 const searchBox = $('search');
 
 let engine;
@@ -37,12 +38,17 @@ function describe(value) {
     return `number ${value}`;
 }
 
-// "column 4: operand expected", the text and a caret under the column.
-function showFailure(formula, column, reason) {
+// "column 4: operand expected", the text and a caret under the column; and
+// below, the hint for a habit of other spreadsheets the text shows.
+function showFailure(formula, column, reason, hint) {
     const lines = [`column ${column}: ${reason}`];
     if (column !== undefined) lines.push(formula, `${' '.repeat(column - 1)}^`);
     diagnostic.textContent = lines.join('\n');
     diagnostic.hidden = false;
+    if (hint) {
+        hintLine.textContent = `Hint: ${hint}`;
+        hintLine.hidden = false;
+    }
 }
 
 function evaluate() {
@@ -52,6 +58,8 @@ function evaluate() {
     bytecodeOutput.textContent = '';
     diagnostic.textContent = '';
     diagnostic.hidden = true;
+    hintLine.textContent = '';
+    hintLine.hidden = true;
     if (formula !== '') {
         try {
             const value = engine.calc(formula);
@@ -60,7 +68,7 @@ function evaluate() {
             bytecodeOutput.textContent = hex(engine.bytecode(formula));
         } catch (error) {
             if (error instanceof CompileError) {
-                showFailure(formula, error.offset + 1, error.reason);
+                showFailure(formula, error.offset + 1, error.reason, error.hint);
             } else if (error instanceof RangeError && error.index !== undefined) {
                 showFailure(formula, error.index + 1, error.message.replace(/^kalven: /, ''));
             } else {

@@ -10,27 +10,55 @@
 // makes directly. Texts are converted to and from the engine's code page
 // 1004 by the library itself (kalven_from_utf8, kalven_to_utf8), from and to
 // UTF-8 that TextEncoder and TextDecoder make and read.
+//
+// This file is the ES module; the build makes the CommonJS entry, index.cjs,
+// from it (wasm/package/commonjs.cmake): the line that finds kalven.wasm and
+// the export list at the end are the only lines that differ, so both stay as
+// they are written here.
 
-const wasmUrl = new URL('./kalven.wasm', import.meta.url);
+const wasmLocation = new URL('./kalven.wasm', import.meta.url);
+
+// NA and ERR: one frozen object each, shared by every copy of the package
+// that a program loads (its ES module and its CommonJS entry are two), so
+// that values compare by identity whichever copy made them. Each serialises
+// as the kind the kalven command's JSON gives it ({"kind":"na"}) and reads
+// as its result text ("NA").
+function sharedValue(kind, text) {
+    const key = Symbol.for(`kalven.${text}`);
+    if (globalThis[key] === undefined) {
+        const value = Object.create(null, {
+            kind: { value: kind, enumerable: true },
+            toString: { value: () => text },
+            [Symbol.for('nodejs.util.inspect.custom')]: { value: () => text },
+        });
+        Object.defineProperty(globalThis, key, { value: Object.freeze(value) });
+    }
+    return globalThis[key];
+}
 
 /** The value NA ("not available"). */
-export const NA = Symbol.for('kalven.NA');
+const NA = sharedValue('na', 'NA');
 /** The error value ERR. */
-export const ERR = Symbol.for('kalven.ERR');
+const ERR = sharedValue('err', 'ERR');
 
-/** A text that does not compile: where it stopped being a formula, and why. */
-export class CompileError extends Error {
-    constructor(formula, offset, reason) {
+/**
+ * A text that does not compile: where it stopped being a formula, why, and
+ * the hint for a habit of other spreadsheets that it shows (null when none).
+ */
+class CompileError extends Error {
+    constructor(formula, offset, reason, hint = null) {
         super(`column ${offset + 1}: ${reason}`);
         this.name = 'CompileError';
         this.formula = formula;
         this.offset = offset;
         this.reason = reason;
+        // "formulas begin with + or @: +2*3" for "=2*3" (kalven_hint).
+        this.hint = hint;
     }
 }
 
 /** Any other failure of the engine: a result code of kalven.h and its text. */
-export class EngineError extends Error {
+class EngineError extends Error {
     constructor(code, text, engineMessage = '') {
         super(`${text} (code ${code})`);
         this.name = 'EngineError';
@@ -45,6 +73,7 @@ export class EngineError extends Error {
 // Result codes and value kinds of kalven.h.
 const OK = 0;
 const NOT_A_FORMULA = 19;
+const NO_INSTANCE = 70;
 const KIND_NUMBER = 1;
 const KIND_STRING = 2;
 const KIND_NA = 3;
@@ -68,6 +97,11 @@ const VALUE_TEXT = 16;
 const VALUE_SIZE = 264;    // kalven_value, 8-aligned
 const CELL_NUMBER_AT = 8;
 const CELL_TEXT_AT = 16;
+const FUNCTION_COMPUTED_FAITHFUL = 12; // kalven_function: computed_faithful, computed_complete
+const FUNCTION_COMPUTED_COMPLETE = 13;
+
+// The function modes of kalven_set_function_mode, by their names.
+const functionModes = ['faithful', 'complete'];
 
 let loading;
 
@@ -82,12 +116,12 @@ function load() {
 }
 
 async function wasmBytes() {
-    if (wasmUrl.protocol === 'file:') {
+    if (wasmLocation.protocol === 'file:') {
         const { readFile } = await import(/* webpackIgnore: true */ 'node:fs/promises');
-        return readFile(wasmUrl);
+        return readFile(wasmLocation);
     }
-    const response = await fetch(wasmUrl);
-    if (!response.ok) throw new Error(`kalven: cannot load ${wasmUrl}: HTTP ${response.status}`);
+    const response = await fetch(wasmLocation);
+    if (!response.ok) throw new Error(`kalven: cannot load ${wasmLocation}: HTTP ${response.status}`);
     return response.arrayBuffer();
 }
 
@@ -236,6 +270,9 @@ class Runtime {
         }
     }
 
+    // The error of a result code; for a text that does not compile (the
+    // formula buffer holds it), the CompileError with where and why, and the
+    // hint for a habit of other spreadsheets it shows.
     failure(code, formula, handle) {
         if (code === NOT_A_FORMULA && formula !== undefined) {
             // The same text again, for where and why it does not compile.
@@ -243,11 +280,38 @@ class Runtime {
             const diagnosed = this.exports.kalven_diagnose(handle, this.formula.at, diagnosis);
             if (diagnosed === NOT_A_FORMULA) {
                 // A text that converted holds characters of one unit each.
-                return new CompileError(formula, this.u16[diagnosis >> 1], this.readText(this.u32[(diagnosis >> 2) + 1]));
+                const offset = this.u16[diagnosis >> 1];
+                const reason = this.readText(this.u32[(diagnosis >> 2) + 1]);
+                const hint = this.exports.kalven_hint(handle, this.formula.at);
+                return new CompileError(formula, offset, reason, hint === 0 ? null : this.engineText(handle, hint));
             }
+            code = diagnosed === OK ? code : diagnosed;
         }
         const text = this.readText(this.exports.kalven_result_text(code));
         return new EngineError(code, text, this.readText(this.exports.kalven_wasm_take_message()));
+    }
+
+    // The error, if any, of compiling the text without evaluating it: null,
+    // a CompileError, a RangeError for a character the code page lacks, or
+    // an EngineError for an internal error of the compiler.
+    check(handle, formula) {
+        const nul = this.encodeFormula(handle, formula);
+        if (typeof nul !== 'number') return nul;
+        if (nul >= 0) return new CompileError(formula, nul, 'contains a NUL byte');
+        const code = this.exports.kalven_diagnose(handle, this.formula.at, this.scratch);
+        return code === OK ? null : this.failure(code, formula, handle);
+    }
+
+    // Writes the formula into the formula buffer: the index of its first NUL
+    // character (-1 for none), or the error of a character the code page
+    // cannot hold.
+    encodeFormula(handle, formula) {
+        try {
+            return this.encode(handle, formula, this.formula, 'the formula');
+        } catch (error) {
+            if (error instanceof RangeError || error instanceof EngineError) return error;
+            throw error;
+        }
     }
 
     // The cell reader of kalven.h, called by the engine during an evaluation
@@ -288,10 +352,13 @@ class Runtime {
         }
     }
 
-    // kalven_evaluate on the text, with the engine's cells when it has any.
+    // kalven_evaluate on the text, with these cells (a reader, or none):
+    // the kind of the value, or the error of the text (returned, not
+    // thrown). What goes wrong with the cells is thrown.
     evaluate(handle, formula, reader) {
-        const nul = this.encode(handle, formula, this.formula, 'the formula');
-        if (nul >= 0) throw new CompileError(formula, nul, 'contains a NUL byte');
+        const nul = this.encodeFormula(handle, formula);
+        if (typeof nul !== 'number') return nul;
+        if (nul >= 0) return new CompileError(formula, nul, 'contains a NUL byte');
         let code;
         if (reader) {
             this.cellReader = reader;
@@ -310,8 +377,22 @@ class Runtime {
         } else {
             code = this.exports.kalven_evaluate(handle, this.formula.at, this.value);
         }
-        if (code !== OK) throw this.failure(code, formula, handle);
+        if (code !== OK) return this.failure(code, formula, handle);
         return this.i32[this.value >> 2];
+    }
+
+    // The value of the evaluation just made, as calc gives it.
+    result(handle, kind) {
+        switch (kind) {
+            case KIND_NUMBER:
+                return this.f64[(this.value + VALUE_NUMBER) >> 3];
+            case KIND_STRING:
+                return this.engineText(handle, this.value + VALUE_TEXT);
+            case KIND_NA:
+                return NA;
+            default:
+                return ERR;
+        }
     }
 
     functions() {
@@ -320,11 +401,14 @@ class Runtime {
             const count = this.exports.kalven_function_count();
             for (let i = 0; i < count; i++) {
                 const row = this.exports.kalven_function_info(i) >> 2;
+                const flags = (row << 2) + FUNCTION_COMPUTED_FAITHFUL;
                 list.push(
                     Object.freeze({
                         name: this.readText(this.u32[row]),
                         signature: this.readText(this.u32[row + 1]),
                         description: this.readText(this.u32[row + 2]),
+                        computedFaithful: this.u8[flags] !== 0,
+                        computedComplete: this.u8[flags + FUNCTION_COMPUTED_COMPLETE - FUNCTION_COMPUTED_FAITHFUL] !== 0,
                     })
                 );
             }
@@ -410,7 +494,9 @@ function parseCellName(name) {
 }
 
 // The reader of the `cells` option: a function of (column, row) as it is,
-// an object or a Map of cell names read into a table once.
+// an object or a Map of cell names read into a table once. Two names of one
+// cell ("a1" and "A1", "$A$1") are refused: which of the two the engine
+// should read is not to be guessed.
 function cellReader(cells) {
     if (cells === undefined || cells === null) return undefined;
     if (typeof cells === 'function') return cells;
@@ -418,12 +504,30 @@ function cellReader(cells) {
         throw new TypeError('kalven: cells is an object of cell names, a Map or a function (column, row) => value');
     }
     const table = new Map();
+    const names = new Map();
+    const twice = [];
     const entries = cells instanceof Map ? cells.entries() : Object.entries(cells);
-    for (const [name, value] of entries) {
-        const { column, row } = parseCellName(String(name));
-        table.set(column * ROWS + row - 1, value);
+    for (const [key, value] of entries) {
+        const name = String(key);
+        const { column, row } = parseCellName(name);
+        const at = column * ROWS + row - 1;
+        if (names.has(at)) twice.push(`${JSON.stringify(names.get(at))} and ${JSON.stringify(name)}`);
+        names.set(at, name);
+        table.set(at, value);
     }
+    if (twice.length > 0) throw new RangeError(`kalven: cells named twice: ${twice.join(', ')}`);
     return (column, row) => table.get(column * ROWS + row - 1);
+}
+
+// The cells of one call: its own option when it gives one (null for none),
+// else the engine's.
+function callCells(options, engineCells) {
+    if (options === undefined) return engineCells;
+    if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
+    for (const name of Object.keys(options)) {
+        if (name !== 'cells') throw new TypeError(`kalven: unknown option "${name}" of a call`);
+    }
+    return options.cells === undefined ? engineCells : cellReader(options.cells);
 }
 
 const live = new FinalizationRegistry(({ runtime, handle }) => {
@@ -448,38 +552,68 @@ class Engine {
     }
 
     /** The formula's value: a number, a string, NA or ERR. */
-    calc(formula) {
+    calc(formula, options) {
         const runtime = this.#use();
+        const text = formulaText(formula);
+        const cells = callCells(options, this.#cells);
         return runtime.enter(() => {
-            const kind = runtime.evaluate(this.#handle, formulaText(formula), this.#cells);
-            switch (kind) {
-                case KIND_NUMBER:
-                    return runtime.f64[(runtime.value + VALUE_NUMBER) >> 3];
-                case KIND_STRING:
-                    return runtime.engineText(this.#handle, runtime.value + VALUE_TEXT);
-                case KIND_NA:
-                    return NA;
-                default:
-                    return ERR;
-            }
+            const kind = runtime.evaluate(this.#handle, text, cells);
+            if (typeof kind !== 'number') throw kind;
+            return runtime.result(this.#handle, kind);
         });
     }
 
     /** The engine's display text of the formula's value. */
-    text(formula) {
+    text(formula, options) {
         const runtime = this.#use();
+        const text = formulaText(formula);
+        const cells = callCells(options, this.#cells);
         return runtime.enter(() => {
-            runtime.evaluate(this.#handle, formulaText(formula), this.#cells);
+            const kind = runtime.evaluate(this.#handle, text, cells);
+            if (typeof kind !== 'number') throw kind;
             return runtime.engineText(this.#handle, runtime.value + VALUE_TEXT);
         });
+    }
+
+    /**
+     * The values of many formulas, in order: each a number, a string, NA or
+     * ERR, or the error calc would throw for it (CompileError, EngineError,
+     * RangeError), in its place.
+     */
+    calcMany(formulas, options) {
+        const runtime = this.#use();
+        if (typeof formulas === 'string' || typeof formulas?.[Symbol.iterator] !== 'function') {
+            throw new TypeError(`kalven: calcMany takes an array of formulas, not ${describe(formulas)}`);
+        }
+        const texts = Array.from(formulas, formulaText);
+        const cells = callCells(options, this.#cells);
+        const handle = this.#handle;
+        return runtime.enter(() =>
+            texts.map((text) => {
+                const kind = runtime.evaluate(handle, text, cells);
+                return typeof kind === 'number' ? runtime.result(handle, kind) : kind;
+            })
+        );
+    }
+
+    /**
+     * Compiles the formula without evaluating it: null when it compiles,
+     * else the error calc would throw (CompileError with its hint,
+     * RangeError, EngineError), returned.
+     */
+    check(formula) {
+        const runtime = this.#use();
+        const text = formulaText(formula);
+        return runtime.enter(() => runtime.check(this.#handle, text));
     }
 
     /** The formula's bytecode, ending with the end code 3. */
     bytecode(formula) {
         const runtime = this.#use();
+        const text = formulaText(formula);
         return runtime.enter(() => {
-            const text = formulaText(formula);
-            const nul = runtime.encode(this.#handle, text, runtime.formula, 'the formula');
+            const nul = runtime.encodeFormula(this.#handle, text);
+            if (typeof nul !== 'number') throw nul;
             if (nul >= 0) throw new CompileError(text, nul, 'contains a NUL byte');
             const length = runtime.scratch;
             const code = runtime.exports.kalven_bytecode(
@@ -494,6 +628,16 @@ class Engine {
         });
     }
 
+    /**
+     * Gives @RAND the 32-bit state `state`: the next @RAND is
+     * (state * 0xB2B0B2E5 + 0x25C2FE09 modulo 2^32) / 2^32.
+     */
+    seedRandom(state) {
+        const runtime = this.#use();
+        const seed = randomState(state);
+        runtime.enter(() => runtime.exports.kalven_seed_random(this.#handle, seed));
+    }
+
     /** The function list: every @function with its signature and description. */
     functions() {
         return this.#use().functions();
@@ -504,7 +648,7 @@ class Engine {
         return this.#use().version;
     }
 
-    /** The engine's national settings. */
+    /** The engine's national settings and function mode. */
     get settings() {
         const runtime = this.#use();
         return runtime.enter(() => readSettings(runtime, this.#handle));
@@ -527,19 +671,31 @@ function formulaText(formula) {
     return formula;
 }
 
+// A state of the random generator: an integer from 0 to 2^32 - 1.
+function randomState(state) {
+    if (!Number.isInteger(state) || state < 0 || state > 0xffffffff) {
+        throw new RangeError(`kalven: a random state is an integer from 0 to 4294967295, not ${String(state)}`);
+    }
+    return state;
+}
+
 function readSettings(runtime, handle) {
     const at = runtime.scratch;
-    const code = runtime.exports.kalven_settings(handle, at);
+    let code = runtime.exports.kalven_settings(handle, at);
     if (code !== OK) throw runtime.failure(code);
-    return {
+    const settings = {
         decimal: runtime.pageText(handle, at, 1),
         listSeparator: runtime.pageText(handle, at + 1, 1),
         thousands: runtime.pageText(handle, at + 2, 1),
     };
+    code = runtime.exports.kalven_function_mode(handle, at);
+    if (code !== OK) throw runtime.failure(code);
+    settings.functions = functionModes[runtime.i32[at >> 2]];
+    return settings;
 }
 
 const settingNames = { decimal: 0, listSeparator: 1, thousands: 2 };
-const optionNames = new Set([...Object.keys(settingNames), 'cells']);
+const optionNames = new Set([...Object.keys(settingNames), 'functions', 'seed', 'cells']);
 
 // A national character: one character other than NUL.
 function settingCharacter(name, value) {
@@ -556,43 +712,88 @@ function settingByte(runtime, handle, name, value) {
     return runtime.u8[runtime.cellText.at];
 }
 
+function functionMode(name) {
+    if (typeof name !== 'string') throw new TypeError(`kalven: functions is "faithful" or "complete", not ${describe(name)}`);
+    const mode = functionModes.indexOf(name);
+    if (mode < 0) throw new RangeError(`kalven: functions is "faithful" or "complete", not ${JSON.stringify(name)}`);
+    return mode;
+}
+
+// Gives the instance the national characters wanted ([index, name, value]
+// each). One the engine refuses (kalven_set_settings) is a RangeError that
+// names it: the library takes only printable characters that no formula or
+// result can be mistaken for, and a decimal character other than the
+// argument separator.
+function applySettings(runtime, handle, wanted) {
+    const exports = runtime.exports;
+    const at = runtime.scratch;
+    const bytes = wanted.map(([, name, value]) => settingByte(runtime, handle, name, value));
+    let code = exports.kalven_settings(handle, at);
+    if (code !== OK) throw runtime.failure(code);
+    const current = runtime.u8.slice(at, at + 3);
+    runtime.u16[(at + 4) >> 1] = CODE_PAGE; // the page every text is converted in
+    wanted.forEach(([index], i) => {
+        runtime.u8[at + index] = bytes[i];
+    });
+    code = exports.kalven_set_settings(handle, at);
+    if (code === OK) return;
+    if (code !== NOT_A_FORMULA) throw runtime.failure(code);
+    // Which one: each alone, as the thousands character, the one no other
+    // character has to differ from.
+    for (const [i, [, name, value]] of wanted.entries()) {
+        runtime.u8.set(current, at);
+        runtime.u8[at + 2] = bytes[i];
+        if (exports.kalven_set_settings(handle, at) !== OK) {
+            throw new RangeError(
+                `kalven: ${name} ${JSON.stringify(value)} is not usable: a national character is printable and ` +
+                    'is no digit, letter, space, quotation mark or one of + - * / ^ = < > & # % ! @ $ ( )'
+            );
+        }
+    }
+    runtime.u8.set(current, at);
+    const shown = (index) => wanted.find(([i]) => i === index)?.[2] ?? runtime.pageText(handle, at + index, 1);
+    throw new RangeError(
+        `kalven: the decimal character ${JSON.stringify(shown(0))} is the argument separator (listSeparator) too: ` +
+            'the two must differ'
+    );
+}
+
 /**
  * Creates an engine. Options: decimal, listSeparator, thousands (one
- * character each; by default '.', ',' and ','), and cells.
+ * character each; by default '.', ',' and ','), functions ('faithful', the
+ * default, or 'complete'), seed (the random generator's state) and cells.
  */
-export async function createEngine(options = {}) {
+async function createEngine(options = {}) {
     if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
     for (const name of Object.keys(options)) {
         if (!optionNames.has(name)) throw new TypeError(`kalven: unknown option "${name}"`);
     }
-    const runtime = await load();
     const cells = cellReader(options.cells);
     const wanted = [];
     for (const [name, index] of Object.entries(settingNames)) {
         if (options[name] !== undefined) wanted.push([index, name, settingCharacter(name, options[name])]);
     }
+    const mode = options.functions === undefined ? undefined : functionMode(options.functions);
+    const seed = options.seed === undefined ? undefined : randomState(options.seed);
+    const runtime = await load();
     const handle = runtime.enter(() => {
         const exports = runtime.exports;
         const at = runtime.scratch;
-        let code = exports.CE16CREATEINSTANCE(at);
+        const code = exports.CE16CREATEINSTANCE(at);
+        if (code === NO_INSTANCE) throw new EngineError(code, 'no instance handle free');
         if (code !== OK) throw runtime.failure(code);
         const created = runtime.u16[at >> 1];
-        if (wanted.length > 0) {
-            try {
-                const bytes = wanted.map(([index, name, value]) => [index, settingByte(runtime, created, name, value)]);
-                code = exports.kalven_settings(created, at);
-                if (code === OK) {
-                    for (const [index, byte] of bytes) runtime.u8[at + index] = byte;
-                    runtime.u16[(at + 4) >> 1] = CODE_PAGE; // the page every text is converted in
-                    code = exports.kalven_set_settings(created, at);
-                }
-                if (code !== OK) throw runtime.failure(code);
-            } catch (error) {
-                exports.CE16DESTROYINSTANCE(created);
-                throw error;
-            }
+        try {
+            if (wanted.length > 0) applySettings(runtime, created, wanted);
+            if (mode !== undefined) exports.kalven_set_function_mode(created, mode);
+            if (seed !== undefined) exports.kalven_seed_random(created, seed);
+        } catch (error) {
+            exports.CE16DESTROYINSTANCE(created);
+            throw error;
         }
         return created;
     });
     return new Engine(runtime, handle, cells);
 }
+
+export { createEngine, NA, ERR, CompileError, EngineError };

@@ -1,6 +1,6 @@
 // The playground in headless Chromium, served on 127.0.0.1: a formula from
-// the address, typing, the diagnostic with its caret, the decimal setting,
-// the function list and its search.
+// the address, typing, the diagnostic with its caret and hint, the decimal
+// setting, the function list and its search.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -71,6 +71,17 @@ test('a failure from the address shows its column and a caret', async () => {
     assert.equal(await ownText('#result'), '');
     const diagnostic = await page.$eval('#diagnostic', (e) => e.textContent);
     assert.equal(diagnostic, 'column 4: operand expected\n+1+*2\n   ^');
+    assert.equal(await page.$eval('#hint', (e) => e.hidden), true);
+});
+
+test('a formula written as other spreadsheets write it gets its hint', async () => {
+    await open(`?formula=${encodeURIComponent('=SUM(1,2)')}`);
+    assert.equal(await page.$eval('#diagnostic', (e) => e.textContent), 'column 1: not a formula\n=SUM(1,2)\n^');
+    assert.equal(await page.$eval('#hint', (e) => [e.hidden, e.textContent].join(' ')),
+        'false Hint: formulas begin with + or @; functions are written @SUM(: @SUM(1,2)');
+    await type('@SUM(1,2)');
+    assert.equal(await ownText('#result'), '3');
+    assert.equal(await page.$eval('#hint', (e) => e.hidden), true);
 });
 
 test('typed formulas are evaluated as they are typed', async () => {

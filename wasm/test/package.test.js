@@ -1,9 +1,12 @@
 // The kalven package in Node: values, texts and bytecode, compile errors with
-// their offsets, the engine's internal errors, national settings, code page
+// their offsets and hints, the engine's internal errors, many formulas at
+// once, national settings, the function mode, the random seed, code page
 // 1004 both ways, the function list, engines' lives, and cells.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 
 import { kalven, packageDir } from './package.js';
@@ -47,9 +50,25 @@ describe('values', () => {
         });
     }
 
-    test('NA and ERR are the registered symbols', () => {
-        assert.equal(NA, Symbol.for('kalven.NA'));
-        assert.equal(ERR, Symbol.for('kalven.ERR'));
+    test('NA and ERR are frozen objects that serialise as their kinds', () => {
+        assert.equal(JSON.stringify({ a: NA, b: ERR, c: [engine.calc('@NA'), engine.calc('@ERR')] }),
+            '{"a":{"kind":"na"},"b":{"kind":"err"},"c":[{"kind":"na"},{"kind":"err"}]}');
+        assert.deepEqual([String(NA), `${ERR}`, Number(NA)], ['NA', 'ERR', NaN]);
+        assert.deepEqual([NA.kind, ERR.kind], ['na', 'err']);
+        assert.ok(Object.isFrozen(NA) && Object.isFrozen(ERR));
+        assert.throws(() => {
+            NA.kind = 'err';
+        }, TypeError);
+        assert.notEqual(NA, ERR);
+        assert.deepEqual(Object.keys(NA), ['kind']);
+    });
+
+    test('NA and ERR live in one place that every copy of the package shares', () => {
+        assert.equal(globalThis[Symbol.for('kalven.NA')], NA);
+        assert.equal(globalThis[Symbol.for('kalven.ERR')], ERR);
+        assert.throws(() => {
+            globalThis[Symbol.for('kalven.NA')] = {};
+        }, TypeError);
     });
 
     test('bytecode', () => {
@@ -118,6 +137,55 @@ describe('errors', () => {
     test('a formula is a string', () => {
         for (const formula of [undefined, 42, null, {}]) assert.throws(() => engine.calc(formula), TypeError);
     });
+
+    test('a text written as other spreadsheets write formulas gets a hint', () => {
+        // text, offset, reason, hint
+        const cases = [
+            ['=2*3', 0, 'not a formula', 'formulas begin with + or @: +2*3'],
+            ['SUM(1,2)', 0, 'not a formula', 'functions are written @SUM(: @SUM(1,2)'],
+            ['@SUM(A1:A3)', 7, 'unexpected character', 'ranges are written A1..A3: @SUM(A1..A3)'],
+            ['@SUM(1, 2)', 7, 'unexpected character', 'no spaces between arguments: @SUM(1,2)'],
+            ['+1+*2', 3, 'operand expected', null],
+        ];
+        for (const [formula, offset, reason, hint] of cases) {
+            for (const call of ['calc', 'text', 'bytecode']) {
+                assert.throws(() => engine[call](formula), { name: 'CompileError', offset, reason, hint }, formula);
+            }
+            assert.deepEqual({ ...engine.check(formula) }, { name: 'CompileError', formula, offset, reason, hint });
+        }
+    });
+});
+
+describe('many formulas and checks', () => {
+    test('calcMany gives each value, or the error calc throws, in its place', () => {
+        const values = engine.calcMany(['+10/4', '+"a"&"b"', '@NA', '+1/0', '+1+*2', '+"€"', '+(((1']);
+        assert.deepEqual(values.slice(0, 4), [2.5, 'AB', NA, ERR]);
+        assert.ok(values[4] instanceof CompileError && values[4].offset === 3);
+        assert.ok(values[5] instanceof RangeError && values[5].index === 2);
+        assert.ok(values[6] instanceof CompileError && values[6].reason === 'missing closing parenthesis');
+        const stack = engine.calcMany([`@SUM(${'1,'.repeat(70)}1)`, '+1'], {});
+        assert.deepEqual([stack[0] instanceof EngineError && stack[0].code, stack[1]], [15, 1]);
+        assert.deepEqual(engine.calcMany([]), []);
+        assert.deepEqual(engine.calcMany(new Set(['+1', '+2'])), [1, 2]);
+    });
+
+    test('calcMany takes a list of strings, not a string', () => {
+        for (const wrong of ['+1+1', undefined, 5, ['+1', 2]]) assert.throws(() => engine.calcMany(wrong), TypeError);
+    });
+
+    test('check compiles without evaluating', async () => {
+        let reads = 0;
+        const e = await createEngine({ cells: () => ++reads });
+        assert.equal(e.check('@SUM(A1..B9)+@RAND'), null);
+        assert.equal(reads, 0);
+        e.dispose();
+        assert.ok(engine.check('+1+') instanceof CompileError);
+        assert.equal(engine.check('+1\0').reason, 'contains a NUL byte');
+        assert.match(engine.check('+"€"').message, /U\+20AC/);
+        const full = engine.check('+' + '('.repeat(125) + '1');
+        assert.ok(full instanceof EngineError && full.code === 4, String(full));
+        assert.throws(() => engine.check(5), TypeError);
+    });
 });
 
 describe('national settings', async () => {
@@ -143,8 +211,8 @@ describe('national settings', async () => {
     });
 
     test('each engine keeps its own settings', () => {
-        assert.deepEqual(comma.settings, { decimal: ',', listSeparator: ';', thousands: '.' });
-        assert.deepEqual(engine.settings, { decimal: '.', listSeparator: ',', thousands: ',' });
+        assert.deepEqual(comma.settings, { decimal: ',', listSeparator: ';', thousands: '.', functions: 'faithful' });
+        assert.deepEqual(engine.settings, { decimal: '.', listSeparator: ',', thousands: ',', functions: 'faithful' });
         assert.equal(engine.text('@SUM(1,2)'), '3');
     });
 
@@ -158,16 +226,84 @@ describe('national settings', async () => {
         await assert.rejects(createEngine(null), TypeError);
     });
 
-    test('characters a formula or a result would be mistaken for are refused', async () => {
-        for (const settings of [{ decimal: '1' }, { decimal: 'e' }, { thousands: '"' }, { decimal: ',' }]) {
-            await assert.rejects(createEngine(settings), JSON.stringify(settings));
+    test('characters a formula or a result would be mistaken for are RangeErrors that name them', async () => {
+        const usable = /is not usable: a national character is printable/;
+        const cases = [
+            [{ decimal: '1' }, /decimal "1" is not usable/],
+            [{ decimal: 'e' }, /decimal "e" is not usable/],
+            [{ decimal: 'é' }, usable],
+            [{ thousands: '"' }, /thousands "\\"" is not usable/],
+            [{ thousands: ' ' }, usable],
+            [{ listSeparator: '(' }, /listSeparator "\(" is not usable/],
+            [{ listSeparator: ';', thousands: '\n' }, /thousands "\\n" is not usable/],
+            [{ decimal: '½' }, usable],
+            [{ decimal: ',' }, /the decimal character "," is the argument separator \(listSeparator\) too/],
+            [{ decimal: ';', listSeparator: ';' }, /the decimal character ";" is the argument separator/],
+        ];
+        for (const [settings, message] of cases) {
+            await assert.rejects(createEngine(settings), { name: 'RangeError', message }, JSON.stringify(settings));
         }
+        const e = await createEngine({ decimal: ',', listSeparator: ';', thousands: ':' });
+        assert.equal(e.text('+1/4'), '0,25');
+        e.dispose();
     });
 
     test('a character of the page’s upper half serves too', async () => {
         const e = await createEngine({ thousands: '·' });
         assert.equal(e.settings.thousands, '·');
         e.dispose();
+    });
+});
+
+describe('the function mode', () => {
+    test('complete computes what faithful leaves as NA, faithful is the default', async () => {
+        const complete = await createEngine({ functions: 'complete' });
+        const faithful = await createEngine({ functions: 'faithful' });
+        // formula, complete, faithful (and the default)
+        const cases = [
+            ['@LEFT("ABC",2)', 'AB', NA],
+            ['@IF(@ISERR(1/0),0,1)', 0, NA],
+            ['@DATE(94,1,1)', 34335, NA],
+            ['@CHOOSE(1,"A","B")', 'B', NA],
+            ['@SUM(1,2)', 3, 3],
+        ];
+        for (const [formula, full, plain] of cases) {
+            assert.equal(complete.calc(formula), full, formula);
+            assert.equal(faithful.calc(formula), plain, formula);
+            assert.equal(engine.calc(formula), plain, formula);
+        }
+        assert.equal(complete.settings.functions, 'complete');
+        const again = await createEngine(complete.settings);
+        assert.equal(again.calc('@LENGTH("ABCD")'), 4);
+        for (const e of [complete, faithful, again]) e.dispose();
+    });
+
+    test('a mode that is none of the two is refused', async () => {
+        await assert.rejects(createEngine({ functions: 'all' }), { name: 'RangeError', message: /"faithful" or "complete"/ });
+        await assert.rejects(createEngine({ functions: 1 }), TypeError);
+    });
+});
+
+describe('the random seed', () => {
+    test('a seed gives its sequence, which goes on from call to call', async () => {
+        const e = await createEngine({ seed: 0x1e32321e });
+        const first = e.calc('@RAND');
+        assert.equal(first, 0x6022aedf / 2 ** 32);
+        const next = e.calcMany(['@RAND', '@RAND']);
+        e.seedRandom(0x1e32321e);
+        assert.deepEqual([e.calc('@RAND'), ...e.calcMany(['@RAND', '@RAND'])], [first, ...next]);
+        e.seedRandom(0);
+        assert.equal(e.calc('@RAND'), 0x25c2fe09 / 2 ** 32);
+        e.seedRandom(0xffffffff);
+        assert.equal(e.calc('@RAND'), Number((0xffffffffn * 0xb2b0b2e5n + 0x25c2fe09n) % 2n ** 32n) / 2 ** 32);
+        e.dispose();
+    });
+
+    test('a seed is an integer from 0 to 2^32 - 1', async () => {
+        for (const seed of [-1, 2 ** 32, 1.5, '1', NaN, 1n]) {
+            await assert.rejects(createEngine({ seed }), RangeError, String(seed));
+            assert.throws(() => engine.seedRandom(seed), RangeError, String(seed));
+        }
     });
 });
 
@@ -224,10 +360,21 @@ describe('the function list', () => {
             assert.equal(typeof f.signature, 'string');
             assert.equal(typeof f.description, 'string');
         }
-        assert.deepEqual(
-            list.find((f) => f.name === '@PMT('),
-            { name: '@PMT(', signature: '@PMT(principal, rate, term)', description: list.find((f) => f.name === '@PMT(').description }
-        );
+        const pmt = list.find((f) => f.name === '@PMT(');
+        assert.deepEqual(pmt, {
+            name: '@PMT(',
+            signature: '@PMT(principal, rate, term)',
+            description: pmt.description,
+            computedFaithful: true,
+            computedComplete: true,
+        });
+        // Each function the faithful mode leaves as NA says so, and the
+        // complete mode computes every one but the nameless code.
+        for (const f of list) {
+            assert.equal(f.computedFaithful, !f.description.startsWith('Not computed'), f.name);
+            assert.ok(f.computedComplete, f.name);
+        }
+        assert.deepEqual(list.filter((f) => !f.computedFaithful).length, 52);
         assert.ok(list.find((f) => f.name === '@PI'));
         assert.equal(new Set(list.map((f) => f.name)).size, list.length);
     });
@@ -281,6 +428,29 @@ describe('engines', () => {
         many.forEach((e) => e.dispose());
     });
 
+    test('when every instance handle is in use, createEngine says so', () => {
+        // In a process of its own: 32,767 engines grow the module's memory
+        // by some 400 MB, which it keeps.
+        const program = `
+            import { createEngine } from ${JSON.stringify(new URL('index.js', pathToFileURL(packageDir + '/')).href)};
+            const all = [];
+            let failure;
+            try { for (;;) all.push(await createEngine()); } catch (error) { failure = error; }
+            for (const e of all.splice(0, 10)) e.dispose();
+            const again = await createEngine();
+            console.log(JSON.stringify([all.length + 10, failure.name, failure.code, failure.text, failure.message, again.calc('+1+1')]));
+        `;
+        const output = execFileSync(process.execPath, ['--input-type=module', '-e', program], { encoding: 'utf8' });
+        assert.deepEqual(JSON.parse(output), [
+            32767,
+            'EngineError',
+            70,
+            'no instance handle free',
+            'no instance handle free (code 70)',
+            2,
+        ]);
+    });
+
     test('the version', () => {
         assert.match(engine.version, /^\d+\.\d+\.\d+$/);
     });
@@ -292,6 +462,18 @@ describe('cells', () => {
             await assert.rejects(createEngine({ cells: { [name]: 1 } }), { name: 'RangeError' }, name);
         }
         await assert.rejects(createEngine({ cells: 5 }), TypeError);
+    });
+
+    test('a cell named twice is refused, whichever way it is named', async () => {
+        const cases = [
+            [{ a1: 1, A1: 2 }, /^kalven: cells named twice: "a1" and "A1"$/],
+            [new Map([['$B$2', 1], ['b2', 2], ['C3', 3]]), /"\$B\$2" and "b2"$/],
+            [{ A1: 1, a1: 2, $a1: 3, B1: 4 }, /"A1" and "a1", "a1" and "\$a1"$/],
+        ];
+        for (const [cells, message] of cases) {
+            await assert.rejects(createEngine({ cells }), { name: 'RangeError', message });
+            assert.throws(() => engine.calc('+A1', { cells }), { name: 'RangeError', message });
+        }
     });
 
     const sheet = { A1: 5, A2: 'text', A3: null, B1: NA, B2: ERR, B3: 2.5, $C$1: 7, iv8192: 9 };
@@ -355,6 +537,28 @@ describe('cells', () => {
         assert.throws(() => e.calc('+A4'), /cannot be called from inside a cells function/);
         assert.throws(() => e.calc('+A5'), { name: 'RangeError', message: /cell A5 holds U\+0000 at index 1/ });
         assert.equal(e.calc('+A6*3'), 3);
+        e.dispose();
+    });
+
+    test('a call may bring its own cells, or none, instead of the engine’s', async () => {
+        const e = await createEngine({ cells: { A1: 1 } });
+        assert.equal(e.calc('+A1*2'), 2);
+        assert.equal(e.calc('+A1*2', { cells: { A1: 5 } }), 10);
+        assert.equal(e.text('+A1*2', { cells: (column, row) => row * 10 }), '20');
+        assert.deepEqual(e.calcMany(['+A1', '+B1'], { cells: new Map([['B1', 'x']]) }), [0, 'x']);
+        assert.equal(e.calc('+A1*2', { cells: null }), NA);
+        assert.equal(e.calc('+A1*2', { cells: undefined }), 2);
+        assert.equal(e.calc('+A1*2'), 2, 'the engine keeps its own cells');
+        assert.equal(engine.calc('+A1', { cells: { A1: 7 } }), 7);
+        assert.throws(() => e.calc('+A1', { cell: {} }), { name: 'TypeError', message: /"cell"/ });
+        assert.throws(() => e.calc('+A1', 5), TypeError);
+        e.dispose();
+    });
+
+    test('a failure of the cells stops calcMany', async () => {
+        const e = await createEngine({ cells: (column, row) => (row === 2 ? {} : row) });
+        assert.throws(() => e.calcMany(['+A1', '+A2', '+A3']), { name: 'TypeError', message: /cell A2 holds an object/ });
+        assert.deepEqual(e.calcMany(['+A1', '+A3']), [1, 3]);
         e.dispose();
     });
 });
