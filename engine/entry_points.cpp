@@ -68,9 +68,13 @@ using namespace kalven;
 
 extern "C" {
 
-KALVEN_API uint16_t WEP(uint16_t) { return library_ready() ? 1 : 0; }
+KALVEN_API uint16_t WEP(uint16_t) {
+    platform::deliver_held_messages();
+    return library_ready() ? 1 : 0;
+}
 
 KALVEN_API uint16_t CE16CREATEINSTANCE(uint16_t* handle) {
+    platform::deliver_held_messages();
     if (!library_ready() || handle == nullptr) return result_no_instance;
     return run_in_frame([handle]() -> std::uint16_t { return create_instance(*handle); });
 }
@@ -105,7 +109,11 @@ KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* applica
 }
 
 KALVEN_API kalven_message_handler kalven_set_message_handler(kalven_message_handler handler, void* context) {
-    return platform::set_message_handler(handler, context);
+    const kalven_message_handler previous = platform::set_message_handler(handler, context);
+    // What the library reported while it loaded goes to the handler
+    // installed first, when that is the first call.
+    platform::deliver_held_messages();
+    return previous;
 }
 
 }  // extern "C"

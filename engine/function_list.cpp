@@ -43,7 +43,10 @@ static_assert(offsetof(kalven_function, name) == 0 && offsetof(kalven_function, 
 
 extern "C" {
 
-KALVEN_API size_t kalven_function_count(void) { return kalven::library_ready() ? kalven::public_rows.size() : 0; }
+KALVEN_API size_t kalven_function_count(void) {
+    kalven::platform::deliver_held_messages();
+    return kalven::library_ready() ? kalven::public_rows.size() : 0;
+}
 
 KALVEN_API const kalven_function* kalven_function_info(size_t index) {
     return index < kalven_function_count() ? &kalven::public_rows[index] : nullptr;

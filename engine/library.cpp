@@ -4,6 +4,7 @@
 
 #include "base/fatal_error.h"
 #include "base/instance.h"
+#include "base/platform/message_box.h"
 #include "base/platform/string_resources.h"
 #include "base/string_table.h"
 #include "compiler/compiler.h"
@@ -28,6 +29,9 @@ bool load_word(Instance& in, std::uint16_t id, char (&slot)[N]) {
 
 LibraryState prepare(Instance& in) {
     in.header.module_handle = own_module;
+    // No host has installed a message handler yet: what the profile reading
+    // reports waits for the first call (platform/message_box.h).
+    platform::hold_messages(true);
     read_national_settings(in);
     if (!load_word(in, string_id::error_word, in.words.error_word) ||
         !load_word(in, string_id::err_text, in.words.err_text) ||
@@ -52,6 +56,7 @@ LibraryState initialise_library() {
         // No entry point runs to return the number to: refuse to load rather
         // than end the host's thread.
     }
+    platform::hold_messages(false);
     the_state.store(state, std::memory_order_release);
     return state;
 }
@@ -60,6 +65,8 @@ LibraryState library_state() { return the_state.load(std::memory_order_acquire);
 
 namespace {
 [[gnu::constructor]] void initialise_at_load() { initialise_library(); }
+// Reports that no call came to take are written when the library unloads.
+[[gnu::destructor]] void finish_at_unload() { platform::write_held_messages(); }
 }  // namespace
 
 }  // namespace kalven

@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "base/instance.h"
 #include "base/memory_block.h"
+#include "base/platform/message_box.h"
 #include "kalven/kalven.h"
 
 namespace kalven {
@@ -66,6 +67,7 @@ std::uint16_t run_again_on_instance(std::uint16_t handle, Instance& in, Work& wo
 // touches nothing.
 template <typename Work>
 std::uint16_t run_on_instance(std::uint16_t handle, Work work) {
+    platform::deliver_held_messages();  // outside the instance: the handler may call it
     auto* in = static_cast<Instance*>(enter_block(handle, BlockUse::instance));
     if (in == nullptr) return result_no_instance;
     if (block_entered_again(handle)) [[unlikely]] {

@@ -1,7 +1,15 @@
 #include "base/platform/message_box.h"
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error_messages.h"
 
 namespace kalven::platform {
 namespace {
@@ -23,12 +31,44 @@ MessageSink current_sink() {
     return installed_sink;
 }
 
-}  // namespace
+constexpr const char* report_caption = "kalven";
 
-std::uint32_t query_active_window() { return 0; }  // no desktop: the desktop itself
+// A message kept while messages are held.
+struct HeldMessage {
+    std::uint16_t alarm;
+    std::uint16_t style;
+    std::string text;
+    std::string caption;
+};
 
-void show_message_box(std::uint16_t alarm, std::uint32_t, std::uint32_t, const char* text, const char* caption,
-                      std::uint16_t, std::uint16_t style) {
+// `holding` is set while messages are held; what was held waits in the list
+// (on the heap, made by the first message held, so that it is there at
+// unload whatever the order in which the library's objects go) while
+// `waiting` is set. Both are changed under the lock.
+constinit std::atomic<bool> holding{false};
+constinit std::atomic<bool> waiting{false};
+constinit std::mutex held_lock;
+constinit std::vector<HeldMessage>* held_list = nullptr;
+
+// Keeps the message when messages are held; false when they are not (or it
+// cannot be kept), and it is to be delivered now.
+bool keep_while_held(std::uint16_t alarm, const char* text, const char* caption, std::uint16_t style) {
+    if (!holding.load(std::memory_order_acquire)) return false;
+    const std::lock_guard<std::mutex> hold(held_lock);
+    if (!holding.load(std::memory_order_relaxed)) return false;
+    try {
+        if (held_list == nullptr) held_list = new std::vector<HeldMessage>;
+        held_list->push_back(HeldMessage{alarm, style, text, caption});
+        waiting.store(true, std::memory_order_release);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void write_line(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+
+void deliver(std::uint16_t alarm, const char* text, const char* caption, std::uint16_t style) {
     const MessageSink sink = current_sink();
     if (sink.handler) {
         // A failed message box changes no outcome: the request still returns
@@ -40,7 +80,35 @@ void show_message_box(std::uint16_t alarm, std::uint32_t, std::uint32_t, const c
         } catch (...) {
         }
     }
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    write_line(caption, text);
+}
+
+// Gives what waits to `hand`, in order, once.
+template <typename Hand>
+void end_wait(Hand hand) {
+    std::unique_ptr<std::vector<HeldMessage>> messages;
+    {
+        const std::lock_guard<std::mutex> hold(held_lock);
+        messages.reset(std::exchange(held_list, nullptr));
+        waiting.store(false, std::memory_order_release);
+    }
+    if (messages) {
+        for (const HeldMessage& m : *messages) hand(m);
+    }
+}
+
+}  // namespace
+
+std::uint32_t query_active_window() { return 0; }  // no desktop: the desktop itself
+
+void show_message_box(std::uint16_t alarm, std::uint32_t, std::uint32_t, const char* text, const char* caption,
+                      std::uint16_t, std::uint16_t style) {
+    if (keep_while_held(alarm, text, caption, style)) return;
+    deliver(alarm, text, caption, style);
+}
+
+void show_report(const char* text) {
+    show_message_box(alarm_warning, 0, 0, text, report_caption, message_window_id, style_ok_warning);
 }
 
 kalven_message_handler set_message_handler(kalven_message_handler handler, void* context) {
@@ -48,6 +116,20 @@ kalven_message_handler set_message_handler(kalven_message_handler handler, void*
     const kalven_message_handler previous = installed_sink.handler;
     installed_sink = MessageSink{handler, context};
     return previous;
+}
+
+void hold_messages(bool hold) {
+    const std::lock_guard<std::mutex> lock(held_lock);
+    holding.store(hold, std::memory_order_release);
+}
+
+void deliver_held_messages() {
+    if (!waiting.load(std::memory_order_acquire)) return;
+    end_wait([](const HeldMessage& m) { deliver(m.alarm, m.text.c_str(), m.caption.c_str(), m.style); });
+}
+
+void write_held_messages() {
+    end_wait([](const HeldMessage& m) { write_line(m.caption.c_str(), m.text.c_str()); });
 }
 
 }  // namespace kalven::platform

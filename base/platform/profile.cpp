@@ -2,6 +2,8 @@
 
 #include "base/platform/profile_utf16.h"
 
+#include "base/platform/message_box.h"
+
 #include <fcntl.h>
 #include <ini.h>
 #include <sys/stat.h>
@@ -42,10 +44,22 @@ std::string error_text(int number) {
     return strerror_r(number, buffer, sizeof buffer);
 }
 
-void warn(const char* name, const char* problem) { std::fprintf(stderr, "kalven: %s: %s\n", name, problem); }
+// A report goes where the engine's messages go (message_box.h), as the line
+// "kalven: TEXT" unless a handler takes it.
+void warn(const std::string& name, const std::string& problem) noexcept {
+    try {
+        show_report((name + ": " + problem).c_str());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "kalven: %s: %s\n", name.c_str(), problem.c_str());
+    }
+}
+
+void warn_at(const std::string& name, int line, const std::string& problem) {
+    warn(name + ':' + std::to_string(line), problem);
+}
 
 void warn_unreadable(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "kalven: cannot read the profile %s: %s; using the defaults\n", path.c_str(), reason.c_str());
+    warn("cannot read the profile " + path, reason + "; using the defaults");
 }
 
 // The whole file, or false after reporting why not. Neither a FIFO nor a
@@ -181,14 +195,12 @@ Profile Profile::from_text(const std::string& name, const std::string& text) {
     // Only the first line the reader could not take whole is reported.
     const auto first = [](int a, int b) { return a > 0 && (b == 0 || a < b); };
     if (first(lost_line, first_error) && first(lost_line, long_line)) {
-        std::fprintf(stderr, "kalven: %s:%d: half of a UTF-16 surrogate pair alone; line ignored\n", name.c_str(),
-                     lost_line);
+        warn_at(name, lost_line, "half of a UTF-16 surrogate pair alone; line ignored");
     } else if (first(first_error, long_line)) {
-        std::fprintf(stderr, "kalven: %s:%d: not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored\n",
-                     name.c_str(), first_error);
+        warn_at(name, first_error, "not a setting (KEY=VALUE), a [SECTION] or a ; comment; line ignored");
     } else if (long_line > 0) {
-        std::fprintf(stderr, "kalven: %s:%d: longer than %d characters; only its beginning is read\n", name.c_str(),
-                     long_line, parse.reader.longest_kept);
+        warn_at(name, long_line,
+                "longer than " + std::to_string(parse.reader.longest_kept) + " characters; only its beginning is read");
     }
     return profile;
 }
@@ -211,7 +223,7 @@ std::uint16_t Profile::query_string(const char* application, const char* key, co
 void Profile::report(const char* application, const char* key, const char* problem) const {
     const Entry* e = find(application, key);
     if (e != nullptr) {
-        std::fprintf(stderr, "kalven: %s:%d: %s\n", name_.c_str(), e->line, problem);
+        warn_at(name_, e->line, problem);
     } else {
         warn(name_.empty() ? "the profile" : name_.c_str(), problem);
     }

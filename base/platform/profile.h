@@ -15,6 +15,10 @@
 // surrogate pair alone, and a line longer than the INI reader's limit is
 // read as its beginning: every other line is kept, and the first such line
 // is reported with its number.
+//
+// Each report is a message of the engine's (platform/message_box.h): an
+// installed message handler receives it instead of standard error, as a
+// warning with the caption "kalven" and the text after "kalven: ".
 #pragma once
 
 #include <cstdint>
@@ -40,8 +44,8 @@ public:
     std::uint16_t query_string(const char* application, const char* key, const char* default_text, char* buffer,
                                std::uint16_t size) const;
 
-    // Reports, as one line on standard error naming the file and the line of
-    // the key, a value that cannot be used: "kalven: FILE:LINE: PROBLEM".
+    // Reports, as one line naming the file and the line of the key, a value
+    // that cannot be used: "kalven: FILE:LINE: PROBLEM".
     void report(const char* application, const char* key, const char* problem) const;
 
 private:

@@ -605,9 +605,17 @@ KALVEN_API uint16_t kalven_set_function_mode(uint16_t handle, int mode);
 typedef void (*kalven_message_handler)(uint16_t alarm, uint16_t style, const char* text, const char* caption,
                                        void* context);
 
-/* Installs a message handler with its context (a null handler restores the
- * default, one line "Vireo Spreadsheet Cell Engine: <text>" on standard
- * error) and returns the previous handler. Library-wide; from any thread at
+/* The profile's reports (a file that cannot be read, a line or a value that
+ * cannot be used) are messages too: alarm 0, style 0x20, the caption
+ * "kalven" and a text such as "FILE:LINE: not a setting ...". Those of the
+ * profile read when the library is loaded wait for the first call into the
+ * library (CE16CREATEINSTANCE, this call, the function list, any call on an
+ * instance) and go to the handler installed by then, so a host that installs
+ * its handler first receives them; without a handler they are written then.
+ *
+ * Installs a message handler with its context (a null handler restores the
+ * default, one line "<caption>: <text>" on standard error: "Vireo Spreadsheet
+ * Cell Engine: <text>", "kalven: <text>") and returns the previous handler. Library-wide; from any thread at
  * any time, also while calls run. The handler and its context are replaced
  * together: a message goes to the pair installed when its delivery begins. A
  * delivery that began on another thread before this call may still be

@@ -344,7 +344,7 @@ private:
 // Any other failure: no instance, an internal error, an unusable argument.
 class EngineError : public Error {
 public:
-    explicit EngineError(std::uint16_t code) : EngineError(code, kalven_result_text(code)) {}
+    explicit EngineError(std::uint16_t code) : EngineError(code, std::string_view(kalven_result_text(code))) {}
     // A code with a static text of its own (see Engine::creation_error).
     EngineError(std::uint16_t code, std::string_view static_text)
         : Error(std::string(static_text)), code_(code), text_(static_text) {}
@@ -610,7 +610,8 @@ public:
         kalven_diagnosis diagnosis;
         const std::uint16_t code =
             run(formula, [&](const char* text) { return kalven_diagnose(handle_, text, &diagnosis); });
-        if (code == result_not_a_formula) throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
+        if (code == result_not_a_formula)
+            throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
         if (code != result_ok) throw EngineError(code);
     }
 

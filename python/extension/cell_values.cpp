@@ -64,6 +64,93 @@ bool read_int(PyObject* value, CellPosition where, double& number) {
     return fail(PyExc_OverflowError, where, shown + " has no exact float value");
 }
 
+// The abstract number types, imported once (numbers is never unloaded).
+struct NumberTypes {
+    PyObject* integral = nullptr;
+    PyObject* real = nullptr;
+};
+
+const NumberTypes* number_types() {
+    static NumberTypes types;
+    if (types.real == nullptr) {
+        PyObject* numbers = PyImport_ImportModule("numbers");
+        if (numbers == nullptr) return nullptr;
+        types.integral = PyObject_GetAttrString(numbers, "Integral");
+        types.real = PyObject_GetAttrString(numbers, "Real");
+        Py_DECREF(numbers);
+        if (types.integral == nullptr || types.real == nullptr) return nullptr;
+    }
+    return &types;
+}
+
+// Whether the value is NumPy's bool (no number type of its own), without
+// importing NumPy: a program that has such a value has imported it.
+bool is_numpy_bool(PyObject* value) {
+    PyObject* modules = PySys_GetObject("modules");  // borrowed
+    PyObject* numpy = modules != nullptr ? PyDict_GetItemString(modules, "numpy") : nullptr;
+    if (numpy == nullptr) return false;
+    PyObject* type = PyObject_GetAttrString(numpy, "bool_");
+    if (type == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    const bool is = reinterpret_cast<PyObject*>(Py_TYPE(value)) == type;
+    Py_DECREF(type);
+    return is;
+}
+
+// A numbers.Real that is no float: its float, when that holds it exactly
+// (an infinity or a NaN is taken as it is: the engine's ERR).
+bool read_real(PyObject* value, CellPosition where, double& number) {
+    PyObject* as_float = PyNumber_Float(value);
+    if (as_float == nullptr) return false;
+    number = PyFloat_AS_DOUBLE(as_float);
+    int same = 1;
+    if (std::isfinite(number)) same = PyObject_RichCompareBool(as_float, value, Py_EQ);
+    Py_DECREF(as_float);
+    if (same < 0) return false;
+    if (same == 1) return true;
+    std::string shown = std::string("the ") + Py_TYPE(value)->tp_name;
+    if (PyObject* text = PyObject_Str(value); text != nullptr) {
+        Py_ssize_t size = 0;
+        if (const char* t = PyUnicode_AsUTF8AndSize(text, &size); t != nullptr && size <= shown_digits) {
+            shown += " " + std::string(t, static_cast<std::size_t>(size));
+        }
+        Py_DECREF(text);
+    }
+    PyErr_Clear();
+    return fail(PyExc_ValueError, where, shown + " has no exact float value");
+}
+
+// Any other number: a numbers.Integral as its int, a numbers.Real (NumPy's
+// floats and ints among them, and fractions) as read_real reads it, NumPy's
+// bool as 0 or 1. Sets `is_number` false for any other value.
+bool read_other_number(PyObject* value, CellPosition where, double& number, bool& is_number) {
+    is_number = true;
+    const NumberTypes* types = number_types();
+    if (types == nullptr) return false;
+    const int integral = PyObject_IsInstance(value, types->integral);
+    if (integral < 0) return false;
+    if (integral == 1) {
+        PyObject* as_int = PyNumber_Index(value);
+        if (as_int == nullptr) return false;
+        const bool read = read_int(as_int, where, number);
+        Py_DECREF(as_int);
+        return read;
+    }
+    const int real = PyObject_IsInstance(value, types->real);
+    if (real < 0) return false;
+    if (real == 1) return read_real(value, where, number);
+    if (is_numpy_bool(value)) {
+        const int truth = PyObject_IsTrue(value);
+        if (truth < 0) return false;
+        number = truth;
+        return true;
+    }
+    is_number = false;
+    return true;
+}
+
 bool read_str(PyObject* value, std::uint16_t page, CellPosition where, std::string& text) {
     FormulaBytes bytes;
     UnwritableCharacter failure;
@@ -112,9 +199,16 @@ bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, Ce
         entry.kind = KALVEN_CELL_ERR;
         return true;
     }
-    return fail(
-        PyExc_TypeError, where,
-        std::string("a cell holds a float, int, str, kalven.NA, kalven.ERR or None, not ") + Py_TYPE(value)->tp_name);
+    bool is_number = false;
+    if (!read_other_number(value, where, entry.number, is_number)) return false;
+    if (is_number) {
+        entry.kind = KALVEN_CELL_NUMBER;
+        return true;
+    }
+    return fail(PyExc_TypeError, where,
+                std::string("a cell holds a float, int, str, kalven.NA, kalven.ERR or None (or a numbers.Real that a "
+                            "float holds exactly), not ") +
+                    Py_TYPE(value)->tp_name);
 }
 
 PyObject* cell_value_object(const CellEntry& entry, std::uint16_t page) {

@@ -32,11 +32,14 @@ struct CellEntry {
 
 // Reads the Python value of the cell at `where` into `entry`. A float is
 // taken as it is (infinities and NaN are ERR to the engine); an int (bool
-// included) must be a float exactly. Returns false with a Python error set
-// that names the cell: TypeError for a value of any other type,
-// OverflowError for an int that no float holds exactly (2**53 + 1,
-// 10**400), ValueError for a str with a character the code page cannot
-// hold, or with a NUL.
+// included), or any numbers.Integral, must be a float exactly; any other
+// numbers.Real (NumPy's numbers, fractions.Fraction) must equal its float
+// exactly, and NumPy's bool is 0 or 1. Returns false with a Python error
+// set that names the cell: TypeError for a value of any other type,
+// OverflowError for an integer that no float holds exactly (2**53 + 1,
+// 10**400), ValueError for another number no float holds exactly
+// (Fraction(1, 3)), for a str with a character the code page cannot hold,
+// or with a NUL.
 bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, CellEntry& entry);
 
 // A new reference to the Python value of a cell that is not empty: a float,

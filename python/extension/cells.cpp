@@ -8,6 +8,12 @@
 namespace kalven::python {
 namespace {
 
+// The reading whose callable runs on this thread (the innermost, when
+// callables call other engines), or nullptr.
+thread_local const CellReading* running_reading = nullptr;
+
+constexpr const char* reentry_text = "a cells callable cannot call the engine that is reading its cells";
+
 bool is_mapping(py::handle argument) {
     if (PyDict_Check(argument.ptr())) return true;
     const py::object mapping = py::module_::import("collections.abc").attr("Mapping");
@@ -26,9 +32,12 @@ Cells Cells::from_argument(py::handle argument, std::uint16_t page) {
         cells.table_ = CellTable::from_mapping(argument.ptr(), page);
     } else if (PyCallable_Check(argument.ptr())) {
         cells.callable_ = py::reinterpret_borrow<py::object>(argument);
+    } else if (const py::object frame = py::module_::import("kalven._frames").attr("optional_frame_cells")(argument);
+               !frame.is_none()) {
+        cells.table_ = CellTable::from_mapping(frame.ptr(), page);
     } else {
-        throw py::type_error(std::string("cells is a mapping of cell names to values or a callable "
-                                         "(column, row) -> value, not ") +
+        throw py::type_error(std::string("cells is a mapping of cell names to values, a pandas DataFrame or a "
+                                         "callable (column, row) -> value, not ") +
                              Py_TYPE(argument.ptr())->tp_name);
     }
     return cells;
@@ -44,8 +53,8 @@ py::object Cells::argument() const {
     return py::none();
 }
 
-CellReading::CellReading(const Engine& engine, const Cells& cells, std::atomic<bool>* stop)
-    : table_(cells.table()), callable_(cells.callable()), page_(cells.code_page()), stop_(stop) {
+CellReading::CellReading(const Engine& engine, const Cells& cells, const void* owner, BatchStop* stop)
+    : table_(cells.table()), callable_(cells.callable()), page_(cells.code_page()), owner_(owner), stop_(stop) {
     if (cells.none()) return;
     const std::uint16_t code =
         kalven_set_cell_reader(engine.handle(), table_ != nullptr ? read_table : read_callable, this);
@@ -55,6 +64,7 @@ CellReading::CellReading(const Engine& engine, const Cells& cells, std::atomic<b
 
 CellReading::~CellReading() {
     if (handle_ != 0) kalven_set_cell_reader(handle_, nullptr, nullptr);
+    // (stop_->raised is the batch's to release.)
     if (failure_ != nullptr) {
         const PyGILState_STATE gil = PyGILState_Ensure();
         Py_DECREF(failure_);
@@ -75,6 +85,7 @@ void CellReading::read_callable(void* context, std::uint16_t column, std::uint16
     }
     const PyGILState_STATE gil = PyGILState_Ensure();
     bool read = false;
+    self->outer_ = std::exchange(running_reading, self);
     try {
         PyObject* value = PyObject_CallFunction(self->callable_, "HH", column, row);
         read = value != nullptr && read_cell_value(value, self->page_, CellPosition{column, row}, self->last_);
@@ -83,6 +94,15 @@ void CellReading::read_callable(void* context, std::uint16_t column, std::uint16
         PyErr_NoMemory();
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "reading a cell failed");
+    }
+    running_reading = self->outer_;
+    if (self->refused_) {
+        // Whatever the callable made of the refusal, the call fails with it.
+        if (read || !PyErr_ExceptionMatches(PyExc_RuntimeError)) {
+            PyErr_Clear();
+            PyErr_SetString(PyExc_RuntimeError, reentry_text);
+        }
+        read = false;
     }
     if (read) {
         self->last_.fill(out);
@@ -107,9 +127,20 @@ void CellReading::keep_failure() noexcept {
     Py_XDECREF(type);
     Py_XDECREF(traceback);
     failure_ = value;
-    if (stop_ != nullptr && value != nullptr && !PyErr_GivenExceptionMatches(value, PyExc_Exception)) {
-        stop_->store(true, std::memory_order_relaxed);
+    if (stop_ != nullptr && value != nullptr && (refused_ || !PyErr_GivenExceptionMatches(value, PyExc_Exception))) {
+        if (stop_->raised == nullptr) stop_->raised = Py_NewRef(value);
+        stop_->stopped.store(true, std::memory_order_relaxed);
     }
+}
+
+bool CellReading::refuses_engine(const void* owner) noexcept {
+    for (const CellReading* r = running_reading; r != nullptr; r = r->outer_) {
+        if (r->owner_ == owner) {
+            r->refused_ = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 PythonThread::PythonThread() : state_(PyGILState_Ensure()), saved_(PyEval_SaveThread()) {}

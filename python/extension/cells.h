@@ -58,6 +58,16 @@ private:
     std::uint16_t page_ = 0;
 };
 
+// What stops a whole batch of calls (calc_many) instead of a single one: an
+// exception of a cells callable that is no Exception (KeyboardInterrupt,
+// SystemExit), or a callable's call of the engine reading its cells.
+// `raised` is the first such exception (a new reference), changed with the
+// GIL; `stopped` is read without it.
+struct BatchStop {
+    std::atomic<bool> stopped{false};
+    PyObject* raised = nullptr;
+};
+
 // The cells of a Cells, installed on an engine instance for as long as this
 // lives (nothing is installed for none): its reader reads them for the
 // calls made meanwhile, on the thread that made it. Made and destroyed
@@ -68,11 +78,16 @@ private:
 // kept: that cell and every later one of the call are ERR to the engine,
 // without calling the callable again, and take_failure hands the exception
 // over once the call has returned.
+//
+// `owner` stands for the Engine whose call reads the cells (its own
+// instance, whichever instance this reading is installed on): while the
+// callable runs, a call of that Engine from it is refused, on every thread
+// and however deep the callables nest (refuses_engine).
 class CellReading {
 public:
     // `stop`, when given, is set when the callable raises an exception that
-    // is no Exception (KeyboardInterrupt, SystemExit).
-    CellReading(const Engine& engine, const Cells& cells, std::atomic<bool>* stop = nullptr);
+    // is no Exception or calls the owner.
+    CellReading(const Engine& engine, const Cells& cells, const void* owner, BatchStop* stop = nullptr);
     ~CellReading();
     CellReading(const CellReading&) = delete;
     CellReading& operator=(const CellReading&) = delete;
@@ -80,7 +95,16 @@ public:
     // A new reference to the exception kept during the calls since the last
     // take, or nullptr; the next call reads the callable again. Without the
     // GIL as well.
-    PyObject* take_failure() noexcept { return std::exchange(failure_, nullptr); }
+    PyObject* take_failure() noexcept {
+        refused_ = false;
+        return std::exchange(failure_, nullptr);
+    }
+
+    // Whether a cells callable running on this thread reads for a call of
+    // `owner`: that call of the owner must not run. The reading then fails
+    // with RuntimeError whatever the callable does with the refusal, so the
+    // same misuse gives the same error every time. Needs the GIL.
+    static bool refuses_engine(const void* owner) noexcept;
 
 private:
     static void read_table(void* context, std::uint16_t column, std::uint16_t row, kalven_cell* out) noexcept;
@@ -95,7 +119,10 @@ private:
     std::uint16_t page_ = 0;
     CellEntry last_;  // the cell the callable gave last: its text lives until the next read
     PyObject* failure_ = nullptr;
-    std::atomic<bool>* stop_ = nullptr;
+    const void* owner_ = nullptr;
+    BatchStop* stop_ = nullptr;
+    mutable bool refused_ = false;        // the callable called the owner
+    const CellReading* outer_ = nullptr;  // the reading whose callable this one's call runs in
 };
 
 // A Python thread state for a native thread that calls Python now and then

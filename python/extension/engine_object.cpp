@@ -48,6 +48,56 @@ std::uint16_t sort_order_option(const py::object& value) {
                           py::repr(value).cast<std::string>());
 }
 
+// The function modes by their names.
+struct FunctionModeName {
+    FunctionMode mode;
+    const char* name;
+};
+constexpr FunctionModeName function_mode_names[] = {
+    {FunctionMode::faithful, "faithful"},
+    {FunctionMode::complete, "complete"},
+};
+
+FunctionMode function_mode_option(const py::object& value) {
+    if (!PyUnicode_Check(value.ptr())) throw py::type_error("functions is a str: \"faithful\" or \"complete\"");
+    const std::string name = value.cast<std::string>();
+    for (const FunctionModeName& f : function_mode_names) {
+        if (name == f.name) return f.mode;
+    }
+    throw py::value_error("functions is \"faithful\" or \"complete\", not " + py::repr(value).cast<std::string>());
+}
+
+const char* function_mode_name(FunctionMode mode) {
+    for (const FunctionModeName& f : function_mode_names) {
+        if (f.mode == mode) return f.name;
+    }
+    return "faithful";
+}
+
+// The state of the @RAND generator that a seed gives.
+std::uint32_t seed_option(const py::object& value) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+        throw py::type_error(std::string("seed is an int from 0 to 2**32 - 1, not ") + Py_TYPE(value.ptr())->tp_name);
+    }
+    const unsigned long long state = PyLong_AsUnsignedLongLong(value.ptr());
+    if (PyErr_Occurred() || state > 0xFFFFFFFFull) {
+        PyErr_Clear();
+        throw py::value_error("seed is an int from 0 to 2**32 - 1, not " + py::repr(value).cast<std::string>());
+    }
+    return static_cast<std::uint32_t>(state);
+}
+
+// The settings of an instance that no profile has touched (kalven.h gives
+// each default).
+constexpr Settings built_in_settings{'.', ',', ',', 1004, KALVEN_SORT_NUMBERS_LAST};
+
+// Whether the profile argument asks for the settings the library read at
+// load: the str "user" (a file of that name is written Path("user") or
+// "./user").
+bool is_user_profile(const py::object& profile) {
+    return PyUnicode_Check(profile.ptr()) && PyUnicode_CompareWithASCIIString(profile.ptr(), "user") == 0;
+}
+
 const char* sort_order_name(std::uint16_t order) {
     for (const SortOrderName& s : sort_order_names) {
         if (s.order == order) return s.name;
@@ -95,6 +145,60 @@ std::string profile_path(const py::object& profile) {
     return bytes;
 }
 
+// What the library takes as a national character, for messages.
+constexpr const char* usable_characters =
+    "a national character is a printable character of the code page other than a digit, a letter, a space, a "
+    "quotation mark or one of + - * / ^ = < > & # % ! @ $ ( )";
+
+// Whether the library takes `s` (on a scratch instance).
+bool usable(const Settings& s) {
+    py::gil_scoped_release released;
+    Instance scratch;
+    try {
+        scratch.set_settings(s);
+        return true;
+    } catch (const EngineError& e) {
+        if (e.code() != KALVEN_NOT_A_FORMULA) throw;
+        return false;
+    }
+}
+
+// Raises ValueError for settings the library refused: names the character
+// it cannot use, or the decimal character that is the argument separator
+// too.
+[[noreturn]] void raise_unusable(const Settings& s) {
+    const auto shown = [&](char c) {
+        const py::object text = py::reinterpret_steal<py::object>(decode_text(std::string_view(&c, 1), s.code_page));
+        if (!text) throw py::error_already_set();
+        return py::repr(text).cast<std::string>();
+    };
+    struct Setting {
+        const char* name;
+        char Settings::*field;
+    };
+    constexpr Setting fields[] = {{"decimal", &Settings::decimal},
+                                  {"list_separator", &Settings::list_separator},
+                                  {"thousands", &Settings::thousands}};
+    for (const Setting& f : fields) {
+        // The character alone among the built-in ones (the decimal and the
+        // separator kept apart).
+        Settings alone{'.', ',', ',', s.code_page, s.sort_order};
+        const char c = s.*f.field;
+        alone.*f.field = c;
+        if (alone.decimal == alone.list_separator) {
+            if (f.field == &Settings::decimal)
+                alone.list_separator = ';';
+            else
+                alone.decimal = c == ';' ? ',' : ';';
+        }
+        if (!usable(alone)) {
+            throw py::value_error(std::string(f.name) + " " + shown(c) + " cannot be used: " + usable_characters);
+        }
+    }
+    throw py::value_error("decimal and list_separator are both " + shown(s.decimal) +
+                          ": they must differ (give list_separator=\";\" with decimal=\",\")");
+}
+
 template <typename Make>
 Outcome run_released(Make make) {
     py::gil_scoped_release released;
@@ -109,7 +213,7 @@ Outcome evaluate_with_cells(const Instance& instance, std::string_view formula, 
     {
         py::gil_scoped_release released;
         const Instance::Turn turn(instance);
-        CellReading reading(instance.engine(), cells);
+        CellReading reading(instance.engine(), cells, &instance);
         o = evaluate(instance.engine(), formula);
         failure = reading.take_failure();
     }
@@ -138,10 +242,17 @@ EngineObject::EngineObject(const EngineOptions& options) {
         py::gil_scoped_release released;
         instance_ = std::make_shared<Instance>();
     }
-    if (!options.profile.is_none()) {
+    if (options.profile.is_none()) {
+        instance_->set_settings(built_in_settings);
+    } else if (!is_user_profile(options.profile)) {
         const std::string path = profile_path(options.profile);
         py::gil_scoped_release released;
         instance_->read_profile(path);
+    }
+    if (!options.functions.is_none()) instance_->set_function_mode(function_mode_option(options.functions));
+    if (!options.seed.is_none()) {
+        seed_ = seed_option(options.seed);
+        instance_->seed_random(*seed_);
     }
     Settings s = instance_->settings();
     if (!options.code_page.is_none()) s.code_page = code_page_option(options.code_page);
@@ -155,13 +266,22 @@ EngineObject::EngineObject(const EngineOptions& options) {
     // characters the settings call refuses.
     const bool asked = !options.code_page.is_none() || !options.sort_order.is_none() || !options.decimal.is_none() ||
                        !options.list_separator.is_none() || !options.thousands.is_none();
-    if (asked) instance_->set_settings(s);
+    if (asked) {
+        try {
+            instance_->set_settings(s);
+        } catch (const EngineError& e) {
+            if (e.code() != KALVEN_NOT_A_FORMULA) throw;
+            raise_unusable(s);
+        }
+    }
     cells_ = Cells::from_argument(options.cells, instance_->code_page());
 }
 
 std::shared_ptr<Instance> EngineObject::instance() const {
     if (!instance_) raise_engine_error(KALVEN_NO_INSTANCE);
-    if (instance_->held_by_this_thread()) {
+    // (Both: a refusal also fails the reading that the callable serves.)
+    const bool refused = CellReading::refuses_engine(instance_.get());
+    if (refused || instance_->held_by_this_thread()) {
         PyErr_SetString(PyExc_RuntimeError, "a cells callable cannot call the engine that is reading its cells");
         throw py::error_already_set();
     }
@@ -187,7 +307,15 @@ void EngineObject::close() {
 
 py::dict EngineObject::settings() const {
     const std::shared_ptr<Instance> i = instance();
-    const Settings s = i->settings();
+    Settings s{};
+    FunctionMode mode = FunctionMode::faithful;
+    {
+        // Without the GIL: the instance may be delivering a message on
+        // another thread, whose record waits for it.
+        py::gil_scoped_release released;
+        s = i->settings();
+        mode = i->function_mode();
+    }
     auto character = [&](char c) { return steal(decode_text(std::string_view(&c, 1), s.code_page)); };
     py::dict d;
     d["decimal"] = character(s.decimal);
@@ -195,6 +323,8 @@ py::dict EngineObject::settings() const {
     d["thousands"] = character(s.thousands);
     d["code_page"] = py::int_(s.code_page);
     d["sort_order"] = py::str(sort_order_name(s.sort_order));
+    d["functions"] = py::str(function_mode_name(mode));
+    d["seed"] = seed_ ? py::object(py::int_(*seed_)) : py::object(py::none());
     return d;
 }
 
@@ -246,9 +376,9 @@ void EngineObject::check(py::handle formula) const {
     if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
 }
 
-py::list EngineObject::calc_many(py::handle formulas, int threads, py::handle cells) const {
+py::object EngineObject::calc_many(py::handle formulas, int threads, py::handle cells, bool as_frame) const {
     const std::shared_ptr<Instance> i = instance();
-    return run_batch(i, formulas, threads, call_cells(cells, *i));
+    return run_batch(i, formulas, threads, call_cells(cells, *i), as_frame);
 }
 
 EngineOptions options_from_settings(const py::dict& settings) {
@@ -268,6 +398,10 @@ EngineOptions options_from_settings(const py::dict& settings) {
             o.code_page = v;
         } else if (name == "sort_order") {
             o.sort_order = v;
+        } else if (name == "functions") {
+            o.functions = v;
+        } else if (name == "seed") {
+            o.seed = v;
         } else if (name == "cells") {
             o.cells = v;
         } else {

@@ -4,7 +4,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cells.h"
@@ -16,8 +18,12 @@ namespace py = pybind11;
 
 // The settings an Engine is made with, each None for "as the profile has
 // it", and the cells its formulas read (None: none, references are NA).
+// The profile is None for the built-in defaults, "user" for the settings the
+// library read when it was loaded, or the path of an INI file.
 struct EngineOptions {
     py::object profile = py::none();
+    py::object functions = py::none();
+    py::object seed = py::none();
     py::object decimal = py::none();
     py::object list_separator = py::none();
     py::object thousands = py::none();
@@ -39,13 +45,14 @@ public:
 
     // The instance; raises kalven.EngineError (70, "no instance") once
     // closed, and RuntimeError on a call from inside a cells callable that
-    // this engine is reading.
+    // this engine is reading (on any thread: CellReading::refuses_engine).
     std::shared_ptr<Instance> instance() const;
     void close();
 
     // The settings record: decimal, list_separator, thousands (one-character
-    // str), code_page (int), sort_order (str); Engine(**settings) makes an
-    // engine with the same settings, whatever the profile holds.
+    // str), code_page (int), sort_order (str), functions ("faithful" or
+    // "complete"), seed (the int the engine was made with, or None);
+    // Engine(**settings) makes an engine with the same settings.
     py::dict settings() const;
     std::string repr() const;
 
@@ -59,7 +66,7 @@ public:
     py::object text(py::handle formula, py::handle cells) const;
     py::bytes bytecode(py::handle formula) const;
     void check(py::handle formula) const;
-    py::list calc_many(py::handle formulas, int threads, py::handle cells) const;
+    py::object calc_many(py::handle formulas, int threads, py::handle cells, bool as_frame) const;
 
     // For the garbage collector: the callable is the one object an engine
     // holds that may hold the engine again.
@@ -72,6 +79,7 @@ private:
 
     std::shared_ptr<Instance> instance_;
     Cells cells_;
+    std::optional<std::uint32_t> seed_;
 };
 
 // The options of a settings record (as EngineObject::settings gives, or

@@ -6,8 +6,8 @@ namespace kalven::python {
 namespace {
 
 Engine created_engine() {
-    Engine engine(Encoding::code_page);  // the package converts its texts itself (code_page.h)
-    if (!engine) throw EngineError(engine.creation_code());
+    Engine engine(Encoding::code_page);          // the package converts its texts itself (code_page.h)
+    if (!engine) throw engine.creation_error();  // "no instance handle free" once every handle is in use
     return engine;
 }
 

@@ -32,6 +32,9 @@ public:
     // that set_settings refuses.
     void copy_settings(const Instance& from);
     void read_profile(const std::string& path);
+    FunctionMode function_mode() const { return engine_.function_mode(); }
+    void set_function_mode(FunctionMode mode) { engine_.set_function_mode(mode); }
+    void seed_random(std::uint32_t state) { engine_.seed_random(state); }
 
     // One evaluating call's hold on the instance, for the whole of the call:
     // the cell reader a call installs must be the one its formula reads, so

@@ -10,6 +10,7 @@
 #include "code_page.h"
 #include "engine_object.h"
 #include "kalven/kalven.hpp"
+#include "messages.h"
 #include "python_values.h"
 
 namespace py = pybind11;
@@ -28,16 +29,29 @@ EngineObject* engine_of(PyObject* self) {
 
 constexpr const char* engine_doc = R"(One engine instance.
 
-Engine(*, profile=None, decimal=None, list_separator=None, thousands=None,
-       code_page=None, sort_order=None, cells=None)
+Engine(*, profile=None, functions=None, seed=None, decimal=None,
+       list_separator=None, thousands=None, code_page=None, sort_order=None,
+       cells=None)
 
-Without arguments the settings are those of the profile read when the library
-was loaded (KALVEN_PROFILE, else ~/.config/kalven/profile.ini). profile names
-another INI file to read them from (OSError, such as FileNotFoundError,
-when it is not a regular file that can be read); each other keyword then
-sets one:
+Without arguments the settings are the built-in defaults, whatever the
+user's profile holds: decimal ".", list_separator ",", thousands ",",
+code_page 1004, sort_order "NumbersLast", functions "faithful".
+profile="user" takes the settings of the user's profile, as the library read
+it when it was loaded (KALVEN_PROFILE, else ~/.config/kalven/profile.ini);
+any other profile names an INI file to read them from (OSError, such as
+FileNotFoundError, when it is not a regular file that can be read; a file
+named user is Path("user")). Each other keyword then sets one:
 decimal, list_separator and thousands one character each, code_page 1004,
-850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII".
+850 or 437, sort_order "NumbersLast", "NumbersFirst" or "ASCII", functions
+"faithful" (the @functions the engine always computed; the others yield NA)
+or "complete" (every @function computed).
+
+seed (an int from 0 to 2**32 - 1) is the state the engine's @RAND sequence
+starts from, for reproducible runs (0x1E32321E gives the first value of the
+original engine); without it every engine starts from the state the library
+took from the clock when it was loaded, so two engines draw the same
+numbers. calc_many runs the formulas that call @RAND on this engine, in
+order, so its sequence goes on whatever the threads.
 
 cells are the values that cell and range references read (without them
 every reference is kalven.NA): a mapping of A1-style names to values,
@@ -76,14 +90,33 @@ constexpr const char* calc_many_doc = R"(The values of every formula of an itera
 a formula that fails gives its kalven.CompileError (or kalven.EngineError)
 object in its place, and so does the exception a cells callable raised for
 it (KeyboardInterrupt and other exceptions that are no Exception stop the
-batch and are raised). threads native threads share the work, each with an
-engine instance of its own with this engine's settings, all reading the
-same cells: a mapping without the GIL, a callable with it.)";
+batch and are raised, and so does the RuntimeError of a callable that calls
+this engine). A str or bytes is one formula, not formulas: TypeError.
 
-EngineOptions engine_options(py::object profile, py::object decimal, py::object list_separator, py::object thousands,
-                             py::object code_page, py::object sort_order, py::object cells) {
+threads native threads share the work, each with an engine instance of its
+own with this engine's settings and function mode, all reading the same
+cells: a mapping without the GIL, a callable with it. The formulas that call
+@RAND run on this engine's own instance, in order, so that the values do not
+depend on threads and the engine's sequence goes on. The formulas are taken
+in blocks of some milliseconds each: Ctrl-C raises KeyboardInterrupt between
+two blocks, and only one block's texts are held converted.
+
+as_frame=True gives a pandas DataFrame instead of the list, a row per
+formula (its index the formulas' own when they are a pandas Series):
+value (float64, NaN for all but numbers), kind (a category: number, string,
+na, err, compile_error, engine_error, cells_error), text (the engine's
+result text, None for a failure), error (the exception object or None),
+code (Int64: 19 for a compile error, an engine error's code), offset (Int64:
+a compile error's offset) and reason (str: a compile error's reason, an
+engine error's text, what a cells callable raised).)";
+
+EngineOptions engine_options(py::object profile, py::object functions, py::object seed, py::object decimal,
+                             py::object list_separator, py::object thousands, py::object code_page,
+                             py::object sort_order, py::object cells) {
     EngineOptions o;
     o.profile = std::move(profile);
+    o.functions = std::move(functions);
+    o.seed = std::move(seed);
     o.decimal = std::move(decimal);
     o.list_separator = std::move(list_separator);
     o.thousands = std::move(thousands);
@@ -123,13 +156,14 @@ py::list function_list() {
 
 PYBIND11_MODULE(_kalven, m) {
     m.doc() = "The KALVEN spreadsheet-formula engine; use the package kalven.";
+    kalven::python::install_message_handler();  // before any other call: the load's reports come to it
     kalven::python::load_python_values();
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const kalven::EngineError& e) {
             try {
-                kalven::python::raise_engine_error(e.code());
+                kalven::python::raise_engine_error(e.code(), e.text());
             } catch (py::error_already_set& raised) {
                 raised.restore();
             }
@@ -138,20 +172,22 @@ PYBIND11_MODULE(_kalven, m) {
 
     py::class_<EngineObject> engine(m, "Engine", engine_doc, py::custom_type_setup(collect_cycles));
     engine
-        .def(py::init([](py::object profile, py::object decimal, py::object list_separator, py::object thousands,
-                         py::object code_page, py::object sort_order, py::object cells) {
-                 return EngineObject(
-                     engine_options(profile, decimal, list_separator, thousands, code_page, sort_order, cells));
+        .def(py::init([](py::object profile, py::object functions, py::object seed, py::object decimal,
+                         py::object list_separator, py::object thousands, py::object code_page, py::object sort_order,
+                         py::object cells) {
+                 return EngineObject(engine_options(profile, functions, seed, decimal, list_separator, thousands,
+                                                    code_page, sort_order, cells));
              }),
-             py::kw_only(), py::arg("profile") = py::none(), py::arg("decimal") = py::none(),
-             py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
-             py::arg("code_page") = py::none(), py::arg("sort_order") = py::none(), py::arg("cells") = py::none())
+             py::kw_only(), py::arg("profile") = py::none(), py::arg("functions") = py::none(),
+             py::arg("seed") = py::none(), py::arg("decimal") = py::none(), py::arg("list_separator") = py::none(),
+             py::arg("thousands") = py::none(), py::arg("code_page") = py::none(), py::arg("sort_order") = py::none(),
+             py::arg("cells") = py::none())
         .def("calc", &EngineObject::calc, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), calc_doc)
         .def("text", &EngineObject::text, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), text_doc)
         .def("bytecode", &EngineObject::bytecode, py::arg("formula"), bytecode_doc)
         .def("check", &EngineObject::check, py::arg("formula"), check_doc)
         .def("calc_many", &EngineObject::calc_many, py::arg("formulas"), py::arg("threads") = 1, py::kw_only(),
-             py::arg("cells") = py::none(), calc_many_doc)
+             py::arg("cells") = py::none(), py::arg("as_frame") = false, calc_many_doc)
         .def_property_readonly("settings", &EngineObject::settings,
                                "The settings record: a dict that Engine(**settings) takes back.")
         .def_property_readonly("cells", &EngineObject::cells,

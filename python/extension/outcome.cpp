@@ -5,11 +5,12 @@
 namespace kalven::python {
 namespace {
 
-Outcome compile_error(std::size_t offset, std::string reason) {
+Outcome compile_error(std::size_t offset, std::string reason, std::string hint = {}) {
     Outcome o;
     o.status = Outcome::Status::compile_error;
     o.offset = offset;
     o.text = std::move(reason);
+    o.hint = std::move(hint);
     return o;
 }
 
@@ -31,7 +32,7 @@ Outcome evaluate(const Engine& engine, std::string_view formula) {
         o.text = std::move(v.text);
         return o;
     } catch (const CompileError& e) {
-        return compile_error(e.offset(), e.reason());
+        return compile_error(e.offset(), e.reason(), e.hint());
     } catch (const EngineError& e) {
         return engine_error(e.code());
     }
@@ -42,7 +43,7 @@ Outcome check(const Engine& engine, std::string_view formula) {
         engine.check(formula);
         return Outcome{};
     } catch (const CompileError& e) {
-        return compile_error(e.offset(), e.reason());
+        return compile_error(e.offset(), e.reason(), e.hint());
     } catch (const EngineError& e) {
         return engine_error(e.code());
     }
@@ -53,7 +54,7 @@ Outcome bytecode(const Engine& engine, std::string_view formula, std::vector<std
         bytes = engine.bytecode(formula);
         return Outcome{};
     } catch (const CompileError& e) {
-        return compile_error(e.offset(), e.reason());
+        return compile_error(e.offset(), e.reason(), e.hint());
     } catch (const EngineError& e) {
         return engine_error(e.code());
     }

@@ -20,9 +20,10 @@ struct Outcome {
     Status status = Status::value;
     Kind kind = Kind::err;   // value
     double number = 0;       // value of kind number
-    std::uint16_t code = 0;  // engine_error: the result code
+    std::uint16_t code = 0;  // engine_error: the result code (text: a text of its own, or "" for the code's)
     std::size_t offset = 0;  // compile_error: where the text stopped being a formula
     std::string text;        // value: the result text; compile_error: the reason
+    std::string hint;        // compile_error: the hint for a spreadsheet habit (kalven_hint), or ""
 };
 
 // Evaluates the formula text (in the code page) with the engine. Touches no

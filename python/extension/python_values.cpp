@@ -57,19 +57,24 @@ PyObject* value_object(const Outcome& outcome, std::uint16_t page) {
 
 PyObject* error_object(const Outcome& outcome, PyObject* formula) {
     if (outcome.status == Outcome::Status::compile_error) {
-        return PyObject_CallFunction(types.compile_error, "Ons", formula, static_cast<Py_ssize_t>(outcome.offset),
-                                     outcome.text.c_str());
+        if (outcome.hint.empty()) {
+            return PyObject_CallFunction(types.compile_error, "Ons", formula, static_cast<Py_ssize_t>(outcome.offset),
+                                         outcome.text.c_str());
+        }
+        return PyObject_CallFunction(types.compile_error, "Onss", formula, static_cast<Py_ssize_t>(outcome.offset),
+                                     outcome.text.c_str(), outcome.hint.c_str());
     }
     return PyObject_CallFunction(types.engine_error, "is", static_cast<int>(outcome.code),
-                                 kalven_result_text(outcome.code));
+                                 outcome.text.empty() ? kalven_result_text(outcome.code) : outcome.text.c_str());
 }
 
 void raise_error(const Outcome& outcome, PyObject* formula) { raise_object(error_object(outcome, formula)); }
 
-void raise_engine_error(std::uint16_t code) {
+void raise_engine_error(std::uint16_t code, std::string_view text) {
     Outcome o;
     o.status = Outcome::Status::engine_error;
     o.code = code;
+    o.text = text;
     raise_object(error_object(o, nullptr));
 }
 

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "outcome.h"
 
@@ -26,15 +27,17 @@ PyObject* err_object();
 PyObject* value_object(const Outcome& outcome, std::uint16_t page);
 
 // A new reference to the exception object of a failed outcome: a
-// kalven.CompileError(formula, offset, reason) or a kalven.EngineError(code,
-// text); nullptr with a Python error set on failure.
+// kalven.CompileError(formula, offset, reason[, hint]) or a
+// kalven.EngineError(code, text), the text the outcome's or, when it has
+// none, the code's; nullptr with a Python error set on failure.
 PyObject* error_object(const Outcome& outcome, PyObject* formula);
 
 // Raises the failed outcome's exception (throws pybind11::error_already_set).
 [[noreturn]] void raise_error(const Outcome& outcome, PyObject* formula);
 
-// Raises kalven.EngineError for a result code.
-[[noreturn]] void raise_engine_error(std::uint16_t code);
+// Raises kalven.EngineError for a result code, with its text (kalven_result_text
+// when empty).
+[[noreturn]] void raise_engine_error(std::uint16_t code, std::string_view text = {});
 
 }  // namespace kalven::python
 

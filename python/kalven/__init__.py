@@ -21,11 +21,15 @@ to values or a callable (column, row) -> value. A text that does
 not compile raises kalven.CompileError (a ValueError with .offset, .reason and
 .formula); any other failure of the engine kalven.EngineError (a RuntimeError
 with .code and .text). kalven.dask maps calc_many over Dask collections.
+Engine() has the built-in settings whatever the user's profile holds
+(Engine(profile="user") takes the profile's); the engine's messages are
+records of the logging logger "kalven", never lines on standard error.
 """
 
 import textwrap
 from typing import List
 
+from ._messages import logger as _logger  # before the extension
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
 from ._values import CellValue, Value
 from ._kalven import Engine, __version__, _functions

@@ -1,21 +1,25 @@
 from os import PathLike
 from types import TracebackType
-from typing import Any, Callable, Dict, Iterable, List, Mapping, Optional, Tuple, Type, Union
+from typing import Any, Callable, Dict, Iterable, List, Literal, Mapping, Optional, Tuple, Type, Union, overload
 
 from ._values import CellValue, Value
 
 __version__: str
 
 Formula = Union[str, bytes]
-# A mapping of cell names ("A1", "b2", "$C$3") to values, or a callable
-# cells(column, row) -> value (column 0 is A, rows from 1).
-Cells = Union[Mapping[str, CellValue], Callable[[int, int], CellValue]]
+# A mapping of cell names ("A1", "b2", "$C$3") to values, a pandas DataFrame
+# (its first column A, its first row 1), or a callable cells(column, row) ->
+# value (column 0 is A, rows from 1).
+Cells = Union[Mapping[str, CellValue], Callable[[int, int], CellValue], Any]
+Profile = Union[str, bytes, PathLike[str], PathLike[bytes]]
 
 class Engine:
     def __init__(
         self,
         *,
-        profile: Optional[Union[str, bytes, PathLike[str], PathLike[bytes]]] = ...,
+        profile: Optional[Profile] = ...,
+        functions: Optional[Literal["faithful", "complete"]] = ...,
+        seed: Optional[int] = ...,
         decimal: Optional[str] = ...,
         list_separator: Optional[str] = ...,
         thousands: Optional[str] = ...,
@@ -27,9 +31,19 @@ class Engine:
     def text(self, formula: Formula, *, cells: Optional[Cells] = ...) -> str: ...
     def bytecode(self, formula: Formula) -> bytes: ...
     def check(self, formula: Formula) -> None: ...
+    @overload
     def calc_many(
-        self, formulas: Iterable[Formula], threads: int = ..., *, cells: Optional[Cells] = ...
+        self,
+        formulas: Iterable[Formula],
+        threads: int = ...,
+        *,
+        cells: Optional[Cells] = ...,
+        as_frame: Literal[False] = ...,
     ) -> List[Union[Value, Exception]]: ...
+    @overload
+    def calc_many(
+        self, formulas: Iterable[Formula], threads: int = ..., *, cells: Optional[Cells] = ..., as_frame: Literal[True]
+    ) -> Any: ...
     @property
     def settings(self) -> Dict[str, Any]: ...
     @property

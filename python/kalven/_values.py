@@ -1,6 +1,6 @@
 """The values and exceptions of kalven, which the extension hands out."""
 
-from typing import NamedTuple, Union
+from typing import NamedTuple, Optional, Tuple, Type, Union
 
 
 class Special:
@@ -33,6 +33,18 @@ ERR = Special("ERR")
 """ERR, the error value (1/0, @SQRT(-1))."""
 
 
+QUOTED_CHARACTERS = 80
+"""How much of a formula a message quotes."""
+
+
+def _quoted(formula: Union[str, bytes]) -> str:
+    """The formula as a message quotes it: the repr of its first 80
+    characters, and "..." after them when there are more."""
+    if len(formula) <= QUOTED_CHARACTERS:
+        return repr(formula)
+    return repr(formula[:QUOTED_CHARACTERS]) + "..."
+
+
 class CompileError(ValueError):
     """The text does not compile.
 
@@ -40,21 +52,31 @@ class CompileError(ValueError):
     character where it stopped being a formula, or its length when it ended
     too early; ``reason`` says why ("operand expected", "unknown function",
     "contains a NUL byte", "U+20AC EURO SIGN cannot be written in code page
-    1004", ...); ``formula`` is the text as given. Two compile errors are
-    equal when these three are.
+    1004", ...); ``formula`` is the text as given; ``hint`` says how the
+    text would be written when it shows a habit of other spreadsheets
+    ("formulas begin with + or @: +2*3" for "=2*3"), else None. The message
+    quotes at most the first 80 characters of the text, and the hint. Two
+    compile errors are equal when their formula, offset and reason are.
     """
 
     __module__ = "kalven"
 
     def __init__(self, formula: Union[str, bytes], offset: int,
-                 reason: str) -> None:
-        super().__init__(f"{reason} at offset {offset} of {formula!r}")
+                 reason: str, hint: Optional[str] = None) -> None:
+        message = f"{reason} at offset {offset} of {_quoted(formula)}"
+        if hint:
+            message += f" ({hint})"
+        super().__init__(message)
         self.formula = formula
         self.offset = offset
         self.reason = reason
+        self.hint = hint
 
-    def __reduce__(self):
-        return (type(self), (self.formula, self.offset, self.reason))
+    def __reduce__(self) -> Tuple[Type["CompileError"],
+                                  Tuple[Union[str, bytes], int, str,
+                                        Optional[str]]]:
+        return (type(self), (self.formula, self.offset, self.reason,
+                             self.hint))
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, CompileError):
@@ -79,7 +101,7 @@ class EngineError(RuntimeError):
         self.code = code
         self.text = text
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[Type["EngineError"], Tuple[int, str]]:
         return (type(self), (self.code, self.text))
 
     def __eq__(self, other: object) -> bool:
@@ -94,14 +116,17 @@ class EngineError(RuntimeError):
 class Function(NamedTuple):
     """One @function the engine knows."""
 
-    __module__ = "kalven"
-
     name: str
     """As a formula writes it, "(" included when it takes arguments."""
     signature: str
     """How it is called, "@PMT(principal, rate, term)"; "" when unknown."""
     description: str
     """One line on what it gives; "" when unknown."""
+
+
+# Shown and pickled as kalven.Function, as the other names are (a NamedTuple
+# takes no __module__ in its body under the type checkers).
+Function.__module__ = "kalven"
 
 
 Value = Union[float, str, Special]

@@ -16,11 +16,12 @@ settings and cells, rebuilt on the worker; the worker processes must be able
 to import kalven.
 """
 
-from typing import Any, Dict, List
+from typing import Any, Dict, List, cast
 
-import dask.bag as _bag
+from dask.bag.core import Bag as _Bag
 
 from ._kalven import Engine
+from . import _frames
 
 __all__ = ["calc_series"]
 
@@ -36,29 +37,61 @@ def _calc_series_partition(formulas: Any, settings: Dict[str, Any]) -> Any:
                          dtype=object)
 
 
-def calc_series(collection: Any, **settings: Any) -> Any:
-    """The values of a Dask collection of formulas, the same kind of
-    collection, lazy: a dask.bag.Bag of formulas gives a Bag of values, a
-    dask.dataframe.Series a Series (same index and name, dtype object).
+def _calc_frame_partition(formulas: Any, settings: Dict[str, Any]) -> Any:
+    return Engine(**settings).calc_many(formulas, as_frame=True)
 
-    The keywords are Engine's (profile, decimal, list_separator, thousands,
-    code_page, sort_order, cells): the engine is made here, so a profile is
-    read where calc_series is called, and its settings and cells go to the
-    workers (a cells callable as Dask sends functions). .compute() gives what
-    Engine(**settings).calc_many gives, in order.
+
+def _calc_bag_frame_partition(formulas: Any,
+                              settings: Dict[str, Any]) -> Any:
+    return Engine(**settings).calc_many(list(formulas), as_frame=True)
+
+
+def calc_series(collection: Any, *, as_frame: bool = False,
+                **settings: Any) -> Any:
+    """The values of a Dask collection of formulas, lazy: a dask.bag.Bag of
+    formulas gives a Bag of values, a dask.dataframe.Series a Series (same
+    index and name, dtype object).
+
+    as_frame=True gives a dask.dataframe.DataFrame instead, the partitions
+    those of calc_many(..., as_frame=True) (columns value, kind, text,
+    error, code, offset, reason, typed as there): for a Series on the
+    Series' index, for a Bag on an index that counts each partition's
+    formulas from 0.
+
+    The keywords are Engine's (profile, functions, decimal, list_separator,
+    thousands, code_page, sort_order, cells): the engine is made here, so a
+    profile is read where calc_series is called, and its settings and cells
+    go to the workers (a cells callable as Dask sends functions). .compute()
+    gives what Engine(**settings).calc_many gives, in order.
     """
     engine = Engine(**settings)
     state = engine.settings
     if engine.cells is not None:
         state["cells"] = engine.cells
-    if isinstance(collection, _bag.Bag):
-        return collection.map_partitions(_calc_partition, state)
-    import dask.dataframe as _dataframe  # needs pandas: only for a Series
-    if isinstance(collection, _dataframe.Series):
+    # Dask's collections carry no types on their methods: used as Any.
+    if isinstance(collection, _Bag):
+        if not as_frame:
+            return cast(Any, collection).map_partitions(_calc_partition,
+                                                        state)
+        import dask
+        import dask.dataframe
+        delayed = cast(Any, dask).delayed
+        parts = [delayed(_calc_bag_frame_partition)(part, state)
+                 for part in cast(Any, collection).to_delayed()]
+        return cast(Any, dask.dataframe).from_delayed(
+            parts, meta=_frames.empty_frame())
+    # dask.dataframe needs pandas: only for a Series.
+    from dask.dataframe.core import Series as _Series
+    if isinstance(collection, _Series):
         import pandas
-        meta = pandas.Series([], name=collection.name, dtype=object)
-        return collection.map_partitions(_calc_series_partition, state,
+        series = cast(Any, collection)
+        if as_frame:
+            meta = _frames.empty_frame(series._meta.index)
+            return series.map_partitions(_calc_frame_partition, state,
                                          meta=meta)
+        meta = pandas.Series([], name=series.name, dtype=object)
+        return series.map_partitions(_calc_series_partition, state,
+                                     meta=meta)
     raise TypeError("calc_series takes a dask.bag.Bag or a "
                     "dask.dataframe.Series of formulas, not "
                     + type(collection).__name__)

@@ -1,7 +1,10 @@
 """calc_many: in order, equal to calc, on any number of threads; one
 Engine shared by Python threads."""
 
+import os
+import signal
 import threading
+import time
 
 import pytest
 
@@ -93,3 +96,77 @@ def test_closing_while_another_thread_runs_ends_cleanly():
     assert results[0] in (len(formulas), 70)
     with pytest.raises(kalven.EngineError):
         e.calc("+1")
+
+
+@pytest.mark.parametrize("formulas", ["+1+1", b"+1+1", bytearray(b"+1")])
+def test_one_text_is_not_formulas(engine, formulas):
+    with pytest.raises(TypeError, match="put it in a list"):
+        engine.calc_many(formulas)
+
+
+def test_a_bad_item_of_a_list_is_refused_before_any_runs(engine):
+    ran = []
+
+    def cells(column, row):
+        ran.append(row)
+        return 1
+
+    with pytest.raises(TypeError, match="not int"):
+        engine.calc_many(["+A1"] * 5000 + [5], cells=cells)
+    assert ran == []
+    # Another iterable is taken block by block: the item fails when reached.
+    with pytest.raises(TypeError, match="not NoneType"):
+        engine.calc_many(iter(["+1"] * 5000 + [None]))
+
+
+def test_a_long_batch_goes_by_blocks_and_gives_calc_many_of_the_parts(
+        engine):
+    formulas = corpus_formulas()
+    parts = [engine.calc_many(formulas, threads=t) for t in (1, 4)]
+    generated = (f for _ in range(40) for f in formulas)
+    assert engine.calc_many(generated, threads=3) == parts[0] * 40
+    assert parts[0] == parts[1]
+
+
+RAND_BATCH = ["@RAND", "+1+1", "@RAND*2", "@rand+@RAND"] * 4
+
+
+def test_rand_runs_in_order_on_the_engines_instance():
+    # A fresh engine starts from the library's seed: every threads gives
+    # the one thread's values, and the next call goes on with the sequence.
+    reference = kalven.Engine()
+    first = reference.calc_many(RAND_BATCH, threads=1)
+    second = reference.calc_many(RAND_BATCH, threads=1)
+    assert first != second
+    for trial in range(400):
+        threads = 2 + trial % 7
+        e = kalven.Engine()
+        assert e.calc_many(RAND_BATCH, threads=threads) == first
+        assert e.calc_many(RAND_BATCH, threads=1) == second
+
+
+def test_sigint_interrupts_a_long_batch():
+    formulas = ["@SUM(1,2,3)*@PI"] * 5_000_000
+    for threads in (1, 4):
+        sent = []
+        timer = threading.Timer(0.3, lambda: (sent.append(time.monotonic()),
+                                              os.kill(os.getpid(),
+                                                      signal.SIGINT)))
+        timer.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                kalven.Engine().calc_many(formulas, threads=threads)
+            raised = time.monotonic()
+        finally:
+            timer.cancel()
+        # The batch takes seconds; the interrupt comes between two blocks
+        # of some milliseconds.
+        assert raised - sent[0] < 1.0
+
+
+def test_the_workers_have_the_engines_function_mode():
+    e = kalven.Engine(functions="complete")
+    formulas = ['@LEFT("ABC",2)', "@ISERR(1/0)"] * 2000
+    assert e.calc_many(formulas, threads=4) == ["AB", 1.0] * 2000
+    assert kalven.Engine().calc_many(formulas, threads=4) == [
+        kalven.NA] * 4000

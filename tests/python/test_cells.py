@@ -2,6 +2,8 @@
 engine; bad cells raise from the call; calc_many reads them on every
 thread."""
 
+import decimal
+import fractions
 import gc
 import pickle
 import re
@@ -273,3 +275,67 @@ def test_an_engine_held_by_its_callable_is_collected():
     del sheet
     gc.collect()
     assert held() is None
+
+
+def test_a_callable_that_calls_its_engine_stops_calc_many_every_time():
+    e = kalven.Engine()
+
+    def calling(column, row):
+        return e.calc("+1")
+
+    def swallowing(column, row):
+        try:
+            return e.calc("+1")
+        except RuntimeError:
+            return 4
+
+    for cells in (calling, swallowing):
+        for threads in (1, 4):
+            for _ in range(5):
+                with pytest.raises(RuntimeError, match="cannot call the "
+                                   "engine that is reading its cells"):
+                    e.calc_many(["+A1*2"] * 200, threads=threads,
+                                cells=cells)
+    assert e.calc_many(["+A1"], cells={"A1": 1}) == [1.0]
+
+
+numpy = pytest.importorskip("numpy")
+
+# Numbers of other types and the floats they are.
+NUMBERS = [
+    (numpy.int64(3), 3.0),
+    (numpy.uint8(200), 200.0),
+    (numpy.int64(-2**53), -2.0**53),
+    (numpy.float32(0.1), float(numpy.float32(0.1))),
+    (numpy.float16(-2.5), -2.5),
+    (numpy.longdouble(0.5), 0.5),
+    (numpy.bool_(True), 1.0),
+    (fractions.Fraction(3, 8), 0.375),
+]
+
+INEXACT = [
+    (numpy.int64(2**53 + 1), OverflowError, "has no exact float value"),
+    (numpy.uint64(2**64 - 1), OverflowError, "has no exact float value"),
+    (fractions.Fraction(1, 3), ValueError, "Fraction 1/3 has no exact"),
+    (decimal.Decimal("2.5"), TypeError, "not decimal.Decimal"),
+    (numpy.datetime64("2024-01-05"), TypeError, "not numpy.datetime64"),
+]
+
+
+@pytest.mark.parametrize("value, number", NUMBERS,
+                         ids=[type(v).__name__ for v, _ in NUMBERS])
+def test_numbers_a_float_holds_exactly_are_cell_values(value, number):
+    e = kalven.Engine(cells={"A1": value})
+    assert bits(e.calc("+A1")) == bits(number)
+    assert bits(e.calc("+A1", cells=lambda c, r: value)) == bits(number)
+
+
+def test_a_nan_of_numpy_is_err(engine):
+    assert engine.calc("+A1", cells={"A1": numpy.float32("nan")}) is ERR
+
+
+@pytest.mark.parametrize("value, error, message", INEXACT,
+                         ids=[type(v).__name__ for v, _, _ in INEXACT])
+def test_numbers_no_float_holds_are_refused(value, error, message):
+    with pytest.raises(error, match=message):
+        kalven.Engine(cells={"C4": value})

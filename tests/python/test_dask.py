@@ -78,3 +78,33 @@ def test_the_workers_read_the_cells(client):
 def test_calc_series_takes_only_bags_and_series():
     with pytest.raises(TypeError):
         kalven.dask.calc_series(["+1"])
+
+
+def test_frames_of_values_on_the_workers(client):
+    formulas = ["+10/4", "+1+", '+"x"', "@NA", '@LEFT("ABC",1)'] * 30
+    settings = {"functions": "complete"}
+    expected = kalven.Engine(**settings).calc_many(formulas, as_frame=True)
+    series = dask_dataframe.from_pandas(
+        pandas.Series(formulas, index=range(100, 100 + len(formulas))),
+        npartitions=4)
+    frame = kalven.dask.calc_series(series, as_frame=True, **settings)
+    assert isinstance(frame, dask_dataframe.DataFrame)
+    assert frame.dtypes.to_dict() == expected.dtypes.to_dict()
+    computed = frame.compute()
+    assert list(computed.index) == list(range(100, 100 + len(formulas)))
+    assert computed.drop(columns="error").reset_index(drop=True).equals(
+        expected.drop(columns="error"))
+    bag = dask_bag.from_sequence(formulas, npartitions=3)
+    computed = kalven.dask.calc_series(bag, as_frame=True,
+                                       **settings).compute()
+    assert computed["text"].tolist() == expected["text"].tolist()
+    assert computed["kind"].tolist() == expected["kind"].tolist()
+
+
+def test_the_workers_take_the_function_mode(client):
+    bag = dask_bag.from_sequence(["@ISERR(1/0)"] * 20, npartitions=4)
+    assert kalven.dask.calc_series(bag, functions="complete").compute() == [
+        1.0] * 20
+    engine = kalven.Engine(functions="complete")
+    text, _ = client.submit(_calc_on_worker, engine, '@LEFT("AB",1)').result()
+    assert text == "A"

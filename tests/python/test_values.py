@@ -1,6 +1,7 @@
 """Formulas and their Python values, errors with their offsets."""
 
 import ctypes
+import pickle
 import math
 
 import pytest
@@ -106,13 +107,20 @@ def test_compile_errors_have_offset_reason_and_formula(engine, formula,
         assert error.formula is formula
 
 
-def test_engine_errors_have_code_and_text(engine, capfd):
+def test_engine_errors_have_code_and_text(engine, capfd, caplog):
     with pytest.raises(kalven.EngineError) as caught:
         engine.calc("@SUM(" + ",".join(["1"] * 62) + ")")
     assert isinstance(caught.value, RuntimeError)
     assert (caught.value.code, caught.value.text) == (
         15, "evaluation stack full")
-    assert "internal error code is 15" in capfd.readouterr().err
+    # The engine's message is a record of the logger kalven, not a line on
+    # standard error.
+    assert capfd.readouterr().err == ""
+    [record] = [r for r in caplog.records if r.name == "kalven"]
+    assert record.levelname == "ERROR"
+    assert "internal error code is 15" in record.getMessage()
+    assert (record.kalven_caption, record.kalven_alarm,
+            record.kalven_style) == ("Vireo Spreadsheet Cell Engine", 1, 0x40)
     assert engine.calc("+1+1") == 2.0  # the instance stays usable
 
 
@@ -150,3 +158,52 @@ def test_singletons_function_list_and_version():
     assert all(isinstance(f, kalven.Function) for f in functions)
     assert {"@PMT(", "@PI"} <= {f.name for f in functions}
     assert kalven.__version__ == c.kalven_version().decode()
+
+
+def test_a_compile_error_quotes_80_characters_of_its_text(engine):
+    long = "+1+" + "2" * 10_000_000
+    with pytest.raises(kalven.CompileError) as caught:
+        engine.calc(long)
+    message = str(caught.value)
+    assert message == ("formula too long at offset 242 of '+1+"
+                       + "2" * 77 + "'...")
+    assert caught.value.formula is long
+    short = kalven.CompileError("+1+", 3, "formula ends too early")
+    assert str(short) == "formula ends too early at offset 3 of '+1+'"
+    assert str(kalven.CompileError(b"\xff" * 81, 0, "x")).endswith("'...")
+
+
+# Habits of other spreadsheets and the hint a CompileError carries.
+HINTS = [
+    ("=2*3", "formulas begin with + or @: +2*3"),
+    ("@SUM(A1:A3)", "ranges are written A1..A3: @SUM(A1..A3)"),
+    ("+1+", None),
+]
+
+
+@pytest.mark.parametrize("formula, hint", HINTS)
+def test_a_compile_error_carries_the_hint(engine, formula, hint):
+    with pytest.raises(kalven.CompileError) as caught:
+        engine.calc(formula)
+    assert caught.value.hint == hint
+    if hint:
+        assert str(caught.value).endswith(f" ({hint})")
+    [many] = engine.calc_many([formula], threads=2)
+    assert many == caught.value and many.hint == hint
+    assert pickle.loads(pickle.dumps(many)).hint == hint
+
+
+def test_running_out_of_instances_says_so():
+    engines = []
+    try:
+        with pytest.raises(kalven.EngineError) as caught:
+            for _ in range(40000):
+                engines.append(kalven.Engine())
+        assert len(engines) > 32700  # (of 32767, some of them the tests')
+        assert (caught.value.code, caught.value.text) == (
+            70, "no instance handle free")
+        assert "no instance handle free" in str(caught.value)
+    finally:
+        for e in engines:
+            e.close()
+    assert kalven.Engine().calc("+1") == 1.0
