@@ -1,5 +1,6 @@
 #include "engine/request.h"
 
+#include <bit>
 #include <cstring>
 
 #include "base/platform/upper_case.h"
@@ -67,9 +68,43 @@ std::uint16_t offset_in_text(const char* text, std::uint16_t position) {
     return static_cast<std::uint16_t>(text[0] == '+' ? position + 1 : position);
 }
 
+std::uint16_t compile_diagnosed(Instance& in, const FormulaCopy& copy, kalven_diagnosis& why) {
+    const std::uint16_t code = run_in_frame([&in, &copy] { return compile_request(in, copy.text); });
+    const CompilerState& compiler = in.compiler;
+    if (code == result_success) {
+        why = kalven_diagnosis{0, ""};
+    } else if (code == result_not_a_formula) {
+        why = kalven_diagnosis{offset_in_text(copy.text, compiler.failure.position),
+                               failure_text(compiler.failure.reason)};
+    } else {
+        why = kalven_diagnosis{offset_in_text(copy.text, compiler.token_start), kalven_result_text(code)};
+    }
+    return code;
+}
+
 void evaluate_request(Instance& in) {
     reset_stack(in);
     evaluate(in, in.bytecode, in.current_cell.column, in.current_cell.row);
+}
+
+void describe_top(const Instance& in, kalven_value& value) {
+    value.number = 0;
+    if (stack_depth(in) == 0) {
+        value.kind = KALVEN_ERR;  // formatted as ERR
+        return;
+    }
+    const StackValue& v = top(in);
+    if (v.is_string()) {
+        value.kind = KALVEN_STRING;
+    } else if (v.is_na()) {
+        value.kind = KALVEN_NA;
+    } else if (v.is_err()) {
+        value.kind = KALVEN_ERR;
+    } else {
+        value.kind = KALVEN_NUMBER;
+        // The rounding of a stored value: nearest, ties away from zero.
+        value.number = std::bit_cast<double>(pack(v));
+    }
 }
 
 void write_result_text(Instance& in, char* result) {

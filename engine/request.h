@@ -114,8 +114,20 @@ std::uint16_t compile_request(Instance& in, const char* text);
 // on when the request skipped a leading "+".
 std::uint16_t offset_in_text(const char* text, std::uint16_t position);
 
+// Compiles the copy as compile_request does, a fatal error included, and
+// describes the outcome as kalven_diagnose does: {0, ""} on success, the
+// failure's offset and reason for a text that does not compile, the offset
+// of the token being read and the code's text for an internal error.
+// Returns the code.
+std::uint16_t compile_diagnosed(Instance& in, const FormulaCopy& copy, kalven_diagnosis& why);
+
 // Evaluates the compiled formula; its value is left on top of the stack.
 void evaluate_request(Instance& in);
+
+// The kind and number of the value an evaluation left on top of the stack,
+// as format_value will see it (ERR when it left none); the text is not
+// written.
+void describe_top(const Instance& in, kalven_value& value);
 
 // Formats the top value in the general style and copies its text and
 // terminator to `result` (KALVEN_RESULT_SIZE bytes); the value is removed.

@@ -1,7 +1,6 @@
 #include "evaluator/cells.h"
 
 #include <atomic>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -17,7 +16,6 @@ namespace {
 static_assert(std::is_same_v<decltype(CellSource::reader), kalven_cell_reader>,
               "the data block holds the reader as the interface declares it");
 
-constexpr std::uint64_t packed_exponent_mask = 0x7FF0'0000'0000'0000ULL;
 constexpr std::uint64_t packed_na = 0xFFF0'0000'0000'0000ULL;
 constexpr std::uint64_t packed_err = 0x7FF0'0000'0000'0000ULL;
 // A reference to no text (block handle 0, offset 0): it reads as the empty
@@ -25,6 +23,7 @@ constexpr std::uint64_t packed_err = 0x7FF0'0000'0000'0000ULL;
 constexpr std::uint64_t packed_string_without_text = 0x7FF0'0001'0000'0000ULL;
 static_assert(unpack(packed_string_without_text) == string_value(FarReference{0, 0}));
 static_assert(unpack(packed_na) == constants::na && unpack(packed_err) == constants::err);
+static_assert(packed_cell_number(__builtin_inf()) == packed_err && packed_cell_number(-0.0) == 0);
 
 std::atomic<int> range_memory_refusals{0};
 
@@ -37,21 +36,6 @@ unsigned kind_of(const kalven_cell& cell) {
     return static_cast<unsigned>(kind);
 }
 
-// The double's bits: exactly, with -0.0 as the 0 every formula makes; a
-// double that is not finite has no value in the engine and is ERR. So is a
-// subnormal double (from about 2.2E-308 down to 4.9E-324): the engine holds
-// no number that small (its unpacked form would print as 0 and turn the
-// arithmetic on it into ERR), and a literal or a result that small is the
-// ERR of underflow.
-std::uint64_t packed_number(double d) {
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    const std::uint64_t exponent = bits & packed_exponent_mask;
-    if (exponent == packed_exponent_mask) return packed_err;
-    if ((bits & ~packed_sign_bit) == 0) return 0;
-    if (exponent == 0) return packed_err;
-    return bits;
-}
-
 // A string the engine can hold: a text of at most 239 characters.
 bool usable_text(const char* text) { return text != nullptr && ::strnlen(text, longest_string + 1) <= longest_string; }
 
@@ -60,7 +44,7 @@ bool usable_text(const char* text) { return text != nullptr && ::strnlen(text, l
 std::uint64_t packed_value(const kalven_cell& cell) {
     switch (kind_of(cell)) {
         case KALVEN_CELL_NUMBER:
-            return packed_number(cell.number);
+            return packed_cell_number(cell.number);
         case KALVEN_CELL_STRING:
             return usable_text(cell.text) ? packed_string_without_text : packed_err;
         case KALVEN_CELL_NA:

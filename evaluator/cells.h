@@ -7,6 +7,7 @@
 // reference and none of this runs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,22 @@ struct CellRange {
 };
 
 inline bool has_cell_reader(const Instance& in) { return in.evaluation.cells.reader != nullptr; }
+
+// A cell's number as its packed value: the double's bits exactly, with -0.0
+// as the 0 every formula makes; a double that is not finite has no value in
+// the engine and is ERR. So is a subnormal double (from about 2.2E-308 down
+// to 4.9E-324): the engine holds no number that small (its unpacked form
+// would print as 0 and turn the arithmetic on it into ERR), and a literal or
+// a result that small is the ERR of underflow.
+constexpr std::uint64_t packed_cell_number(double d) {
+    constexpr std::uint64_t exponent_mask = 0x7FF0'0000'0000'0000ULL;
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const std::uint64_t exponent = bits & exponent_mask;
+    if (exponent == exponent_mask) return pack(constants::err);
+    if ((bits & ~packed_sign_bit) == 0) return 0;
+    if (exponent == 0) return pack(constants::err);
+    return bits;
+}
 
 // The cell a reference's column and row words name, seen from the current
 // cell; false when it lies outside the sheet (an absolute coordinate the

@@ -30,7 +30,9 @@
  * instance return KALVEN_REENTERED (see "Cells"). The message handler may be installed from any thread
  * at any time (see kalven_set_message_handler). kalven_result_text,
  * kalven_version, kalven_function_count and kalven_function_info read
- * constant data and may be called from any thread at any time. The profile
+ * constant data and may be called from any thread at any time; so do the
+ * calls that read a prepared formula, which never changes once made (see
+ * Prepared formulas). The profile
  * is found through the environment (KALVEN_PROFILE, XDG_CONFIG_HOME, HOME)
  * when the library is loaded and by CEHANDLEWM_WININICHANGE: a host that
  * changes the environment while such a call runs on another thread races
@@ -508,6 +510,193 @@ typedef void (*kalven_cell_reader)(void* context, uint16_t column, uint16_t row,
  * Installing is cheap: a host may install its reader for the duration of
  * each call only. */
 KALVEN_API uint16_t kalven_set_cell_reader(uint16_t handle, kalven_cell_reader reader, void* context);
+
+/* ---- Prepared formulas ------------------------------------------------------
+ *
+ * A formula compiled once and evaluated as often as a host likes: at any
+ * cell (filled down or across, as a spreadsheet fills a formula), and down
+ * whole tables of records without compiling it again:
+ *
+ *     kalven_formula *f;
+ *     kalven_compile(h, "+A1*B1+C1", &f, NULL);          // written for row 1
+ *     double a[] = {1, 2}, b[] = {10, 20}, c[] = {0.5, 0.25};
+ *     kalven_column columns[] = {{0, a, NULL, NULL}, {1, b, NULL, NULL}, {2, c, NULL, NULL}};
+ *     double numbers[2];
+ *     uint8_t kinds[2];
+ *     kalven_run_rows(h, f, 2, columns, 3, numbers, kinds);   // 10.5 and 40.25
+ *     kalven_formula_free(f);
+ *
+ * The compile cell and the current cell. A formula is compiled for a cell,
+ * its compile cell (A1 for kalven_compile). A reference written without "$"
+ * is relative: the engine keeps its distance from the compile cell. Run at
+ * another cell, the current cell, a relative column or row moves by as much
+ * as the current cell lies from the compile cell, and an absolute one
+ * ("$") stays: "+A1*2" compiled at A1 and run at A5 reads A5, "+$A$1*B1"
+ * run at C3 reads A1 and D3. Moved past IV or row 8192 a reference comes
+ * round to A or row 1 again, as the reference encoding wraps. Every
+ * result of kalven_run, value, kind, code and text, is what kalven_evaluate
+ * gives on the same instance for the text that names the moved cells.
+ *
+ * Records. kalven_run_rows evaluates the formula once per record of a
+ * table whose columns the host binds to sheet columns (kalven_column). Each
+ * record stands in the formula's own row, the row of its compile cell (row
+ * 1 for kalven_compile), and the formula runs at its compile cell: a
+ * reference to a cell of that row in a bound column, relative or absolute,
+ * reads the record's field, and every other cell comes from the instance's
+ * cell reader, or is empty without one. So "+A1*B1+C1" multiplies each
+ * record's A and B and adds its C, "+A1/$A$1" is 1 for every record whose A
+ * is not 0, and "+A1-A2" subtracts the reader's A2 from each record's A. A
+ * field reads as the reader's cell would: a number (a NaN or an infinity is
+ * ERR, -0.0 is 0), a string, NA, ERR or an empty cell (0 as a single
+ * reference, skipped in a range). Every value and kind is what
+ * kalven_evaluate gives for the formula's text with those cells.
+ *
+ * The formula is immutable: one formula may be run on any instance and
+ * from any number of threads at once (each thread on an instance of its
+ * own, or taking turns on one, as for every call). It is compiled with the
+ * national settings of the instance that compiles it; it evaluates with
+ * those of the instance that runs it (the decimal character of a result
+ * text, the sort order of string comparisons). kalven_run_rows calls no
+ * heap function per record: a table of any length runs in the memory the
+ * instance already holds.
+ */
+typedef struct kalven_formula kalven_formula; /* opaque; immutable once made */
+
+/* Compiles a formula as kalven_evaluate would (the same text rules: a
+ * leading "+", at most 241 characters after it, upper-cased on a copy; the
+ * instance's national settings) for the compile cell at column (0 = A ...
+ * 255 = IV) and row (1 ... 8192), and stores the new formula in *out. The
+ * caller frees it with kalven_formula_free.
+ *
+ * Returns KALVEN_OK. When the text does not compile it returns what
+ * kalven_diagnose returns for it (KALVEN_NOT_A_FORMULA, or an internal error
+ * number), sets *out to NULL and fills *why as kalven_diagnose fills its out
+ * (why may be NULL). KALVEN_NOT_A_FORMULA too, with nothing touched but
+ * *out (NULL) and *why ({0, "not a formula"}), for a null text or out
+ * (out alone untouched then), a column above 255 or a row outside 1 to 8192;
+ * KALVEN_ERROR_UNEXPECTED when no memory can be had for the formula;
+ * KALVEN_NO_INSTANCE for a bad handle. */
+KALVEN_API uint16_t kalven_compile_at(uint16_t handle, const char* text, uint16_t column, uint16_t row,
+                                      kalven_formula** out, kalven_diagnosis* why);
+
+/* kalven_compile_at(handle, text, 0, 1, out, why): the formula written for
+ * cell A1. Its bytecode is the bytecode kalven_bytecode gives for the same
+ * text. */
+KALVEN_API uint16_t kalven_compile(uint16_t handle, const char* text, kalven_formula** out, kalven_diagnosis* why);
+
+/* Frees a formula once no call uses it any more; NULL is ignored. The
+ * formula must not be used, or freed, again. */
+KALVEN_API void kalven_formula_free(kalven_formula* formula);
+
+/* One cell or range a formula reads, as a rectangle: the columns (0 = A)
+ * and rows (from 1) of its corners in order, whichever corner the formula
+ * names first; a single cell has first == last. */
+typedef struct {
+    uint16_t first_column, last_column; /* 0 = A */
+    uint16_t first_row, last_row;       /* from 1 */
+    uint8_t absolute;                   /* bits: first column, first row, last column, last row ("$") */
+} kalven_reference;
+
+/* The bits of kalven_reference.absolute. */
+enum {
+    KALVEN_ABSOLUTE_FIRST_COLUMN = 1,
+    KALVEN_ABSOLUTE_FIRST_ROW = 2,
+    KALVEN_ABSOLUTE_LAST_COLUMN = 4,
+    KALVEN_ABSOLUTE_LAST_ROW = 8
+};
+
+/* The cells and ranges the formula reads, resolved at its compile cell:
+ * the precedents a host needs to order its own evaluations. Each distinct
+ * reference once, in the order the formula first names it. Returns their
+ * count and writes the first `size` of them to out (out may be NULL when
+ * size is 0); 0 for a NULL formula. A link reference (+<<file>>A1) names a
+ * cell of another file and is not listed. Reads the formula only: any
+ * thread, any time. */
+KALVEN_API size_t kalven_formula_references(const kalven_formula* formula, kalven_reference* out, size_t size);
+
+/* The formula's bytecode: returns its length (at most KALVEN_BYTECODE_SIZE;
+ * 0 for a NULL formula) and copies it to bytes when it is at most size
+ * (nothing is written otherwise; bytes may be NULL when size is 0). */
+KALVEN_API size_t kalven_formula_bytecode(const kalven_formula* formula, uint8_t* bytes, size_t size);
+
+/* 1 when the formula calls @RAND, else 0 (also for NULL). Each evaluation of
+ * such a formula takes the next number of the instance's sequence, so a
+ * host that splits records over several instances or threads gets other
+ * numbers than one instance running them in order: run such a formula's
+ * records in order on one instance, as kalven_run_rows does. */
+KALVEN_API int kalven_formula_calls_random(const kalven_formula* formula);
+
+/* Evaluates the formula with the current cell at column (0 ... 255), row
+ * (1 ... 8192): relative references moved from the compile cell by as
+ * much, absolute ones as written (see above). Cells come from the
+ * instance's cell reader (NA without one), called as kalven_evaluate calls
+ * it. On success *out receives the value, kind and text kalven_evaluate
+ * gives for the moved text, and KALVEN_OK is returned; on any failure *out
+ * is not written. Returns KALVEN_NOT_A_FORMULA for a NULL formula or out, a
+ * column above 255 or a row outside 1 to 8192 (nothing is touched);
+ * KALVEN_NO_INSTANCE; or an internal error number (an evaluation stack that
+ * the formula fills, no memory for strings or a range's cells). */
+KALVEN_API uint16_t kalven_run(uint16_t handle, const kalven_formula* formula, uint16_t column, uint16_t row,
+                               kalven_value* out);
+
+/* One column of a table of records, bound to a sheet column. */
+typedef struct {
+    uint16_t column;          /* 0 = A ... 255 = IV */
+    const double* numbers;    /* numbers[k]: this column's cell in the k-th record */
+    const uint8_t* kinds;     /* NULL: every cell a number; else a kalven_cell_kind per record */
+    const char* const* texts; /* the texts of KALVEN_CELL_STRING cells; may be NULL when there are none */
+} kalven_column;
+
+/* Runs the formula for records 0 to row_count - 1 (see Records above):
+ * numbers[k] and kinds[k] receive record k's value, the number as
+ * kalven_value.number holds it (0 unless a number) and its kalven_kind.
+ * Each column's arrays hold row_count entries: numbers always (read where
+ * the kind is KALVEN_CELL_NUMBER, or everywhere without kinds), kinds when
+ * not NULL, texts[k] where kinds[k] is KALVEN_CELL_STRING (a NULL texts or
+ * texts[k] is ERR, as from a reader; a text is code page 1004, at most 239
+ * characters, else ERR). A string result gets the kind KALVEN_STRING: its
+ * text comes through kalven_run_rows_with_texts. The host's cell reader, if
+ * any, is called for the other cells the formula reads, on the calling
+ * thread, during the call, in record order. A formula that calls @RAND
+ * runs its records in order, each with the next number of the instance's
+ * sequence.
+ *
+ * Returns KALVEN_OK, writing all row_count entries of both arrays. row_count
+ * 0 returns KALVEN_OK and writes nothing (numbers, kinds and the columns'
+ * arrays may then be NULL). KALVEN_NOT_A_FORMULA, writing nothing, for bad
+ * input: a NULL formula; a NULL numbers or kinds; a NULL columns with a
+ * column_count above 0; a column above 255 or bound twice; a column whose
+ * numbers is NULL; a kinds value that is none of the five kalven_cell_kind
+ * values (checked for every record before any is run). KALVEN_NO_INSTANCE.
+ * An internal error number when one record's evaluation meets a fatal
+ * error (reported through the message handler as for every call): the
+ * records before it hold their values, and that record and every later one
+ * the kind 0 (none of kalven_kind's values) and the number 0. The arrays
+ * must not overlap the columns' arrays. */
+KALVEN_API uint16_t kalven_run_rows(uint16_t handle, const kalven_formula* formula, size_t row_count,
+                                    const kalven_column* columns, size_t column_count, double* numbers, uint8_t* kinds);
+
+/* Receives one record's result text during kalven_run_rows_with_texts: the
+ * text kalven_value.text holds for it, valid during the call only. */
+typedef void (*kalven_text_sink)(void* context, size_t record, const char* text);
+
+/* Which records' texts kalven_run_rows_with_texts hands to its sink. */
+enum {
+    KALVEN_TEXTS_OF_STRINGS = 1, /* only those whose value is a string */
+    KALVEN_TEXTS_OF_ALL = 2      /* every record's: numbers in the general style, NA, ERR, strings */
+};
+
+/* kalven_run_rows, and for each record that `which` names, in record
+ * order, sink(context, k, text) with the record's result text. The sink is
+ * called on the calling thread while the instance is held: it must not
+ * call the engine on the same instance. KALVEN_NOT_A_FORMULA, writing
+ * nothing, for a NULL sink or a `which` that is none of the two, beside
+ * kalven_run_rows's bad input. Without texts of numbers (KALVEN_TEXTS_OF_
+ * STRINGS) the records run as fast as with kalven_run_rows; a text of
+ * every record costs its formatting. */
+KALVEN_API uint16_t kalven_run_rows_with_texts(uint16_t handle, const kalven_formula* formula, size_t row_count,
+                                               const kalven_column* columns, size_t column_count, double* numbers,
+                                               uint8_t* kinds, int which, kalven_text_sink sink, void* context);
 
 /* ---- The function list ----------------------------------------------------- */
 

@@ -57,6 +57,18 @@
 //     engine.set_function_mode(kalven::FunctionMode::complete);
 //     engine.evaluate("@LEFT(\"ABC\",2)").text;       // "AB" (NA when faithful)
 //     engine.evaluate("@DATE(94,1,1)").number;       // 34335, the day number
+//
+// Prepared formulas (kalven_compile, kalven_run, kalven_run_rows): compiled
+// once, run at any cell and down whole tables of records.
+//
+//     kalven::Formula f = engine.compile("+A1*B1+C1");   // throws CompileError
+//     std::vector<double> a{1, 2}, b{10, 20}, c{0.5, 0.25};
+//     kalven::Rows rows = engine.run_rows(f, {{0, a}, {1, b}, {2, c}});
+//     rows.numbers;                                     // 10.5, 40.25
+//     engine.run(f, {0, 5}).text;                       // +A5*B5+C5 with the engine's cells
+//
+// A Formula is movable, never changes, and may be shared by const& between
+// threads, each running it on an engine of its own.
 #ifndef KALVEN_KALVEN_HPP
 #define KALVEN_KALVEN_HPP
 
@@ -448,6 +460,108 @@ inline std::size_t offset_of_character(std::string_view utf8, std::size_t n) {
 
 }  // namespace text
 
+// A cell or range a formula reads (kalven_reference): its corners in order,
+// resolved at the formula's compile cell, and which coordinates are written
+// with "$".
+struct Reference {
+    CellPosition first;  // top left
+    CellPosition last;   // bottom right; equal to first for a single cell
+    bool first_column_absolute = false;
+    bool first_row_absolute = false;
+    bool last_column_absolute = false;
+    bool last_row_absolute = false;
+
+    bool is_cell() const { return first.column == last.column && first.row == last.row; }
+};
+
+// A prepared formula (kalven_formula), made by Engine::compile or compile_at:
+// movable, not copyable, never changed once made, so one Formula may be run
+// by several threads at once through a const reference. A Formula() holds
+// no formula and is false.
+class Formula {
+public:
+    Formula() = default;
+
+    explicit operator bool() const noexcept { return formula_ != nullptr; }
+    // The C interface's formula, owned by this object.
+    const kalven_formula* get() const noexcept { return formula_.get(); }
+    // The cell it was compiled for.
+    CellPosition compile_cell() const noexcept { return cell_; }
+
+    // The cells and ranges it reads (kalven_formula_references).
+    std::vector<Reference> references() const {
+        std::vector<kalven_reference> found(kalven_formula_references(get(), nullptr, 0));
+        kalven_formula_references(get(), found.data(), found.size());
+        std::vector<Reference> list;
+        list.reserve(found.size());
+        for (const kalven_reference& r : found) {
+            list.push_back(Reference{{r.first_column, r.first_row},
+                                     {r.last_column, r.last_row},
+                                     (r.absolute & KALVEN_ABSOLUTE_FIRST_COLUMN) != 0,
+                                     (r.absolute & KALVEN_ABSOLUTE_FIRST_ROW) != 0,
+                                     (r.absolute & KALVEN_ABSOLUTE_LAST_COLUMN) != 0,
+                                     (r.absolute & KALVEN_ABSOLUTE_LAST_ROW) != 0});
+        }
+        return list;
+    }
+
+    // Its bytecode (kalven_formula_bytecode).
+    std::vector<std::uint8_t> bytecode() const {
+        std::vector<std::uint8_t> bytes(kalven_formula_bytecode(get(), nullptr, 0));
+        kalven_formula_bytecode(get(), bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    // Whether it calls @RAND (kalven_formula_calls_random): its records then
+    // belong in order on one engine.
+    bool calls_random() const noexcept { return kalven_formula_calls_random(get()) != 0; }
+
+private:
+    friend class Engine;
+    struct Free {
+        void operator()(kalven_formula* f) const noexcept { kalven_formula_free(f); }
+    };
+    Formula(kalven_formula* f, CellPosition cell) : formula_(f), cell_(cell) {}
+
+    std::unique_ptr<kalven_formula, Free> formula_;
+    CellPosition cell_;
+};
+
+// One column of a table of records, bound to a sheet column (kalven_column):
+// `count` records, numbers[k] the number of record k, kinds (a
+// kalven_cell_kind per record; null when every cell is a number) and texts
+// (for string cells, written as the engine's encoding says) beside it. The
+// arrays are the caller's and must live while the call runs.
+struct Column {
+    std::uint16_t column = 0;  // 0 = A
+    const double* numbers = nullptr;
+    std::size_t count = 0;
+    const std::uint8_t* kinds = nullptr;
+    const char* const* texts = nullptr;
+
+    Column() = default;
+    Column(std::uint16_t sheet_column, const double* column_numbers, std::size_t records,
+           const std::uint8_t* column_kinds = nullptr, const char* const* column_texts = nullptr)
+        : column(sheet_column), numbers(column_numbers), count(records), kinds(column_kinds), texts(column_texts) {}
+    // Every cell a number.
+    Column(std::uint16_t sheet_column, const std::vector<double>& column_numbers)
+        : Column(sheet_column, column_numbers.data(), column_numbers.size()) {}
+    // A vector that dies before the call would leave the column dangling.
+    Column(std::uint16_t, std::vector<double>&&) = delete;
+};
+
+// The values of a table's records (Engine::run_rows): numbers[k] and
+// kinds[k] as kalven_run_rows writes them, and the texts of the records
+// whose value is a string, in record order.
+struct Rows {
+    std::vector<double> numbers;
+    std::vector<std::uint8_t> kinds;                           // a Kind per record
+    std::vector<std::pair<std::size_t, std::string>> strings;  // (record, text)
+
+    std::size_t size() const { return numbers.size(); }
+    Kind kind(std::size_t k) const { return static_cast<Kind>(kinds.at(k)); }
+};
+
 class Engine {
 public:
     // Creates an instance whose texts are written as `encoding` says; check
@@ -652,6 +766,78 @@ public:
         return bytes;
     }
 
+    // Compiles a formula once for cell A1 (kalven_compile) or for another
+    // compile cell (kalven_compile_at); throws as evaluate. A cell off the
+    // sheet throws EngineError (code 19).
+    Formula compile(std::string_view formula) const { return compile_at(formula, CellPosition{0, 1}); }
+    Formula compile_at(std::string_view formula, CellPosition cell) const {
+        kalven_formula* f = nullptr;
+        kalven_diagnosis diagnosis{0, ""};
+        const std::uint16_t code = run(formula, [&](const char* text) {
+            return kalven_compile_at(handle_, text, cell.column, cell.row, &f, &diagnosis);
+        });
+        if (code == result_not_a_formula && f == nullptr && cell.column <= 255 && cell.row >= 1 && cell.row <= 8192) {
+            throw CompileError(user_offset(formula, diagnosis.offset), diagnosis.reason, hint_text(formula));
+        }
+        if (code != result_ok) throw EngineError(code);
+        return Formula(f, cell);
+    }
+
+    // The formula's value with the current cell at `cell` (kalven_run):
+    // relative references moved from its compile cell, the engine's cells
+    // read as evaluate reads them. Throws EngineError on failure (code 19
+    // for an empty Formula or a cell off the sheet).
+    Value run(const Formula& formula, CellPosition cell) const {
+        if (code_ != result_ok) throw EngineError(result_no_instance);
+        kalven_value value;
+        const std::uint16_t code = kalven_run(handle_, formula.get(), cell.column, cell.row, &value);
+        rethrow_cell_failure();
+        if (code != result_ok) throw EngineError(code);
+        return Value{static_cast<Kind>(value.kind), value.number, user_text(value.text)};
+    }
+
+    // The formula once per record of the columns (kalven_run_rows): the
+    // records are as many as each column holds (they must agree, else
+    // std::invalid_argument), or row_count, which no column may fall short
+    // of. The columns' texts and the string results are written as the
+    // engine's encoding says (a text of a column that the code page cannot
+    // hold is an EncodingError). Throws EngineError on failure; what the
+    // cell function throws comes out once the engine has returned.
+    Rows run_rows(const Formula& formula, const std::vector<Column>& columns) const {
+        if (!columns.empty()) {
+            for (const Column& c : columns) {
+                if (c.count != columns.front().count) throw std::invalid_argument("columns of different lengths");
+            }
+        }
+        return run_rows(formula, columns, columns.empty() ? 0 : columns.front().count);
+    }
+    Rows run_rows(const Formula& formula, const std::vector<Column>& columns, std::size_t row_count) const {
+        Rows rows;
+        rows.numbers.resize(row_count);
+        rows.kinds.resize(row_count);
+        // The texts as the engine wrote them, written for the caller once
+        // the engine has returned (the sink must not call it).
+        std::vector<std::pair<std::size_t, std::string>> texts;
+        const auto keep = [](void* context, std::size_t record, const char* text) {
+            static_cast<std::vector<std::pair<std::size_t, std::string>>*>(context)->emplace_back(record, text);
+        };
+        call_rows(formula, columns, row_count, [&](const kalven_column* c, std::size_t n) {
+            return kalven_run_rows_with_texts(handle_, formula.get(), row_count, c, n, rows.numbers.data(),
+                                              rows.kinds.data(), KALVEN_TEXTS_OF_STRINGS, keep, &texts);
+        });
+        rows.strings.reserve(texts.size());
+        for (auto& [record, text] : texts) rows.strings.emplace_back(record, user_text(text.c_str()));
+        return rows;
+    }
+    // The same into the caller's arrays of row_count entries each, without
+    // the texts.
+    void run_rows(const Formula& formula, const std::vector<Column>& columns, std::size_t row_count, double* numbers,
+                  std::uint8_t* kinds) const {
+        call_rows(formula, columns, row_count, [&](const kalven_column* c, std::size_t n) {
+            return kalven_run_rows(handle_, formula.get(), row_count, c, n, numbers, kinds);
+        });
+    }
+
     // The instance's settings; throws EngineError when there is no instance.
     Settings settings() const {
         Settings s{};
@@ -784,6 +970,46 @@ private:
             return converted.c_str();
         }
     };
+
+    // Binds the columns for `call(columns, count)`, a kalven_run_rows call,
+    // and throws on its failure; every column must hold row_count records.
+    template <typename Call>
+    void call_rows(const Formula&, const std::vector<Column>& columns, std::size_t row_count, Call call) const {
+        if (code_ != result_ok) throw EngineError(result_no_instance);
+        std::vector<kalven_column> bound;
+        bound.reserve(columns.size());
+        // The texts of a column that hold more than ASCII, in the code page.
+        std::vector<std::vector<std::string>> page_texts;
+        std::vector<std::vector<const char*>> page_pointers;
+        for (const Column& c : columns) {
+            if (c.count < row_count) throw std::invalid_argument("a column holds fewer records than asked for");
+            kalven_column k{c.column, c.numbers, c.kinds, c.texts};
+            if (needs_page_texts(c, row_count)) {
+                page_texts.emplace_back(row_count);
+                page_pointers.emplace_back(row_count, nullptr);
+                for (std::size_t r = 0; r < row_count; ++r) {
+                    if (c.kinds[r] != KALVEN_CELL_STRING || c.texts[r] == nullptr) continue;
+                    page_texts.back()[r] = from_utf8(c.texts[r]);
+                    page_pointers.back()[r] = page_texts.back()[r].c_str();
+                }
+                k.texts = page_pointers.back().data();
+            }
+            bound.push_back(k);
+        }
+        const std::uint16_t code = call(bound.data(), bound.size());
+        rethrow_cell_failure();
+        if (code != result_ok) throw EngineError(code);
+    }
+
+    // Whether a column's string texts are UTF-8 beyond ASCII for an engine
+    // that converts them.
+    bool needs_page_texts(const Column& c, std::size_t row_count) const {
+        if (encoding_ != Encoding::utf8 || c.kinds == nullptr || c.texts == nullptr) return false;
+        for (std::size_t r = 0; r < row_count; ++r) {
+            if (c.kinds[r] == KALVEN_CELL_STRING && c.texts[r] != nullptr && !text::is_ascii(c.texts[r])) return true;
+        }
+        return false;
+    }
 
     // Throws on what the cell function threw during the call just made, or
     // for a string of a cell that the code page cannot hold.

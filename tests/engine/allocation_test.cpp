@@ -129,4 +129,42 @@ TEST(Allocation, CellsAllocateNothingOnceWarm) {
     CE16DESTROYINSTANCE(handle);
 }
 
+// A prepared formula runs a table of any length without a heap call, on
+// the row program and on the interpreter alike (strings in the fields, a
+// concatenation, the host's cells), and so does kalven_run.
+TEST(Allocation, RecordsAllocateNothing) {
+    std::uint16_t handle = 0;
+    ASSERT_EQ(CE16CREATEINSTANCE(&handle), 0);
+    constexpr std::size_t n = 5000;
+    std::vector<double> a(n), b(n), numbers(n);
+    std::vector<std::uint8_t> kinds(n), cell_kinds(n);
+    std::vector<const char*> texts(n, "text");
+    for (std::size_t k = 0; k < n; ++k) {
+        a[k] = static_cast<double>(k) / 7;
+        b[k] = 3 - static_cast<double>(k);
+        cell_kinds[k] = static_cast<std::uint8_t>(k % 5);
+    }
+    const kalven_column columns[] = {{0, a.data(), nullptr, nullptr}, {1, b.data(), cell_kinds.data(), texts.data()}};
+    std::vector<kalven_formula*> formulas;
+    for (const char* text :
+         {"+A1*B1+C1", "@SUM(A1..C1)/@COUNT(A1..B1)", "@IF(A1>B1,@ROUND(A1,2),B1)", "+B1&\"s\"", "@VAR(A1..B1)+A2"}) {
+        kalven_formula* f = nullptr;
+        ASSERT_EQ(kalven_compile(handle, text, &f, nullptr), 0) << text;
+        formulas.push_back(f);
+    }
+    const auto run_all = [&] {
+        for (const kalven_formula* f : formulas) {
+            ASSERT_EQ(kalven_run_rows(handle, f, n, columns, 2, numbers.data(), kinds.data()), 0);
+            kalven_value v;
+            ASSERT_EQ(kalven_run(handle, f, 3, 77, &v), 0);
+        }
+    };
+    run_all();  // warm-up
+    const long before = heap_calls;
+    run_all();
+    EXPECT_EQ(heap_calls - before, 0);
+    for (kalven_formula* f : formulas) kalven_formula_free(f);
+    CE16DESTROYINSTANCE(handle);
+}
+
 }  // namespace

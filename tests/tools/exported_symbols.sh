@@ -11,7 +11,9 @@ expected=$( (printf '%s@@KALVEN_1\n' CE16CALCNOW CE16CREATEINSTANCE CE16DESTROYI
                kalven_bytecode kalven_settings kalven_set_settings kalven_read_profile kalven_function_count \
                kalven_function_info kalven_set_cell_reader
              printf '%s@@KALVEN_1.2\n' kalven_function_mode kalven_set_function_mode kalven_seed_random \
-               kalven_hint kalven_from_utf8 kalven_to_utf8 kalven_copy_settings) | sort)
+               kalven_hint kalven_from_utf8 kalven_to_utf8 kalven_copy_settings kalven_compile kalven_compile_at \
+               kalven_formula_free kalven_formula_references kalven_formula_bytecode kalven_formula_calls_random \
+               kalven_run kalven_run_rows kalven_run_rows_with_texts) | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$actual") || true; exit 1
 fi
