@@ -1,12 +1,14 @@
 // What the WebAssembly module adds to the C interface for the JavaScript
-// package (wasm/package/index.js): the text of the last engine message, and
-// the cell reader that calls back into JavaScript. Every other export is an
+// package (wasm/package/index.js): the text of the last engine message, the
+// cell reader that calls back into JavaScript, and the texts of the string
+// results of a table's records. Every other export is an
 // entry point of kalven.h itself, the conversion of texts to and from UTF-8
 // (kalven_from_utf8, kalven_to_utf8) among them; index.js reads and writes
 // their structs at the offsets asserted here.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kalven/kalven.h"
 
@@ -56,6 +58,12 @@ extern "C" __attribute__((import_module("kalven"), import_name("read_cell"))) vo
 
 static_assert(offsetof(kalven_cell, kind) == 0 && offsetof(kalven_cell, number) == 8 &&
               offsetof(kalven_cell, text) == 16);
+static_assert(offsetof(kalven_column, column) == 0 && offsetof(kalven_column, numbers) == 4 &&
+              offsetof(kalven_column, kinds) == 8 && offsetof(kalven_column, texts) == 12 &&
+              sizeof(kalven_column) == 16);
+static_assert(offsetof(kalven_reference, first_column) == 0 && offsetof(kalven_reference, last_column) == 2 &&
+              offsetof(kalven_reference, first_row) == 4 && offsetof(kalven_reference, last_row) == 6 &&
+              offsetof(kalven_reference, absolute) == 8 && sizeof(kalven_reference) == 10);
 
 namespace {
 
@@ -63,13 +71,55 @@ void read_cell(void*, uint16_t column, uint16_t row, kalven_cell* out) { read_ce
 
 }  // namespace
 
-// kalven_evaluate with the cells of JavaScript: the reader is installed for
-// this one call only, so an engine without cells still gives NA for every
-// reference.
-KALVEN_WASM_EXPORT uint16_t kalven_wasm_evaluate_cells(uint16_t handle, const char* formula, kalven_value* out) {
-    uint16_t code = kalven_set_cell_reader(handle, read_cell, nullptr);
-    if (code != KALVEN_OK) return code;
-    code = kalven_evaluate(handle, formula, out);
-    kalven_set_cell_reader(handle, nullptr, nullptr);
-    return code;
+// Installs (on) or removes (off) the reader of JavaScript's cells; index.js
+// installs it for one call at a time, so an engine without cells still gives
+// NA for every reference.
+KALVEN_WASM_EXPORT uint16_t kalven_wasm_set_cells(uint16_t handle, int on) {
+    return kalven_set_cell_reader(handle, on != 0 ? read_cell : nullptr, nullptr);
+}
+
+namespace {
+
+// The texts of the results of one kalven_run_rows_with_texts, for
+// index.js to read once the call has returned: records[i] is the record of
+// the i-th text, which begins at starts[i] in bytes (terminated). Kept from
+// call to call, so a table of any length costs no allocation once warm.
+struct RowTexts {
+    uint32_t count;
+    const uint32_t* records;
+    const uint32_t* starts;
+    const char* bytes;
+};
+
+std::vector<uint32_t> text_records;
+std::vector<uint32_t> text_starts;
+std::vector<char> text_bytes;
+RowTexts row_texts;
+
+void keep_text(void*, size_t record, const char* text) {
+    text_records.push_back(static_cast<uint32_t>(record));
+    text_starts.push_back(static_cast<uint32_t>(text_bytes.size()));
+    text_bytes.insert(text_bytes.end(), text, text + std::strlen(text) + 1);
+}
+
+}  // namespace
+
+// kalven_run_rows with the texts of the records that `which` names
+// (KALVEN_TEXTS_OF_STRINGS or KALVEN_TEXTS_OF_ALL), which
+// kalven_wasm_row_texts then gives.
+KALVEN_WASM_EXPORT uint16_t kalven_wasm_run_rows_with_texts(uint16_t handle, const kalven_formula* formula,
+                                                            size_t row_count, const kalven_column* columns,
+                                                            size_t column_count, double* numbers, uint8_t* kinds,
+                                                            int which) {
+    text_records.clear();
+    text_starts.clear();
+    text_bytes.clear();
+    return kalven_run_rows_with_texts(handle, formula, row_count, columns, column_count, numbers, kinds, which,
+                                      keep_text, nullptr);
+}
+
+KALVEN_WASM_EXPORT const RowTexts* kalven_wasm_row_texts() {
+    row_texts = {static_cast<uint32_t>(text_records.size()), text_records.data(), text_starts.data(),
+                 text_bytes.data()};
+    return &row_texts;
 }

@@ -1,6 +1,7 @@
 // The playground: one engine of the kalven package, the formula evaluated as
-// it is typed. index.html?formula=TEXT opens with TEXT evaluated;
-// &decimal=comma with the comma settings.
+// it is typed, and a formula filled down a pasted table.
+// index.html?formula=TEXT opens with TEXT evaluated; &decimal=comma with the
+// comma settings.
 import { createEngine, NA, ERR, CompileError } from './kalven/index.js';
 
 const settings = {
@@ -16,6 +17,10 @@ const bytecodeOutput = $('bytecode');
 const diagnostic = $('diagnostic');
 const hintLine = $('hint');
 const searchBox = $('search');
+const tableBox = $('table');
+const rowFormulaBox = $('row-formula');
+const rowsTable = $('rows');
+const rowsDiagnostic = $('rows-diagnostic');
 
 let engine;
 let decimal = 'point';
@@ -84,6 +89,72 @@ function evaluate() {
     window.history.replaceState(null, '', url);
 }
 
+// The pasted table as columns of cell values ({ A: [...], B: [...] }) and
+// its rows of texts as pasted: tabs separate cells when there are any, else
+// commas (semicolons with the decimal comma); a number is a number, an empty
+// cell null, anything else a string.
+function readTable(text) {
+    const lines = text.split(/\r?\n/);
+    while (lines.length > 0 && lines[lines.length - 1].trim() === '') lines.pop();
+    const separator = text.includes('\t') ? '\t' : decimal === 'comma' ? ';' : ',';
+    const rows = lines.map((line) => line.split(separator).map((cell) => cell.trim()));
+    const width = Math.min(26, Math.max(0, ...rows.map((cells) => cells.length)));
+    const columns = {};
+    for (let c = 0; c < width; c++) {
+        columns[String.fromCharCode(65 + c)] = rows.map((cells) => {
+            const cell = cells[c] ?? '';
+            if (cell === '') return null;
+            const number = decimal === 'comma' ? cell.replace(',', '.') : cell;
+            return /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(number) ? Number(number) : cell;
+        });
+    }
+    return { rows, width, columns };
+}
+
+function cellElement(tag, text, className) {
+    const cell = document.createElement(tag);
+    cell.textContent = text;
+    if (className) cell.className = className;
+    return cell;
+}
+
+// Fills the formula down the table: compiled once for row 1, run for every
+// row; each result as the engine writes it.
+function fillDown() {
+    rowsTable.replaceChildren();
+    rowsDiagnostic.hidden = true;
+    const text = rowFormulaBox.value;
+    if (text === '') return;
+    const { rows, width, columns } = readTable(tableBox.value);
+    let results;
+    try {
+        const formula = engine.compile(text);
+        try {
+            results = formula.runRows(columns, { texts: 'all' });
+        } finally {
+            formula.dispose();
+        }
+    } catch (error) {
+        rowsDiagnostic.textContent =
+            error instanceof CompileError ? `column ${error.offset + 1}: ${error.reason}` : error.message;
+        if (error.hint) rowsDiagnostic.textContent += `\nHint: ${error.hint}`;
+        rowsDiagnostic.hidden = false;
+        return;
+    }
+    const head = document.createElement('tr');
+    head.append(cellElement('th', ''));
+    for (let c = 0; c < width; c++) head.append(cellElement('th', String.fromCharCode(65 + c)));
+    head.append(cellElement('th', text, 'result'));
+    const body = rows.map((cells, k) => {
+        const row = document.createElement('tr');
+        row.append(cellElement('th', String(k + 1)));
+        for (let c = 0; c < width; c++) row.append(cellElement('td', cells[c] ?? ''));
+        row.append(cellElement('td', results.texts[k], 'result'));
+        return row;
+    });
+    rowsTable.replaceChildren(head, ...body);
+}
+
 function listFunctions() {
     const list = $('functions');
     const words = searchBox.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
@@ -127,14 +198,18 @@ async function start() {
     formulaBox.value = query.get('formula') ?? '@PMT(1000,0.01,12)';
     $('version').textContent = engine.version;
     formulaBox.addEventListener('input', evaluate);
+    tableBox.addEventListener('input', fillDown);
+    rowFormulaBox.addEventListener('input', fillDown);
     searchBox.addEventListener('input', listFunctions);
     for (const radio of document.querySelectorAll('input[name=decimal]')) {
         radio.addEventListener('change', async () => {
             await useSettings(radio.value);
             evaluate();
+            fillDown();
         });
     }
     evaluate();
+    fillDown();
     listFunctions();
     document.body.dataset.ready = 'true';
 }

@@ -105,6 +105,83 @@ export declare class EngineError extends Error {
     readonly engineMessage: string;
 }
 
+/** A cell: its column (0 = A ... 255 = IV) and row (1 ... 8192), or its name, such as "B7". */
+export type CellAddress = { column: number; row: number } | string;
+
+/** The kinds of runRows's records: Kind.number 1, Kind.string 2, Kind.na 3, Kind.err 4. */
+export declare const Kind: {
+    readonly number: 1;
+    readonly string: 2;
+    readonly na: 3;
+    readonly err: 4;
+};
+
+/** One column of a table: its records' numbers, or their cell values. */
+export type TableColumn =
+    | Float64Array
+    | Float32Array
+    | Int32Array
+    | Uint32Array
+    | Int16Array
+    | Uint16Array
+    | Int8Array
+    | Uint8Array
+    | readonly CellValue[];
+
+/** runRows's table: each column's letters ("A", "b", "IV") and its records. */
+export type Table = Readonly<Record<string, TableColumn>> | ReadonlyMap<string, TableColumn>;
+
+export interface RowsOptions extends CallOptions {
+    /** The result texts to give: of the string results, or of every record. */
+    texts?: 'strings' | 'all';
+}
+
+/** What runRows gives: record k's number (0 unless a number), its kind and, when asked, its text. */
+export interface Rows {
+    numbers: Float64Array;
+    kinds: Uint8Array;
+    /** With texts: 'strings', each string result's text (undefined elsewhere); with 'all', every record's. */
+    texts?: (string | undefined)[];
+}
+
+/** A cell or range a formula reads, at its compile cell. */
+export interface Reference {
+    readonly firstColumn: number;
+    readonly firstRow: number;
+    readonly lastColumn: number;
+    readonly lastRow: number;
+    /** Bits for the coordinates written with "$": 1 first column, 2 first row, 4 last column, 8 last row. */
+    readonly absolute: number;
+}
+
+/** A formula compiled once: run at any cell, and once per record of a table. */
+export interface Formula {
+    /** The text as given. */
+    readonly text: string;
+    /** The compile cell's column (0 = A). */
+    readonly column: number;
+    /** The compile cell's row (from 1). */
+    readonly row: number;
+    /**
+     * The value with the current cell at `at` (the compile cell when none):
+     * relative references move by as much as `at` lies from the compile
+     * cell, absolute ones stay. Throws EngineError for an internal error.
+     */
+    run(at?: CellAddress, options?: CallOptions): Value;
+    /**
+     * The formula once per record of the table, each record standing in the
+     * formula's own row: a reference to that row in a bound column reads the
+     * record's field; every other cell comes from the cells.
+     */
+    runRows(columns: Table, options?: RowsOptions): Rows;
+    /** The cells and ranges it reads. */
+    readonly references: Reference[];
+    /** Its bytecode, ending with the end code 3: what engine.bytecode gives for the text. */
+    readonly bytecode: Uint8Array;
+    /** Frees the formula; every later call throws. */
+    dispose(): void;
+}
+
 export interface Engine {
     /**
      * The formula's value: a number for a number, a string for a string, NA
@@ -125,6 +202,8 @@ export interface Engine {
     check(formula: string): CompileError | EngineError | RangeError | null;
     /** The formula's bytecode, ending with the end code 3; throws as calc. */
     bytecode(formula: string): Uint8Array;
+    /** Compiles the formula once, for the cell `at` (A1 when none); throws as calc. */
+    compile(formula: string, at?: CellAddress): Formula;
     /** Gives @RAND this state (0 to 2^32 - 1): the next @RAND is (state * 0xB2B0B2E5 + 0x25C2FE09 mod 2^32) / 2^32. */
     seedRandom(state: number): void;
     /** Every row of the function list. */

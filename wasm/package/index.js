@@ -100,6 +100,10 @@ const CELL_TEXT_AT = 16;
 const FUNCTION_COMPUTED_FAITHFUL = 12; // kalven_function: computed_faithful, computed_complete
 const FUNCTION_COMPUTED_COMPLETE = 13;
 
+// The texts runRows gives, by the values of kalven_run_rows_with_texts
+// (KALVEN_TEXTS_OF_STRINGS 1, KALVEN_TEXTS_OF_ALL 2).
+const textChoices = ['none', 'strings', 'all'];
+
 // The function modes of kalven_set_function_mode, by their names.
 const functionModes = ['faithful', 'complete'];
 
@@ -168,6 +172,7 @@ class Runtime {
         this.formula = new TextBuffer(this, 256);
         this.cellText = new TextBuffer(this, 256);
         this.utf8 = new TextBuffer(this, 1024); // a text in UTF-8 on its way to or from the code page
+        this.table = new TextBuffer(this, 1024); // the columns and results of kalven_run_rows
         this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16 + 8);
         this.bytes = this.value + VALUE_SIZE;
         this.scratch = this.bytes + BYTECODE_SIZE; // handle, length, settings, diagnosis
@@ -235,27 +240,35 @@ class Runtime {
     // instance `handle` and terminated; returns the index of its first NUL
     // character, or -1.
     encode(handle, text, buffer, what) {
-        const length = text.length;
         // Each character is one byte of the page, and takes one or two units
         // of the string.
-        buffer.reserve(length + 1);
+        buffer.reserve(text.length + 1);
+        this.encodeAt(handle, text, buffer.at, what);
+        return text.indexOf('\0');
+    }
+
+    // Writes a JavaScript string at `at`, which has room for a byte per unit
+    // and the terminator, in the code page of the instance `handle`; returns
+    // its length in bytes.
+    encodeAt(handle, text, at, what) {
+        const length = text.length;
         let ascii = true;
         for (let i = 0; i < length && ascii; i++) ascii = text.charCodeAt(i) < 0x80;
-        const at = buffer.at;
         if (ascii) {
             const u8 = this.u8;
             for (let i = 0; i < length; i++) u8[at + i] = text.charCodeAt(i);
             u8[at + length] = 0;
-            return text.indexOf('\0');
+            return length;
         }
-        this.utf8.reserve(3 * length);
+        this.utf8.reserve(3 * length); // may grow the memory: `at` stays valid
         const { written } = this.encoder.encodeInto(text, this.u8.subarray(this.utf8.at, this.utf8.at + this.utf8.size));
         const sizes = this.sizes;
         const code = this.exports.kalven_from_utf8(handle, this.utf8.at, written, at, length, sizes, sizes + 4);
         if (code === NOT_A_FORMULA) throw unencodableError(text, unitIndex(text, this.u32[(sizes + 4) >> 2]), what);
         if (code !== OK) throw this.failure(code);
-        this.u8[at + this.u32[sizes >> 2]] = 0;
-        return text.indexOf('\0');
+        const bytes = this.u32[sizes >> 2];
+        this.u8[at + bytes] = 0;
+        return bytes;
     }
 
     // Runs one call into the engine; none may begin while another runs (from
@@ -352,6 +365,31 @@ class Runtime {
         }
     }
 
+    // Makes a call into the engine (which returns a result code) with the
+    // cells of `reader` installed on the instance `handle`; without a reader
+    // the instance has none, and every reference is NA. What goes wrong
+    // with the cells is thrown once the call is over.
+    withCells(handle, reader, call) {
+        if (!reader) return call();
+        this.cellReader = reader;
+        this.cellHandle = handle;
+        this.cellFailure = undefined;
+        let code;
+        this.exports.kalven_wasm_set_cells(handle, 1);
+        try {
+            code = call();
+        } finally {
+            this.exports.kalven_wasm_set_cells(handle, 0);
+            this.cellReader = undefined;
+        }
+        if (this.cellFailure) {
+            const failure = this.cellFailure;
+            this.cellFailure = undefined;
+            throw failure;
+        }
+        return code;
+    }
+
     // kalven_evaluate on the text, with these cells (a reader, or none):
     // the kind of the value, or the error of the text (returned, not
     // thrown). What goes wrong with the cells is thrown.
@@ -359,24 +397,9 @@ class Runtime {
         const nul = this.encodeFormula(handle, formula);
         if (typeof nul !== 'number') return nul;
         if (nul >= 0) return new CompileError(formula, nul, 'contains a NUL byte');
-        let code;
-        if (reader) {
-            this.cellReader = reader;
-            this.cellHandle = handle;
-            this.cellFailure = undefined;
-            try {
-                code = this.exports.kalven_wasm_evaluate_cells(handle, this.formula.at, this.value);
-            } finally {
-                this.cellReader = undefined;
-            }
-            if (this.cellFailure) {
-                const failure = this.cellFailure;
-                this.cellFailure = undefined;
-                throw failure;
-            }
-        } else {
-            code = this.exports.kalven_evaluate(handle, this.formula.at, this.value);
-        }
+        const code = this.withCells(handle, reader, () =>
+            this.exports.kalven_evaluate(handle, this.formula.at, this.value)
+        );
         if (code !== OK) return this.failure(code, formula, handle);
         return this.i32[this.value >> 2];
     }
@@ -393,6 +416,103 @@ class Runtime {
             default:
                 return ERR;
         }
+    }
+
+    // kalven_run_rows of the formula over `count` records of the columns
+    // ({ column, numbers } of a Float64Array, or { column, values } of any
+    // cell values), with these cells for every other cell: { numbers,
+    // kinds }, and the result texts that `texts` names (TEXTS_OF_STRINGS,
+    // TEXTS_OF_ALL; 0 for none) in a third array, `texts`. The columns
+    // and results share one buffer, kept from call to call: the columns'
+    // numbers, kinds and text pointers, the structs, the results, then the
+    // texts of string cells.
+    runRows(handle, formula, columns, count, reader, which) {
+        const align = (n) => (n + 7) & ~7;
+        let fixed = 16 * columns.length + 8 * count + align(count);
+        let textBytes = 0;
+        for (const { values } of columns) {
+            fixed += 8 * count;
+            if (values) {
+                fixed += align(count) + align(4 * count);
+                for (const value of values) if (typeof value === 'string') textBytes += value.length + 1;
+            }
+        }
+        this.table.reserve(fixed + textBytes);
+        const base = this.table.at;
+        const structs = base;
+        const numbersOut = structs + 16 * columns.length;
+        const kindsOut = numbersOut + 8 * count;
+        let at = kindsOut + align(count);
+        let textAt = base + fixed;
+        columns.forEach(({ column, numbers, values, name }, i) => {
+            const struct = structs + 16 * i;
+            const numbersAt = at;
+            at += 8 * count;
+            this.u32.fill(0, struct >> 2, (struct >> 2) + 4);
+            this.u16[struct >> 1] = column;
+            this.u32[(struct + 4) >> 2] = numbersAt;
+            if (numbers) {
+                this.f64.set(numbers, numbersAt >> 3);
+                return;
+            }
+            const kindsAt = at;
+            at += align(count);
+            const textsAt = at;
+            at += align(4 * count);
+            this.u32[(struct + 8) >> 2] = kindsAt;
+            this.u32[(struct + 12) >> 2] = textsAt;
+            for (let k = 0; k < count; k++) {
+                const value = values[k];
+                let kind;
+                if (typeof value === 'number') {
+                    kind = CELL_NUMBER;
+                    this.f64[(numbersAt >> 3) + k] = value;
+                } else if (typeof value === 'string') {
+                    const what = `record ${k} of column ${name}`;
+                    const nul = value.indexOf('\0');
+                    if (nul >= 0) throw new RangeError(`kalven: ${what} holds U+0000 at index ${nul}, which ends a text`);
+                    this.u32[(textsAt >> 2) + k] = textAt;
+                    textAt += this.encodeAt(handle, value, textAt, what) + 1;
+                    kind = CELL_STRING;
+                } else if (value === undefined || value === null) {
+                    kind = CELL_EMPTY;
+                } else if (value === NA) {
+                    kind = CELL_NA;
+                } else if (value === ERR) {
+                    kind = CELL_ERR;
+                } else {
+                    throw new TypeError(
+                        `kalven: record ${k} of column ${name} holds ${describe(value)}, ` +
+                            'not a number, a string, NA, ERR, null or undefined'
+                    );
+                }
+                this.u8[kindsAt + k] = kind;
+            }
+        });
+        const exports = this.exports;
+        const code = this.withCells(handle, reader, () =>
+            which === 0
+                ? exports.kalven_run_rows(handle, formula, count, structs, columns.length, numbersOut, kindsOut)
+                : exports.kalven_wasm_run_rows_with_texts(
+                      handle, formula, count, structs, columns.length, numbersOut, kindsOut, which
+                  )
+        );
+        if (code === NOT_A_FORMULA) throw new RangeError('kalven: the engine refused the table');
+        if (code !== OK) throw this.failure(code);
+        const rows = {
+            numbers: this.f64.slice(numbersOut >> 3, (numbersOut >> 3) + count),
+            kinds: this.u8.slice(kindsOut, kindsOut + count),
+        };
+        if (which !== 0) {
+            const texts = new Array(count).fill(undefined);
+            const list = exports.kalven_wasm_row_texts() >> 2;
+            const [many, records, starts, bytes] = this.u32.subarray(list, list + 4);
+            for (let i = 0; i < many; i++) {
+                texts[this.u32[(records >> 2) + i]] = this.engineText(handle, bytes + this.u32[(starts >> 2) + i]);
+            }
+            rows.texts = texts;
+        }
+        return rows;
     }
 
     functions() {
@@ -418,7 +538,8 @@ class Runtime {
     }
 }
 
-// A buffer of the module's memory that grows as texts need.
+// A buffer of the module's memory that grows as texts and tables need (its
+// contents are not kept when it grows).
 class TextBuffer {
     constructor(runtime, size) {
         this.runtime = runtime;
@@ -478,19 +599,28 @@ function cellName(column, row) {
     return `${letters}${String.fromCharCode(65 + (column % 26))}${row}`;
 }
 
+// The column of one or two letters, in any case: "A" 0, "Z" 25, "AA" 26,
+// "IV" 255 (past it, 256 and more).
+function columnNumber(letters) {
+    const upper = letters.toUpperCase();
+    return upper.length === 1 ? upper.charCodeAt(0) - 65 : (upper.charCodeAt(0) - 64) * 26 + upper.charCodeAt(1) - 65;
+}
+
 // The column and row of a cell name such as "A1", "iv8192" or "$B$2".
 function parseCellName(name) {
     const match = /^\$?([A-Za-z]{1,2})\$?([0-9]{1,4})$/.exec(name);
     if (match) {
-        const letters = match[1].toUpperCase();
-        const column =
-            letters.length === 1
-                ? letters.charCodeAt(0) - 65
-                : (letters.charCodeAt(0) - 64) * 26 + letters.charCodeAt(1) - 65;
+        const column = columnNumber(match[1]);
         const row = Number(match[2]);
         if (column < COLUMNS && row >= 1 && row <= ROWS) return { column, row };
     }
     throw new RangeError(`kalven: "${name}" names no cell (A1 to IV8192)`);
+}
+
+// The column of a column's letters: "A" (0) to "IV" (255), in any case.
+function parseColumnName(name) {
+    if (/^[A-Za-z]{1,2}$/.test(name) && columnNumber(name) < COLUMNS) return columnNumber(name);
+    throw new RangeError(`kalven: "${name}" names no column (A to IV)`);
 }
 
 // The reader of the `cells` option: a function of (column, row) as it is,
@@ -629,6 +759,33 @@ class Engine {
     }
 
     /**
+     * Compiles the formula once, for the cell `at` ({ column, row } or a
+     * name such as "B7"; A1 when none), to run at any cell and over tables.
+     */
+    compile(formula, at) {
+        const runtime = this.#use();
+        const text = formulaText(formula);
+        const { column, row } = at === undefined ? { column: 0, row: 1 } : cellAt(at);
+        const handle = this.#handle;
+        const pointer = runtime.enter(() => {
+            const nul = runtime.encodeFormula(handle, text);
+            if (typeof nul !== 'number') throw nul;
+            if (nul >= 0) throw new CompileError(text, nul, 'contains a NUL byte');
+            const out = runtime.scratch + 8;
+            const code = runtime.exports.kalven_compile_at(handle, runtime.formula.at, column, row, out, runtime.scratch);
+            if (code !== OK) throw runtime.failure(code, text, handle);
+            return runtime.u32[out >> 2];
+        });
+        // The formula reaches the engine through this, which keeps it alive
+        // as long as the formula lives.
+        const engine = {
+            use: () => [this.#use(), this.#handle],
+            cells: () => this.#cells,
+        };
+        return new Formula(engine, runtime, pointer, text, column, row);
+    }
+
+    /**
      * Gives @RAND the 32-bit state `state`: the next @RAND is
      * (state * 0xB2B0B2E5 + 0x25C2FE09 modulo 2^32) / 2^32.
      */
@@ -665,6 +822,166 @@ class Engine {
 }
 
 if (typeof Symbol.dispose === 'symbol') Engine.prototype[Symbol.dispose] = Engine.prototype.dispose;
+
+const compiled = new FinalizationRegistry(({ runtime, pointer }) => runtime.exports.kalven_formula_free(pointer));
+
+/** A formula compiled once (engine.compile), run at any cell and over tables of records. */
+class Formula {
+    #engine;
+    #runtime;
+    #pointer;
+    #references;
+
+    constructor(engine, runtime, pointer, text, column, row) {
+        this.#engine = engine;
+        this.#runtime = runtime;
+        this.#pointer = pointer;
+        /** The text as given. */
+        this.text = text;
+        /** The compile cell: the cell it is written for. */
+        this.column = column;
+        this.row = row;
+        compiled.register(this, { runtime, pointer }, this);
+        Object.freeze(this);
+    }
+
+    #use() {
+        if (this.#pointer === 0) throw new Error('kalven: the formula was disposed');
+        return this.#engine.use();
+    }
+
+    /**
+     * The value at the cell `at` ({ column, row } or a name; the compile
+     * cell when none): its relative references moved by as much as `at`
+     * lies from the compile cell, as a spreadsheet fills a formula.
+     */
+    run(at, options) {
+        const [runtime, handle] = this.#use();
+        const { column, row } = at === undefined ? this : cellAt(at);
+        const cells = callCells(options, this.#engine.cells());
+        return runtime.enter(() => {
+            const code = runtime.withCells(handle, cells, () =>
+                runtime.exports.kalven_run(handle, this.#pointer, column, row, runtime.value)
+            );
+            if (code !== OK) throw runtime.failure(code);
+            return runtime.result(handle, runtime.i32[runtime.value >> 2]);
+        });
+    }
+
+    /**
+     * The formula once per record of a table: `columns` maps column letters
+     * ("A", "B", ...) to arrays of one length, a Float64Array (or other
+     * numbers) or an array of cell values; each record stands in the
+     * formula's own row. Gives { numbers, kinds }: each record's number (0
+     * unless a number) and kind (Kind), and with { texts: true } the texts
+     * of the string results.
+     */
+    runRows(columns, options = {}) {
+        const [runtime, handle] = this.#use();
+        if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
+        for (const name of Object.keys(options)) {
+            if (name !== 'cells' && name !== 'texts') throw new TypeError(`kalven: unknown option "${name}" of runRows`);
+        }
+        const which = textChoices.indexOf(options.texts ?? 'none');
+        if (which < 0) throw new RangeError(`kalven: texts is "strings" or "all", not ${JSON.stringify(options.texts)}`);
+        const { list, count } = tableColumns(columns);
+        const cells = callCells({ cells: options.cells }, this.#engine.cells());
+        return runtime.enter(() => runtime.runRows(handle, this.#pointer, list, count, cells, which));
+    }
+
+    /**
+     * The cells and ranges it reads, at its compile cell: each { firstColumn,
+     * firstRow, lastColumn, lastRow, absolute } (absolute: 1 first column, 2
+     * first row, 4 last column, 8 last row written with "$").
+     */
+    get references() {
+        if (this.#references === undefined) {
+            const [runtime] = this.#use();
+            const exports = runtime.exports;
+            const count = exports.kalven_formula_references(this.#pointer, 0, 0);
+            runtime.table.reserve(10 * count);
+            const at = runtime.table.at;
+            exports.kalven_formula_references(this.#pointer, at, count);
+            const list = [];
+            for (let i = 0; i < count; i++) {
+                const r = (at + 10 * i) >> 1;
+                const [firstColumn, lastColumn, firstRow, lastRow] = runtime.u16.subarray(r, r + 4);
+                list.push(Object.freeze({ firstColumn, firstRow, lastColumn, lastRow, absolute: runtime.u8[at + 10 * i + 8] }));
+            }
+            this.#references = Object.freeze(list);
+        }
+        return this.#references.slice();
+    }
+
+    /** Its bytecode, ending with the end code 3. */
+    get bytecode() {
+        const [runtime] = this.#use();
+        const length = runtime.exports.kalven_formula_bytecode(this.#pointer, runtime.bytes, BYTECODE_SIZE);
+        return runtime.u8.slice(runtime.bytes, runtime.bytes + length);
+    }
+
+    /** Frees the formula; every later call throws. */
+    dispose() {
+        if (this.#pointer === 0) return;
+        this.#runtime.exports.kalven_formula_free(this.#pointer);
+        compiled.unregister(this);
+        this.#pointer = 0;
+    }
+}
+
+if (typeof Symbol.dispose === 'symbol') Formula.prototype[Symbol.dispose] = Formula.prototype.dispose;
+
+// The cell of an `at` argument: { column, row } (column 0 = A ... 255 = IV,
+// row 1 ... 8192) or a cell name.
+function cellAt(at) {
+    if (typeof at === 'string') return parseCellName(at);
+    if (at !== null && typeof at === 'object') {
+        const { column, row } = at;
+        if (Number.isInteger(column) && column >= 0 && column < COLUMNS && Number.isInteger(row) && row >= 1 && row <= ROWS) {
+            return { column, row };
+        }
+        throw new RangeError(`kalven: { column: ${column}, row: ${row} } is no cell (column 0 to 255, row 1 to 8192)`);
+    }
+    throw new TypeError(`kalven: a cell is { column, row } or a name such as "B7", not ${describe(at)}`);
+}
+
+// The columns of runRows: [{ column, name, numbers | values }] and the
+// number of records, which every column holds.
+function tableColumns(columns) {
+    if (columns === null || typeof columns !== 'object') {
+        throw new TypeError('kalven: the columns are an object (or Map) of column letters and arrays');
+    }
+    const list = [];
+    const seen = new Map();
+    let count;
+    const entries = columns instanceof Map ? columns.entries() : Object.entries(columns);
+    for (const [key, data] of entries) {
+        const name = String(key);
+        const column = parseColumnName(name);
+        if (seen.has(column)) throw new RangeError(`kalven: columns named twice: ${JSON.stringify(seen.get(column))} and ${JSON.stringify(name)}`);
+        seen.set(column, name);
+        let entry;
+        if (data instanceof Float64Array) {
+            entry = { column, name, numbers: data };
+        } else if (ArrayBuffer.isView(data) && !(data instanceof DataView) && !(data instanceof BigInt64Array || data instanceof BigUint64Array)) {
+            entry = { column, name, numbers: Float64Array.from(data) };
+        } else if (Array.isArray(data)) {
+            entry = data.every((v) => typeof v === 'number') ? { column, name, numbers: data } : { column, name, values: data };
+        } else {
+            throw new TypeError(`kalven: column ${name} is an array or a typed array of numbers, not ${describe(data)}`);
+        }
+        const length = (entry.numbers ?? entry.values).length;
+        if (count !== undefined && length !== count) {
+            throw new RangeError(`kalven: column ${name} holds ${length} records, column ${list[0].name} ${count}`);
+        }
+        count = length;
+        list.push(entry);
+    }
+    return { list, count: count ?? 0 };
+}
+
+/** The kinds of runRows: a record's value is a number, a string, NA or ERR. */
+const Kind = Object.freeze({ number: KIND_NUMBER, string: KIND_STRING, na: KIND_NA, err: KIND_ERR });
 
 function formulaText(formula) {
     if (typeof formula !== 'string') throw new TypeError(`kalven: a formula is a string, not ${describe(formula)}`);
@@ -796,4 +1113,4 @@ async function createEngine(options = {}) {
     return new Engine(runtime, handle, cells);
 }
 
-export { createEngine, NA, ERR, CompileError, EngineError };
+export { createEngine, NA, ERR, Kind, CompileError, EngineError };

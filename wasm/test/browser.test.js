@@ -1,6 +1,7 @@
 // The playground in headless Chromium, served on 127.0.0.1: a formula from
 // the address, typing, the diagnostic with its caret and hint, the decimal
-// setting, the function list and its search.
+// setting, a formula filled down a pasted table, the function list and its
+// search.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -120,6 +121,41 @@ test('the decimal setting switches between point and comma', async () => {
     assert.equal(await ownText('#result'), '1.5');
     await open('?formula=1%2C5&decimal=comma');
     assert.equal(await ownText('#result'), '1,5');
+});
+
+// The fill-down table: each row's cells and result.
+const filled = () =>
+    page.$$eval('#rows tr', (rows) => rows.map((row) => Array.from(row.children, (cell) => cell.textContent)));
+
+async function replace(id, text) {
+    await page.$eval(id, (box) => {
+        box.value = '';
+    });
+    await page.type(id, text);
+}
+
+test('a formula is filled down a pasted table', async () => {
+    await open('');
+    assert.deepEqual(await filled(), [
+        ['', 'A', 'B', 'C', '+A1*B1+C1'],
+        ['1', '2.5', '4', '1', '11'],
+        ['2', '4', '3', '', '12'],
+        ['3', '10', '0.5', '-2', '3'],
+        ['4', '7', 'text', '1', '1'],
+    ]);
+    await replace('#row-formula', '@IF(A1>B1,"more",A1/$A$1)');
+    assert.deepEqual((await filled()).map((row) => row.at(-1)), ['@IF(A1>B1,"more",A1/$A$1)', '1', 'MORE', 'MORE', 'MORE']);
+    await replace('#table', '1,2\n3,4\n');
+    await replace('#row-formula', '@SUM(A1..B1)');
+    assert.deepEqual(await filled(), [['', 'A', 'B', '@SUM(A1..B1)'], ['1', '1', '2', '3'], ['2', '3', '4', '7']]);
+    await replace('#row-formula', '=A1*2');
+    assert.equal(await page.$eval('#rows-diagnostic', (e) => e.textContent), 'column 1: not a formula\nHint: formulas begin with + or @: +A1*2');
+    assert.deepEqual(await filled(), []);
+    await page.click('input[name=decimal][value=comma]');
+    await replace('#table', '1,5;2\n');
+    await replace('#row-formula', '+A1*B1');
+    await page.waitForFunction(() => document.querySelectorAll('#rows tr').length === 2);
+    assert.deepEqual((await filled())[1], ['1', '1,5', '2', '3']);
 });
 
 test('the function list shows every function and finds them', async () => {

@@ -1,7 +1,8 @@
 // The kalven package in Node: values, texts and bytecode, compile errors with
 // their offsets and hints, the engine's internal errors, many formulas at
-// once, national settings, the function mode, the random seed, code page
-// 1004 both ways, the function list, engines' lives, and cells.
+// once, national settings, the function mode, the random seed, prepared
+// formulas at any cell and over tables, code page 1004 both ways, the
+// function list, engines' lives, and cells.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
@@ -11,7 +12,7 @@ import { describe, test } from 'node:test';
 
 import { kalven, packageDir } from './package.js';
 
-const { createEngine, NA, ERR, CompileError, EngineError } = kalven;
+const { createEngine, NA, ERR, Kind, CompileError, EngineError } = kalven;
 const engine = await createEngine();
 
 describe('values', () => {
@@ -304,6 +305,142 @@ describe('the random seed', () => {
             await assert.rejects(createEngine({ seed }), RangeError, String(seed));
             assert.throws(() => engine.seedRandom(seed), RangeError, String(seed));
         }
+    });
+});
+
+describe('prepared formulas', () => {
+    test('a formula compiled once gives the bytecode of its text, its references and its compile cell', () => {
+        for (const text of ['+A1*B1+C1', '@SUM($A$1..B3)/2', '+"x"&A1', '@PMT(1000,0.01,12)', '2*(3+4)']) {
+            const f = engine.compile(text);
+            assert.deepEqual(f.bytecode, engine.bytecode(text), text);
+            assert.deepEqual([f.text, f.column, f.row], [text, 0, 1]);
+            f.dispose();
+        }
+        const f = engine.compile('@SUM($A$1..B3)+C$2+A1', 'B2');
+        assert.deepEqual([f.column, f.row], [1, 2]);
+        assert.deepEqual(f.references, [
+            { firstColumn: 0, firstRow: 1, lastColumn: 1, lastRow: 3, absolute: 3 },
+            { firstColumn: 2, firstRow: 2, lastColumn: 2, lastRow: 2, absolute: 10 },
+            { firstColumn: 0, firstRow: 1, lastColumn: 0, lastRow: 1, absolute: 0 },
+        ]);
+        f.references.length = 0;
+        assert.equal(f.references.length, 3, 'a caller cannot change the list');
+        assert.throws(() => engine.compile('+1+*2'), { name: 'CompileError', offset: 3 });
+        assert.throws(() => engine.compile('=A1*2'), { name: 'CompileError', hint: 'formulas begin with + or @: +A1*2' });
+        assert.throws(() => engine.compile('+"€"'), RangeError);
+        assert.throws(() => engine.compile('+1', { column: 256, row: 1 }), RangeError);
+    });
+
+    test('run at another cell is calc of the moved text, with the same cells', async () => {
+        const cells = (column, row) => (column + 1) * 100 + row;
+        const e = await createEngine({ cells });
+        // text compiled at A1, the cell it runs at, the moved text
+        const cases = [
+            ['+A1*2', 'A5', '+A5*2'],
+            ['+$A$1*B1', 'C3', '+$A$1*D3'],
+            ['+A$1+$B2', 'C4', '+C$1+$B5'],
+            ['@SUM(A1..B2)', 'B2', '@SUM(B2..C3)'],
+            ['@AVG($A$1..A3)', { column: 3, row: 8 }, '@AVG($A$1..D10)'],
+            ['+A1', 'IV8192', '+IV8192'],
+            ['@IF(A1>500,"high",A1)', 'E9', '@IF(E9>500,"high",E9)'],
+        ];
+        for (const [text, at, moved] of cases) {
+            const f = e.compile(text);
+            const value = f.run(at);
+            assert.ok(Object.is(value, e.calc(moved)), `${text} at ${JSON.stringify(at)}`);
+            f.dispose();
+        }
+        const f = e.compile('+A1*2');
+        assert.equal(f.run(), 202);
+        assert.equal(f.run('A2', { cells: { A2: 21 } }), 42);
+        assert.equal(f.run('A2', { cells: null }), NA);
+        for (const at of [{ column: -1, row: 1 }, { column: 0, row: 0 }, { column: 0, row: 8193 }, 'A0', { column: 1.5, row: 1 }]) {
+            assert.throws(() => f.run(at), RangeError, JSON.stringify(at));
+        }
+        assert.throws(() => f.run(5), TypeError);
+        e.dispose();
+        assert.throws(() => f.run(), /disposed/);
+    });
+
+    test('runRows over a table is calc of each record with its fields as cells', () => {
+        const a = [1, -2.5, 0, 1e300, 7, -0, 3];
+        const b = [3, 4, 0, 1e10, 0, 2, 1 / 3];
+        const c = ['x', NA, ERR, null, 2, undefined, 'ab'];
+        for (const text of ['+A1*B1+C1', '+A1/B1', '@SUM(A1..C1)', '@IF(A1>B1,C1,"no")', '+A1/$A$1', '@ROUND(A1/B1,2)']) {
+            const f = engine.compile(text);
+            const rows = f.runRows({ A: Float64Array.from(a), B: b, c }, { texts: 'all' });
+            assert.deepEqual([rows.numbers.length, rows.kinds.length, rows.texts.length], [a.length, a.length, a.length]);
+            for (let k = 0; k < a.length; k++) {
+                const cells = { A1: a[k], B1: b[k], C1: c[k] };
+                const value = engine.calc(text, { cells });
+                const kind = typeof value === 'number' ? Kind.number : typeof value === 'string' ? Kind.string : value === NA ? Kind.na : Kind.err;
+                assert.equal(rows.kinds[k], kind, `${text} record ${k}`);
+                assert.ok(Object.is(rows.numbers[k], kind === Kind.number ? value : 0), `${text} record ${k}`);
+                assert.equal(rows.texts[k], engine.text(text, { cells }), `${text} record ${k}`);
+            }
+            f.dispose();
+        }
+    });
+
+    test('runRows texts, other cells and empty tables', async () => {
+        const f = engine.compile('@IF(A1>1,"big",A1)');
+        assert.deepEqual(f.runRows({ A: [1, 2, 'é'] }, { texts: 'strings' }), {
+            numbers: Float64Array.of(1, 0, 0),
+            kinds: Uint8Array.of(Kind.number, Kind.string, Kind.string),
+            texts: [undefined, 'BIG', 'é'],
+        });
+        assert.deepEqual(Object.keys(f.runRows({ A: [1] })), ['numbers', 'kinds']);
+        assert.deepEqual(f.runRows({ A: [] }), { numbers: new Float64Array(0), kinds: new Uint8Array(0) });
+        assert.deepEqual(f.runRows({}), { numbers: new Float64Array(0), kinds: new Uint8Array(0) });
+        // A cell outside the bound columns' row comes from the engine's cells.
+        const e = await createEngine({ cells: { A2: 100, B7: 5 } });
+        const g = e.compile('+A1-A2+B7');
+        assert.deepEqual(Array.from(g.runRows({ A: [1, 2] }).numbers), [-94, -93]);
+        assert.deepEqual(Array.from(g.runRows({ A: [1, 2] }, { cells: { A2: 1 } }).numbers), [0, 1]);
+        assert.deepEqual(Array.from(g.runRows({ A: [1, 2], B: [9, 9] }).numbers), [-94, -93], 'B7 is no field');
+        e.dispose();
+        f.dispose();
+    });
+
+    test('@RAND goes on with the engine’s sequence, record by record', async () => {
+        const e = await createEngine({ seed: 12345 });
+        const f = e.compile('@RAND+A1');
+        const rows = f.runRows({ A: new Float64Array(4) });
+        e.seedRandom(12345);
+        assert.deepEqual(Array.from(rows.numbers), e.calcMany(['@RAND', '@RAND', '@RAND', '@RAND']));
+        e.dispose();
+    });
+
+    test('a table the engine cannot take is refused before anything runs', () => {
+        const f = engine.compile('+A1*B1');
+        const cases = [
+            [{ A: [1, 2], B: [1] }, RangeError, /column B holds 1 records, column A 2/],
+            [{ A: [1], a: [2] }, RangeError, /columns named twice: "A" and "a"/],
+            [{ IW: [1] }, RangeError, /"IW" names no column/],
+            [{ A1: [1] }, RangeError, /"A1" names no column/],
+            [{ A: 'abc' }, TypeError, /column A is an array/],
+            [{ A: [1, {}] }, TypeError, /record 1 of column A holds an object/],
+            [{ A: ['€'] }, RangeError, /record 0 of column A holds "€"/],
+            [{ A: ['a\0'] }, RangeError, /U\+0000/],
+            [{ A: new BigInt64Array(1) }, TypeError, /column A/],
+            [null, TypeError, /columns are an object/],
+        ];
+        for (const [columns, type, message] of cases) {
+            assert.throws(() => f.runRows(columns), (e) => e instanceof type && message.test(e.message), String(message));
+        }
+        assert.throws(() => f.runRows({ A: [1] }, { texts: true }), RangeError);
+        assert.throws(() => f.runRows({ A: [1] }, { text: 'all' }), TypeError);
+        assert.deepEqual(Array.from(f.runRows(new Map([['A', Int32Array.of(3)], ['B', [2]]])).numbers), [6]);
+        f.dispose();
+        assert.throws(() => f.runRows({ A: [1] }), /disposed/);
+        f.dispose();
+    });
+
+    test('a million records in one call', () => {
+        const n = 1_000_000;
+        const a = new Float64Array(n).map((_, i) => i);
+        const rows = engine.compile('+A1*B1+C1').runRows({ A: a, B: new Float64Array(n).fill(1.5), C: new Float64Array(n).fill(2) });
+        assert.deepEqual([rows.numbers[0], rows.numbers[n - 1], rows.kinds.every((k) => k === Kind.number)], [2, (n - 1) * 1.5 + 2, true]);
     });
 });
 

@@ -14,7 +14,10 @@ import { packageDir } from './package.js';
 const tsc = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules', 'typescript', 'bin', 'tsc');
 
 const program = `
-import { createEngine, NA, ERR, CompileError, EngineError, type Value, type FunctionInfo, type Settings } from 'kalven';
+import {
+    createEngine, NA, ERR, Kind, CompileError, EngineError,
+    type Value, type FunctionInfo, type Settings, type Formula, type Rows, type Reference,
+} from 'kalven';
 
 const e = await createEngine({
     decimal: ',', listSeparator: ';', thousands: '.', functions: 'complete', seed: 0x1e32321e,
@@ -49,6 +52,14 @@ await createEngine({ cells: new Map([['A1', 5]]) });
 await createEngine(settings);
 console.log(text, bytes.length, list[0].signature, decimal, listSeparator, thousands, mode, computed, problem, e.version);
 console.log(JSON.stringify({ v: NA }));
+const total: Formula = e.compile('+A1*B1+C1', { column: 0, row: 1 });
+const moved: Value = total.run('A5', { cells: null });
+const rows: Rows = total.runRows({ A: new Float64Array(2), B: [1, 2], c: ['x', NA] }, { texts: 'strings' });
+const kinds: Uint8Array = rows.kinds;
+if (kinds[0] === Kind.number) console.log(rows.numbers[0], rows.texts?.[0]);
+const read: Reference[] = total.references;
+console.log(moved, read[0].firstColumn, total.bytecode.length, total.text, total.column, total.row);
+total.dispose();
 e.dispose();
 `;
 
@@ -96,6 +107,9 @@ test('what the interface does not offer is refused', () => {
         "e.calc('+1', { cell: {} });",
         "const s: symbol = e.calc('@NA') as symbol;",
         "e.calcMany('+1');",
+        "e.compile('+A1').runRows({ A: ['x', {}] });",
+        "e.compile('+A1').runRows({ A: [1] }, { texts: true });",
+        "e.compile('+A1').run({ col: 1, row: 1 });",
     ];
     for (const wrong of wrongs) {
         const run = check(`import { createEngine } from 'kalven';\nconst e = await createEngine();\n${wrong}\n`);
