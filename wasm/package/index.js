@@ -397,9 +397,9 @@ class Runtime {
         const nul = this.encodeFormula(handle, formula);
         if (typeof nul !== 'number') return nul;
         if (nul >= 0) return new CompileError(formula, nul, 'contains a NUL byte');
-        const code = this.withCells(handle, reader, () =>
-            this.exports.kalven_evaluate(handle, this.formula.at, this.value)
-        );
+        const code = reader
+            ? this.withCells(handle, reader, () => this.exports.kalven_evaluate(handle, this.formula.at, this.value))
+            : this.exports.kalven_evaluate(handle, this.formula.at, this.value);
         if (code !== OK) return this.failure(code, formula, handle);
         return this.i32[this.value >> 2];
     }
