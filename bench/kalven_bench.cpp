@@ -19,6 +19,7 @@
 #include "hardware_calculator.h"
 #include "kalven/kalven.h"
 #include "micro.h"
+#include "random_formulas.h"
 #include "requests.h"
 
 namespace {
@@ -50,6 +51,23 @@ const std::vector<std::string>& long_formulas() {
 // The lengths of the sweep, in characters.
 constexpr int sweep_lengths[] = {8, 16, 24, 32, 48, 64, 96, 128, 160, 192, 240};
 
+// Random long formulas of the two shapes (random_formulas.h), 40 of 94 to
+// 225 characters each from a fixed seed; and, for the cost of one more
+// character, 16 of each length within 4 characters of 100, 125, ... 225.
+constexpr std::uint64_t random_seed = 20300101;
+constexpr int random_lengths[] = {100, 125, 150, 175, 200, 225};
+
+const std::vector<std::string>& random_set(bench::FormulaShape shape) {
+    static const std::vector<std::string> arithmetic =
+        bench::random_formulas(bench::FormulaShape::arithmetic, random_seed, 40);
+    static const std::vector<std::string> powers = bench::random_formulas(bench::FormulaShape::powers, random_seed, 40);
+    return shape == bench::FormulaShape::arithmetic ? arithmetic : powers;
+}
+
+std::vector<std::string> random_of_length(bench::FormulaShape shape, int length) {
+    return bench::random_formulas(shape, random_seed + static_cast<std::uint64_t>(length), 16, length - 4, length + 4);
+}
+
 // The requests on an instance of their own, in a function mode.
 void engine_requests(benchmark::State& state, const std::vector<std::string>& lines,
                      int mode = KALVEN_FUNCTIONS_FAITHFUL) {
@@ -73,6 +91,16 @@ void BM_engine_muparser_lines(benchmark::State& s) { engine_requests(s, engine_l
 void BM_engine_arithmetic(benchmark::State& s) { engine_requests(s, engine_lines(Lines::arithmetic)); }
 void BM_engine_long(benchmark::State& s) { engine_requests(s, long_formulas()); }
 void BM_engine_sweep(benchmark::State& s) { engine_requests(s, {bench::sum_of_ones(static_cast<int>(s.range(0)))}); }
+void BM_engine_random_arithmetic(benchmark::State& s) {
+    engine_requests(s, random_set(bench::FormulaShape::arithmetic));
+}
+void BM_engine_random_powers(benchmark::State& s) { engine_requests(s, random_set(bench::FormulaShape::powers)); }
+void BM_engine_random_arithmetic_length(benchmark::State& s) {
+    engine_requests(s, random_of_length(bench::FormulaShape::arithmetic, static_cast<int>(s.range(0))));
+}
+void BM_engine_random_powers_length(benchmark::State& s) {
+    engine_requests(s, random_of_length(bench::FormulaShape::powers, static_cast<int>(s.range(0))));
+}
 
 double mod(double x, double y) { return x - y * std::trunc(x / y); }
 double round_places(double x, double n) {
@@ -120,6 +148,16 @@ void BM_hardware_arithmetic(benchmark::State& s) { hardware_requests(s, engine_l
 void BM_hardware_long(benchmark::State& s) { hardware_requests(s, long_formulas()); }
 void BM_hardware_sweep(benchmark::State& s) {
     hardware_requests(s, {bench::sum_of_ones(static_cast<int>(s.range(0)))});
+}
+void BM_hardware_random_arithmetic(benchmark::State& s) {
+    hardware_requests(s, random_set(bench::FormulaShape::arithmetic));
+}
+void BM_hardware_random_powers(benchmark::State& s) { hardware_requests(s, random_set(bench::FormulaShape::powers)); }
+void BM_hardware_random_arithmetic_length(benchmark::State& s) {
+    hardware_requests(s, random_of_length(bench::FormulaShape::arithmetic, static_cast<int>(s.range(0))));
+}
+void BM_hardware_random_powers_length(benchmark::State& s) {
+    hardware_requests(s, random_of_length(bench::FormulaShape::powers, static_cast<int>(s.range(0))));
 }
 
 void BM_instance_create_destroy(benchmark::State& state) {
@@ -196,6 +234,17 @@ BENCHMARK(BM_engine_sweep)->Apply([](benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_hardware_sweep)->Apply([](benchmark::internal::Benchmark* b) {
     for (const int length : sweep_lengths) b->Arg(length);
 });
+BENCHMARK(BM_engine_random_arithmetic);
+BENCHMARK(BM_hardware_random_arithmetic);
+BENCHMARK(BM_engine_random_powers);
+BENCHMARK(BM_hardware_random_powers);
+void random_lengths_of(benchmark::internal::Benchmark* b) {
+    for (const int length : random_lengths) b->Arg(length);
+}
+BENCHMARK(BM_engine_random_arithmetic_length)->Apply(random_lengths_of);
+BENCHMARK(BM_hardware_random_arithmetic_length)->Apply(random_lengths_of);
+BENCHMARK(BM_engine_random_powers_length)->Apply(random_lengths_of);
+BENCHMARK(BM_hardware_random_powers_length)->Apply(random_lengths_of);
 BENCHMARK(BM_instance_create_destroy);
 BENCHMARK(BM_cells_sum);
 BENCHMARK(BM_cells_count);
@@ -240,9 +289,10 @@ struct Line {
     bool found = false;
 };
 
-Line sweep_line(const SummaryReporter& r, const std::string& benchmark) {
+template <std::size_t count>
+Line sweep_line(const SummaryReporter& r, const std::string& benchmark, const int (&lengths)[count]) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const int length : sweep_lengths) {
+    for (const int length : lengths) {
         auto it = r.median_ns.find(benchmark + "/" + std::to_string(length));
         if (it == r.median_ns.end()) continue;
         n += 1;
@@ -271,19 +321,29 @@ int main(int argc, char** argv) {
 
     std::printf("\nPer formula (medians):\n");
     print_ratio(reporter, "engine / muparser, muparser lines", "BM_engine_muparser_lines", "BM_muparser_muparser_lines",
-                0.04);
+                0.03);
     print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
-                "BM_hardware_arithmetic", 0.8);
+                "BM_hardware_arithmetic", 0.6);
     print_ratio(reporter, "engine / hardware baseline, long formulas", "BM_engine_long", "BM_hardware_long", 1.0);
     print_ratio(reporter, "complete / faithful function mode, corpus", "BM_engine_all_complete_mode", "BM_engine_all",
                 1.0);
-    const Line engine_sweep = sweep_line(reporter, "BM_engine_sweep");
-    const Line hardware_sweep = sweep_line(reporter, "BM_hardware_sweep");
-    if (engine_sweep.found && hardware_sweep.found) {
-        std::printf("%-44s %9.2f ns / %9.2f ns = %6.3f  (+ %.0f ns / %.0f ns a formula)\n",
-                    "sweep \"+1+1...\", cost per character", engine_sweep.slope, hardware_sweep.slope,
-                    engine_sweep.slope / hardware_sweep.slope, engine_sweep.intercept, hardware_sweep.intercept);
-    }
+    print_ratio(reporter, "engine / hardware baseline, random arithmetic", "BM_engine_random_arithmetic",
+                "BM_hardware_random_arithmetic", 0.8);
+    print_ratio(reporter, "engine / hardware baseline, random powers", "BM_engine_random_powers",
+                "BM_hardware_random_powers", 0.8);
+    const auto print_slopes = [&](const char* label, const Line& engine, const Line& hardware) {
+        if (!engine.found || !hardware.found) return;
+        std::printf("%-44s %9.2f ns / %9.2f ns = %6.3f  (+ %.0f ns / %.0f ns a formula)\n", label, engine.slope,
+                    hardware.slope, engine.slope / hardware.slope, engine.intercept, hardware.intercept);
+    };
+    print_slopes("sweep \"+1+1...\", cost per character", sweep_line(reporter, "BM_engine_sweep", sweep_lengths),
+                 sweep_line(reporter, "BM_hardware_sweep", sweep_lengths));
+    print_slopes("random arithmetic, cost per character",
+                 sweep_line(reporter, "BM_engine_random_arithmetic_length", random_lengths),
+                 sweep_line(reporter, "BM_hardware_random_arithmetic_length", random_lengths));
+    print_slopes("random powers, cost per character",
+                 sweep_line(reporter, "BM_engine_random_powers_length", random_lengths),
+                 sweep_line(reporter, "BM_hardware_random_powers_length", random_lengths));
     if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {
         std::printf("%-44s %9.1f ns  (target under 1000 ns)\n", "instance create + destroy", it->second);
     }

@@ -11,10 +11,7 @@
 
 namespace kalven {
 
-namespace {
-
-// The compilation, with or without the arithmetic runs.
-std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
+std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs) {
     reset_compiler(in);
     clear_failure(in);
     // Everything below reads up to the terminator, which must be in the buffer.
@@ -38,9 +35,12 @@ std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
     in.compiler.write_position = 0;
 
     for (;;) {
-        if (!runs || run_arithmetic(in) == RunEnd::scan) {
-            if (!scan_token(in)) return compile_failed;
+        if (runs == ArithmeticRuns::on) {
+            const Reduction run = run_arithmetic(in);
+            if (run == Reduction::accepted) return in.compiler.write_position;
+            if (run == Reduction::failed) return compile_failed;
         }
+        if (!scan_token(in)) return compile_failed;
         switch (reduce(in)) {
             case Reduction::accepted:
                 return in.compiler.write_position;
@@ -50,14 +50,6 @@ std::uint16_t compile_text(Instance& in, std::uint16_t text_offset, bool runs) {
                 break;
         }
     }
-}
-
-}  // namespace
-
-std::uint16_t compile(Instance& in, std::uint16_t text_offset) { return compile_text(in, text_offset, true); }
-
-std::uint16_t compile_token_by_token(Instance& in, std::uint16_t text_offset) {
-    return compile_text(in, text_offset, false);
 }
 
 void reset_compiler(Instance& in) { in.compiler.operator_count = 0; }

@@ -10,15 +10,16 @@ struct Instance;
 
 inline constexpr std::uint16_t compile_failed = 0xFFFF;
 
+// Whether runs of arithmetic are taken in one loop with the counts in
+// registers (run_arithmetic, compiler/arithmetic_run.h) or every token goes
+// through the scanner and the parser; the two give the same bytecode, the
+// same errors and the same data block.
+enum class ArithmeticRuns : bool { off, on };
+
 // Compiles the text at `text_offset` in the work buffer for the current cell.
 // Returns the length of the bytecode (end code included) or compile_failed.
 // May raise internal errors 1, 4, 13 and 40.
-// Runs of arithmetic go through run_arithmetic (compiler/arithmetic_run.h).
-std::uint16_t compile(Instance& in, std::uint16_t text_offset);
-
-// The same token by token, the scanner reading each token and the parser
-// reducing after it: the definition, which the tests compare compile with.
-std::uint16_t compile_token_by_token(Instance& in, std::uint16_t text_offset);
+std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs = ArithmeticRuns::on);
 
 // Empties the operator stack (start of every compilation, fatal errors).
 void reset_compiler(Instance& in);

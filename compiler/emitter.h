@@ -18,19 +18,13 @@ inline void emit_byte(Instance& in, std::uint8_t b) {
     in.bytecode[in.compiler.write_position++] = b;
 }
 
-// The `n` lowest bytes of `bytes`, lowest first, each through emit_byte (so
-// a full buffer takes the bytes that fit before the error): the definition
-// of emit_bytes.
-inline void emit_bytes_one_by_one(Instance& in, std::uint64_t bytes, int n) {
-    for (int i = 0; i < n; ++i) emit_byte(in, static_cast<std::uint8_t>(bytes >> (8 * i)));
-}
-
-// The same, all n bytes written at once when they fit, byte by byte
-// otherwise.
+// The `n` lowest bytes of `bytes`, lowest first, as emit_byte writes them
+// one by one (so a full buffer takes the bytes that fit before the error):
+// all at once when they fit, through emit_byte otherwise.
 inline void emit_bytes(Instance& in, std::uint64_t bytes, int n) {
     const std::uint16_t at = in.compiler.write_position;
     if (at + n > bytecode_buffer_size) [[unlikely]] {
-        emit_bytes_one_by_one(in, bytes, n);
+        for (int i = 0; i < n; ++i) emit_byte(in, static_cast<std::uint8_t>(bytes >> (8 * i)));
         return;
     }
     for (int i = 0; i < n; ++i) in.bytecode[at + i] = static_cast<std::uint8_t>(bytes >> (8 * i));

@@ -15,21 +15,11 @@ bool may_match(const char* slot, char second) { return slot[0] != '\0' && (slot[
 
 }  // namespace
 
-FunctionNameMatch find_function_name_by_walk(const Instance& in, const char* at) {
-    const char second = upper(at[1]);
-    for (int i = 0; i < function_count; ++i) {
-        const char* slot = in.compiler.function_names[i];
-        if (!may_match(slot, second)) continue;
-        if (const std::size_t length = slot_match_length(at, slot, function_name_slot)) return {i, length};
-    }
-    return {-1, 0};
-}
-
 FunctionNameMatch find_function_name(const Instance& in, const char* at) {
     const char second = upper(at[1]);
     const std::uint64_t* words = in.compiler.function_name_index.slots[second_character_class(second)];
     for (int w = 0; w < function_slot_words; ++w) {
-        // The candidates in code order; the walk's own test picks among them.
+        // The candidates in code order; the slot's own test picks among them.
         for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
             const int i = 64 * w + std::countr_zero(bits);
             const char* slot = in.compiler.function_names[i];

@@ -1,8 +1,7 @@
-// Finding the function whose name begins a text: the first name slot in
-// code order that matches (find_function_name_by_walk, the definition, reads
-// every slot), and the same through an index of the slots by the second
-// character of their names (find_function_name), which reads only the slots
-// that can match. The index is built with the names, by load_compiler_names.
+// Finding the function whose name begins a text, the first name slot in
+// code order that matches, through an index of the slots by the second
+// character of their names, which reads only the slots that can match. The
+// index is built with the names, by load_compiler_names.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +20,6 @@ struct FunctionNameMatch {
     std::size_t length;
 };
 
-FunctionNameMatch find_function_name_by_walk(const Instance& in, const char* at);
 FunctionNameMatch find_function_name(const Instance& in, const char* at);
 
 // Builds the index of the names now in the slots; every change of the slots

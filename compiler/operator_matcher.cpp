@@ -52,7 +52,7 @@ std::uint32_t entries_beginning_with(const Instance& in, char first) {
 }
 
 // The length of the entry's text when it begins the text at `at`, else 0.
-// Inline in both of its callers, so that match_operator keeps it in its loop.
+// Inline, so that match_operator keeps it in its loop.
 [[gnu::always_inline]] inline std::size_t operator_match_length(const Instance& in, const OperatorTableEntry& e,
                                                                 const char* at) {
     switch (e.source) {
@@ -73,15 +73,6 @@ OperatorMatch match_operator(const Instance& in, const char* at) {
     // An empty text never matches, and first is never the terminator.
     for (std::uint32_t candidates = entries_beginning_with(in, first); candidates != 0; candidates &= candidates - 1) {
         const OperatorTableEntry& e = operator_table[static_cast<std::size_t>(std::countr_zero(candidates))];
-        if (const std::size_t length = operator_match_length(in, e, at)) {
-            return OperatorMatch{e.token, static_cast<std::uint16_t>(length)};
-        }
-    }
-    return OperatorMatch{0, 0};
-}
-
-OperatorMatch match_operator_by_walk(const Instance& in, const char* at) {
-    for (const OperatorTableEntry& e : operator_table) {
         if (const std::size_t length = operator_match_length(in, e, at)) {
             return OperatorMatch{e.token, static_cast<std::uint16_t>(length)};
         }

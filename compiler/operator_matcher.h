@@ -1,9 +1,8 @@
-// Matching the operator table at a text position: by walking the whole
-// table in order (match_operator_by_walk, the definition), by trying only the
+// Matching the operator table at a text position: by trying only the
 // entries that can match the first character, in table order
 // (match_operator), and by one table lookup for the characters that are a
 // token by themselves (single_character_token), which the scanner tries
-// first.
+// first. Both give what the walk over the whole table in order gives.
 #pragma once
 
 #include <array>
@@ -24,11 +23,6 @@ struct OperatorMatch {
 // letters compared as upper case), found among the entries whose text
 // begins with the text's first character.
 OperatorMatch match_operator(const Instance& in, const char* at);
-
-// The same by trying every entry of the table in turn: the definition, which
-// nothing in the engine calls; the differential tests and the fuzz target
-// compare the two.
-OperatorMatch match_operator_by_walk(const Instance& in, const char* at);
 
 inline constexpr std::uint16_t no_single_token = 0xFFFF;
 

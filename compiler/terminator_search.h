@@ -8,11 +8,9 @@
 
 namespace kalven {
 
-// Whether a terminator lies among the n bytes at `text`: memchr (the
-// definition, which the differential tests and the fuzz target compare it
-// with), without the call, eight bytes at a time where they lie inside the n
-// (a word has a zero byte exactly when subtracting one from each byte
-// borrows into the top bit of a byte whose top bit was clear).
+// Whether a terminator lies among the n bytes at `text`: memchr without the
+// call, eight bytes at a time where they lie inside the n (a word has a zero byte exactly when subtracting one from
+// each byte borrows into the top bit of a byte whose top bit was clear).
 inline bool has_terminator(const char* text, std::size_t n) {
     constexpr std::uint64_t ones = 0x0101'0101'0101'0101ULL;
     std::size_t i = 0;

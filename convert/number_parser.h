@@ -18,17 +18,10 @@ enum class NumberFault : std::uint8_t { none, no_digit, exponent_out_of_range };
 // currency symbol written after numbers. Pushes the value in every case and
 // leaves `position` on the first character not consumed. Returns false when
 // no digit was read or the exponent is malformed; the caller then discards
-// the value it pushed. `fault` says why it failed (none on success).
+// the value it pushed. `fault` says why it failed (none on success). The
+// digits are gathered in 64 bits while that is exact and the powers of ten
+// 10^0 to 10^22 come from a table (the grammar: convert/number_grammar.h).
 bool parse_number_with_fault(Instance& in, const char*& position, NumberFault& fault);
-
-// The same with every step on the stack, the definition: each digit makes
-// the value value * 10 + digit by a push of 10, a multiplication, a push of
-// the digit and an addition, and every power of ten comes from the integer
-// power. parse_number_with_fault, which gathers the digits in a 64-bit
-// integer and takes the exact powers of ten from a table, gives the same
-// value, end, fault, scratch and stack. Nothing in the engine calls it; the
-// differential tests and the fuzz target compare the two.
-bool parse_number_step_by_step(Instance& in, const char*& position, NumberFault& fault);
 
 inline bool parse_number(Instance& in, const char*& position) {
     NumberFault fault;

@@ -88,7 +88,7 @@ constexpr int exponent_limit = 100;  // two exponent digits
 
 }  // namespace
 
-char* put_fixed_digits_one_by_one(char* at, std::uint64_t n, int places, char decimal) {
+char* put_fixed_digits_by_division(char* at, std::uint64_t n, int places, char decimal) {
     // Digits from the least significant end, the decimal character right
     // after the places-th digit, until the places and one more character
     // exist and nothing is left.
@@ -107,8 +107,9 @@ char* put_fixed_digits_one_by_one(char* at, std::uint64_t n, int places, char de
 
 char* put_fixed_digits(char* at, std::uint64_t n, int places, char decimal) {
     // A decimal character that is a digit can be taken for one of the
-    // digits: the definition decides then.
-    if (decimal >= '0' && decimal <= '9') return put_fixed_digits_one_by_one(at, n, places, decimal);
+    // digits (the leading zero goes before a text whose first character is
+    // the decimal character): the digit at a time decides then.
+    if (decimal >= '0' && decimal <= '9') return put_fixed_digits_by_division(at, n, places, decimal);
     // The digits of n two at a time from the least significant end, padded
     // with zeros to places + 1; the decimal character goes in front of the
     // last `places` of them.

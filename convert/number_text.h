@@ -27,10 +27,11 @@ std::uint16_t integer_text(std::int16_t n, char* out);
 // The digits of a fixed-decimal text of the whole number n scaled by
 // 10^places: at least places + 1 digits, the decimal character in front of
 // the last `places` of them (none for 0 places), written at `at` (at most 21
-// characters, no terminator). Returns the end. The one-by-one form, a digit
-// at a time by division by 10, is the definition; the other gives the same
-// text two digits at a time.
-char* put_fixed_digits_one_by_one(char* at, std::uint64_t n, int places, char decimal);
+// characters, no terminator). Returns the end. put_fixed_digits_by_division
+// writes a digit at a time by division by 10; put_fixed_digits gives the
+// same text two digits at a time, and takes the digit at a time itself for
+// a decimal character that is a digit.
+char* put_fixed_digits_by_division(char* at, std::uint64_t n, int places, char decimal);
 char* put_fixed_digits(char* at, std::uint64_t n, int places, char decimal);
 
 // The top value with `places` decimal places (0..15), rounded half away

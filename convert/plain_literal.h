@@ -1,14 +1,19 @@
 // Number literals of a formula read at once: the scanner's fast form of the
 // number parser (convert/number_parser.h) for the literals most formulas are
-// made of, digits with at most one decimal character. It gives what the
-// number parser, the small-integer test and packing give, without building
-// the value on the evaluation stack; the number parser stays the one
-// definition, and the tests compare the two.
+// made of, digits with at most one decimal character and perhaps a short
+// exponent. It gives what the number parser, the small-integer test and
+// packing give, without building the value on the evaluation stack.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/instance.h"
+#include "numeric/arithmetic.h"
+#include "numeric/integer_conversion.h"
+#include "numeric/powers_of_ten.h"
+#include "numeric/value.h"
 
 namespace kalven {
 
@@ -23,40 +28,153 @@ struct PlainLiteral {
 // accumulator is exact.
 inline constexpr int most_plain_digits = 19;
 
-// The value of `digits` digits with `places` of them after the decimal
-// character, gathered in `value`: as the number parser builds it, tested
-// and packed as the scanner does. Leaves the numeric scratch as the number
-// parser's power of ten leaves it.
-void finish_plain_literal(Instance& in, std::uint64_t value, int places, PlainLiteral& literal);
+namespace plain_literal {
+
+// The digit accumulator leaves zero, or the integer normalised.
+constexpr StackValue gathered(std::uint64_t value) {
+    if (value == 0) return constants::zero;
+    const int shift = std::countl_zero(value);
+    return StackValue{kind_positive, static_cast<std::uint16_t>(exponent_bias + 63 - shift), value << shift};
+}
+
+inline void take(const StackValue& v, PlainLiteral& literal) {
+    literal.is_small_integer = soft::to_small_integer(v, literal.integer);
+    literal.packed = literal.is_small_integer ? 0 : pack(v);
+}
+
+}  // namespace plain_literal
+
+// The value of digits gathered in `value` with `places` of them after the
+// decimal character: as the number parser builds it, tested and packed as
+// the scanner does. Leaves the numeric scratch as the number parser's power
+// of ten leaves it. The value is divided by the power of ten of its places,
+// which the integer power leaves in the scratch; the division of a mantissa
+// by the power's is a multiplication by the power's reciprocal.
+inline void finish_plain_literal(Instance& in, std::uint64_t value, int places, PlainLiteral& literal) {
+    StackValue v = plain_literal::gathered(value);
+    if (places != 0) {
+        const auto k = static_cast<std::size_t>(places);
+        in.numeric.elementary = packed_powers_of_ten[k];
+        v = soft::divide_by_reciprocal(v, powers_of_ten[k], power_of_ten_reciprocals[k]);
+    }
+    plain_literal::take(v, literal);
+}
+
+// The same for digits followed by an exponent, which the number parser
+// multiplies by 10^scale (the exponent less the places, -22 to 22), or by
+// 1 / 10^-scale, as it makes them: the integer power leaves 10^|scale| in
+// the scratch, and nothing there for a scale of 0.
+inline void finish_scaled_literal(Instance& in, std::uint64_t value, int scale, PlainLiteral& literal) {
+    const auto k = static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    if (scale != 0) in.numeric.elementary = packed_powers_of_ten[k];
+    const StackValue power = scale < 0 ? reciprocal_powers_of_ten[k] : powers_of_ten[k];
+    plain_literal::take(soft::multiply(plain_literal::gathered(value), power), literal);
+}
+
+// What the national settings say about plain literals, taken once for the
+// literals of a compilation: the decimal character, whether it is a digit
+// (then the number parser reads every literal), and the currency symbol when
+// it is one character (the number parser skips it before and after a
+// number), else a value no character has.
+struct LiteralSettings {
+    char decimal;
+    bool decimal_is_digit;
+    int currency;
+};
+
+inline LiteralSettings literal_settings(const Instance& in) {
+    const char* currency = in.national.currency;
+    return LiteralSettings{
+        in.national.decimal, static_cast<unsigned char>(in.national.decimal - '0') < 10,
+        currency[0] != '\0' && currency[1] == '\0' ? static_cast<unsigned char>(currency[0]) : 0x100};
+}
+
+// The exponents whose power of ten the number parser takes from its table.
+inline constexpr int largest_plain_scale = 22;
+
+// The digits at `p`, up to the first character that is none, eight at a
+// time: `value` becomes value * 10^n + the number the n digits write (in 64
+// bits, as digit after digit would make it), and `p` moves past them;
+// returns n. It reads the eight bytes at `p` whatever they hold, and the
+// bytes from the first that is no digit on do not count, so a text in the
+// work buffer may end anywhere (the bytecode buffer follows it in the data
+// block).
+inline unsigned read_digits(const char*& p, std::uint64_t& value) {
+    static constexpr std::uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    constexpr std::uint64_t high_nibbles = 0xF0F0'F0F0'F0F0'F0F0ULL;
+    constexpr std::uint64_t zeros = 0x3030'3030'3030'3030ULL;  // "00000000"
+    constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7FULL;
+    unsigned total = 0;
+    for (;;) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        // A byte is a digit when its high nibble is 3, before and after 6
+        // is added (a carry out of a byte comes only from one that is no
+        // digit, and reaches only later bytes); `other` has a zero byte for
+        // each digit, and `first` the top bit of every byte that is none.
+        const std::uint64_t other =
+            ((w & high_nibbles) ^ zeros) | (((w + 0x0606'0606'0606'0606ULL) & high_nibbles) ^ zeros);
+        const std::uint64_t first = (((other & low_bits) + low_bits) | other) & ~low_bits;
+        const unsigned n = first == 0 ? 8 : static_cast<unsigned>(std::countr_zero(first)) / 8;
+        if (n == 0) return total;
+        // The n digits, the first in the lowest byte, moved to the top with
+        // zeros before them, then joined two, four and eight at a time.
+        std::uint64_t d = (w - zeros) << (8 * (8 - n));
+        d = ((d * (10 * 256 + 1)) >> 8) & 0x00FF'00FF'00FF'00FFULL;
+        d = ((d * (100 * 65536 + 1)) >> 16) & 0x0000'FFFF'0000'FFFFULL;
+        d = (d * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+        value = value * powers[n] + d;
+        p += n;
+        total += n;
+        if (n < 8) return total;
+    }
+}
 
 // Reads the literal at `text` when it is at most 19 digits with at most one
 // decimal character (a second one ends it, as it ends the number parser's
-// literal), begins and ends with no currency symbol and is followed by
-// neither "%" nor an exponent, and the decimal character is no digit; false
-// (nothing read, nothing changed) for any other text, which the number
-// parser reads.
-inline bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal) {
-    const char decimal = in.national.decimal;
+// literal), then perhaps an exponent "E" (or "e") of one or two digits after
+// an optional sign that leaves a scale of -22 to 22, begins and ends with no
+// currency symbol and is followed by no "%", and the decimal character is no
+// digit; false (nothing read, nothing changed) for any other text, which the
+// number parser reads. `text` lies in the data block's work buffer.
+[[gnu::always_inline]] inline bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal,
+                                                      const LiteralSettings& settings) {
+    if (settings.decimal_is_digit) return false;
+    const char decimal = settings.decimal;
     const char* p = text;
     std::uint64_t value = 0;
-    for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) value = value * 10 + d;
-    auto digits = static_cast<unsigned>(p - text);
-    int places = 0;
+    unsigned digits = read_digits(p, value);
+    unsigned places = 0;
     if (*p == decimal && decimal != '\0') {
-        const char* const fraction = ++p;
-        for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) value = value * 10 + d;
-        places = static_cast<int>(p - fraction);
-        digits += static_cast<unsigned>(places);
+        ++p;
+        places = read_digits(p, value);
+        digits += places;
     }
     if (digits - 1 >= most_plain_digits) return false;  // none, or too many
     const char next = *p;
-    if (next == '%' || next == 'E' || next == 'e') return false;
-    // The number parser skips a currency symbol of one character before the
-    // number and after it, and reads a decimal character that is a digit as
-    // the decimal character.
-    const char* currency = in.national.currency;
-    if (currency[0] != '\0' && currency[1] == '\0' && (next == currency[0] || text[0] == currency[0])) return false;
-    if (static_cast<unsigned char>(decimal - '0') < 10) return false;
+    if (next == '%') return false;
+    if (static_cast<unsigned char>(next) == settings.currency ||
+        static_cast<unsigned char>(text[0]) == settings.currency) {
+        return false;
+    }
+    if (next == 'E' || next == 'e') {
+        // Longer exponents, and "E" without a digit (exponent 0), are the
+        // number parser's.
+        const char* q = p + 1;
+        const bool minus = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        unsigned exponent = static_cast<unsigned char>(*q - '0');
+        if (exponent >= 10) return false;
+        if (const unsigned d = static_cast<unsigned char>(*++q - '0'); d < 10) {
+            exponent = exponent * 10 + d;
+            if (static_cast<unsigned char>(*++q - '0') < 10) return false;
+        }
+        const int scale = (minus ? -static_cast<int>(exponent) : static_cast<int>(exponent)) - static_cast<int>(places);
+        if (scale < -largest_plain_scale || scale > largest_plain_scale) return false;
+        literal.length = static_cast<std::uint16_t>(q - text);
+        finish_scaled_literal(in, value, scale, literal);
+        return true;
+    }
     literal.length = static_cast<std::uint16_t>(p - text);
     // A whole number below 2^15 is its own small integer.
     if (places == 0 && value <= 0x7FFF) {
@@ -65,8 +183,12 @@ inline bool read_plain_literal(Instance& in, const char* text, PlainLiteral& lit
         literal.packed = 0;
         return true;
     }
-    finish_plain_literal(in, value, places, literal);
+    finish_plain_literal(in, value, static_cast<int>(places), literal);
     return true;
+}
+
+inline bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal) {
+    return read_plain_literal(in, text, literal, literal_settings(in));
 }
 
 }  // namespace kalven

@@ -9,6 +9,7 @@
 #include "evaluator/operand_access.h"
 #include "evaluator/stack.h"
 #include "numeric/arithmetic.h"
+#include "numeric/elementary.h"
 #include "numeric/integer_conversion.h"
 
 namespace kalven {
@@ -66,7 +67,7 @@ void dispatch(Instance& in, const HandlerEntry* table, std::uint8_t code) {
 
 // The codes most formulas are made of, run with the operand pointer and the
 // stack top held in the loop: number constants while the stack has room,
-// parentheses, and arithmetic on numbers. Each does what its handler does
+// parentheses, and arithmetic and powers on numbers. Each does what its handler does
 // then (push_integer_operand, push_number_operand, the numeric entry
 // table's operations on the stack), and writes the stack as the handler
 // writes it; the values of the top two entries are kept beside the stack
@@ -94,7 +95,7 @@ void dispatch(Instance& in, const HandlerEntry* table, std::uint8_t code) {
         second = first;
         first = v;
     };
-    auto binary = [&](StackValue (*operation)(StackValue, StackValue)) {
+    auto binary = [&](auto operation) {
         if (top < 1 || first.is_special() || second.is_special()) return false;
         first = operation(second, first);
         stack[--top] = first;
@@ -140,6 +141,9 @@ void dispatch(Instance& in, const HandlerEntry* table, std::uint8_t code) {
             case opcode::division:
                 done = binary(soft::divide);
                 break;
+            case opcode::power:
+                done = binary([&](StackValue x, StackValue y) { return soft::power(in.numeric, x, y); });
+                break;
             case opcode::negation:
                 done = top >= 0 && !first.is_special();
                 if (done) {
@@ -183,10 +187,15 @@ void evaluate(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, 
     }
 }
 
-void evaluate_through_table(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
-    if (!start(in, bytecode, column, row)) return;
-    const HandlerEntry* const table = handler_table_of(in.evaluation.function_mode);
-    for (std::uint8_t code; next_code(in, code);) dispatch(in, table, code);
+bool start_evaluation(Instance& in, const std::uint8_t* bytecode, std::uint16_t column, std::uint16_t row) {
+    return start(in, bytecode, column, row);
+}
+
+bool run_next_code(Instance& in) {
+    std::uint8_t code;
+    if (!next_code(in, code)) return false;
+    dispatch(in, handler_table_of(in.evaluation.function_mode), code);
+    return true;
 }
 
 }  // namespace kalven

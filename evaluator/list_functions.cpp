@@ -203,10 +203,6 @@ constexpr ListStep variance_list_step{variance_step, RangeWalk::last_to_first};
 
 void add_cells(Instance& in, std::span<const std::uint64_t> cells) { add_cells_in_registers(in, cells); }
 
-void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells) {
-    step_cells_last_to_first(in, cells, add_step);
-}
-
 void sum_function(Instance& in) {
     push(in, constants::zero);
     list_walk(in, sum_step);

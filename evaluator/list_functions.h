@@ -14,14 +14,11 @@ struct Instance;
 
 // The sum of a range's cells (their packed values, in walk order) from the
 // last to the first, on the sum on top of the stack, each cell counted as an
-// argument: what @SUM does with a range. add_cells adds a number of the
-// sum's sign and no larger exponent in registers; add_cells_one_by_one, the
-// definition, steps every cell through the addition on the stack, as the
-// other list functions step theirs. The two leave the same stack, count and
-// scratch; nothing in the engine calls the definition, the differential
-// tests and the fuzz target compare the two.
+// argument: what @SUM does with a range. A number of the sum's sign and no
+// larger exponent is added in registers; the stack, the count and the
+// scratch are left as the addition on the stack, a cell at a time, leaves
+// them.
 void add_cells(Instance& in, std::span<const std::uint64_t> cells);
-void add_cells_one_by_one(Instance& in, std::span<const std::uint64_t> cells);
 
 // Pushes what the list function of `code` (@SUM, @AVG, @COUNT, @MIN, @MAX,
 // @VAR or @STD) gives for a range whose cells that are not empty hold

@@ -19,10 +19,6 @@ void put_character(Instance& in, char c) {
     ++sink.count;
 }
 
-void put_at_most_one_by_one(Instance& in, const char* text, std::uint16_t n) {
-    for (std::uint32_t put = 0; *text && (n == no_limit || put < n); ++put) put_character(in, *text++);
-}
-
 void put_at_most(Instance& in, const char* text, std::uint16_t n) {
     if (!in.evaluation.sink_attached) return;
     TextSink& sink = in.evaluation.sink;

@@ -15,9 +15,8 @@ void attach_work_buffer(Instance& in);
 void detach_sink(Instance& in);
 void put_character(Instance& in, char c);
 // The characters of `text` up to its terminator, at most n of them (any
-// number for no_limit), each as put_character puts it: the one-by-one form
-// is the definition, the other writes the characters that fit at once.
-void put_at_most_one_by_one(Instance& in, const char* text, std::uint16_t n);
+// number for no_limit), each as put_character puts it: the characters that
+// fit are written at once.
 void put_at_most(Instance& in, const char* text, std::uint16_t n);
 void put_blanks(Instance& in, std::uint16_t n);
 // Characters written so far.

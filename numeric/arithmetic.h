@@ -24,7 +24,7 @@ namespace soft {
 // its leading one is in bit 63, the exponent falling by one per shift. An
 // exponent of 2047 or more, read as unsigned 16 bits, is ERR: overflow, and
 // underflow that wrapped below 0, so underflow never gives zero.
-inline StackValue normalise_and_check(StackValue a) {
+constexpr StackValue normalise_and_check(StackValue a) {
     if (a.mantissa == 0) return constants::zero;
     const int shift = std::countl_zero(a.mantissa);
     const auto exponent = static_cast<std::uint16_t>(a.exponent - shift);
@@ -90,15 +90,21 @@ inline StackValue subtract(StackValue a, StackValue b) { return add(a, negate(b)
 // the column i + j = 3 still carry into the result, while the products
 // below it are never formed. The product is thus truncated, and may fall a
 // few units of its last bit short of the exact truncated product.
-inline std::uint64_t truncated_product(std::uint64_t a, std::uint64_t b) {
+//
+// The sum is the whole 128-bit product less the products that are never
+// formed, those with i + j >= 4: a_2 b_2, a_2 b_3, a_3 b_2 and a_3 b_3 are
+// the product of the two low 32-bit halves, and a_1 b_3 and a_3 b_1 weigh
+// 2^32 more. One 128-bit multiplication and three small ones, and no chain
+// of additions.
+constexpr std::uint64_t truncated_product(std::uint64_t a, std::uint64_t b) {
     using Wide = unsigned __int128;
-    Wide sum = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-        const std::uint64_t a_i = (a >> (48 - 16 * i)) & 0xFFFF;
-        // b_0 .. b_(3-i), aligned so that each product keeps its column.
-        sum += Wide{a_i} * (b >> (16 * i));
-    }
-    return static_cast<std::uint64_t>(sum >> 16);
+    const Wide whole = Wide{a} * b;
+    const std::uint64_t a_1 = (a >> 32) & 0xFFFF;
+    const std::uint64_t b_1 = (b >> 32) & 0xFFFF;
+    const std::uint64_t a_3 = a & 0xFFFF;
+    const std::uint64_t b_3 = b & 0xFFFF;
+    const Wide never_formed = Wide{(a & 0xFFFF'FFFF) * (b & 0xFFFF'FFFF)} + (Wide{a_1 * b_3 + a_3 * b_1} << 32);
+    return static_cast<std::uint64_t>((whole - never_formed) >> 64);
 }
 
 // E = E_A + E_B - 1022 in 16 bits, the sign the exclusive or of the kinds;
@@ -116,16 +122,10 @@ inline StackValue multiply(StackValue a, StackValue b) {
 // floor(dividend * 2^64 / divisor), which is what the digit-by-digit
 // division with its corrected estimates yields.
 // With a dividend at or above the divisor (a divisor not normalised), the
-// quotient's low 64 bits are kept.
-inline std::uint64_t truncated_quotient_by_wide_division(std::uint64_t dividend, std::uint64_t divisor) {
-    using Wide = unsigned __int128;
-    return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
-}
-
-// truncated_quotient_by_wide_division, which the compiler makes a call of a
-// 128-bit division routine: on x86-64 one divide instruction gives the same
-// quotient of 128 by 64 bits whenever it fits 64 bits, that is whenever the
-// dividend is below the divisor.
+// quotient's low 64 bits are kept. The compiler makes the 128-bit division a
+// call of a division routine: on x86-64 one divide instruction gives the
+// same quotient of 128 by 64 bits whenever it fits 64 bits, that is
+// whenever the dividend is below the divisor.
 inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t divisor) {
 #if defined(__x86_64__)
     if (dividend < divisor) {
@@ -135,7 +135,45 @@ inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t di
         return quotient;
     }
 #endif
-    return truncated_quotient_by_wide_division(dividend, divisor);
+    using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>((Wide{dividend} << 64) / divisor);
+}
+
+// The reciprocal of a divisor with its leading one, for quotient_by_reciprocal:
+// floor((2^128 - 1) / divisor) - 2^64.
+constexpr std::uint64_t reciprocal_of(std::uint64_t divisor) {
+    using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>(~Wide{0} / divisor - (Wide{1} << 64));
+}
+
+// truncated_quotient of a dividend below a divisor with its leading one,
+// whose reciprocal is known: a 128-bit product and a 64-bit one in place of
+// the division, with at most two corrections (the division of two words by
+// one of Moeller and Granlund, "Improved division by invariant integers",
+// 2011, here with a low dividend word of zero). The quotient is exact, the
+// same floor(dividend * 2^64 / divisor).
+constexpr std::uint64_t quotient_by_reciprocal(std::uint64_t dividend, std::uint64_t divisor,
+                                               std::uint64_t reciprocal) {
+    using Wide = unsigned __int128;
+    const Wide product = Wide{reciprocal} * dividend + (Wide{dividend} << 64);
+    auto quotient = static_cast<std::uint64_t>(product >> 64) + 1;
+    const auto low = static_cast<std::uint64_t>(product);
+    std::uint64_t remainder = 0 - quotient * divisor;
+    // The corrections without branches: which way they go depends on the
+    // operands' bits alone.
+    const std::uint64_t over = 0 - std::uint64_t{remainder > low};
+    quotient += over;
+    remainder += divisor & over;
+    return quotient + (remainder >= divisor);
+}
+
+// divide for a divisor with its leading one whose reciprocal is known.
+constexpr StackValue divide_by_reciprocal(StackValue a, StackValue b, std::uint64_t reciprocal) {
+    const unsigned halved = b.top_word() <= a.top_word();
+    const auto exponent = static_cast<std::uint16_t>(a.exponent - (b.exponent - 0x3FF) - 1 + halved);
+    const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
+    const std::uint64_t dividend = a.mantissa >> halved;
+    return normalise_and_check(StackValue{kind, exponent, quotient_by_reciprocal(dividend, b.mantissa, reciprocal)});
 }
 
 // E = E_A - (E_B - 1023) - 1, the sign the exclusive or of the kinds. A zero
@@ -145,13 +183,12 @@ inline std::uint64_t truncated_quotient(std::uint64_t dividend, std::uint64_t di
 // the mantissas stays below 2^64.
 inline StackValue divide(StackValue a, StackValue b) {
     if (b.is_zero()) return constants::err;
-    auto exponent = static_cast<std::uint16_t>(a.exponent - (b.exponent - 0x3FF) - 1);
+    // The shift without a branch: whether it is taken depends on the
+    // operands' bits alone.
+    const unsigned halved = b.top_word() <= a.top_word();
+    const auto exponent = static_cast<std::uint16_t>(a.exponent - (b.exponent - 0x3FF) - 1 + halved);
     const auto kind = static_cast<std::uint8_t>(a.kind ^ b.kind);
-    std::uint64_t dividend = a.mantissa;
-    if (b.top_word() <= a.top_word()) {
-        dividend >>= 1;
-        ++exponent;
-    }
+    const std::uint64_t dividend = a.mantissa >> halved;
     return normalise_and_check(StackValue{kind, exponent, truncated_quotient(dividend, b.mantissa)});
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "numeric/arithmetic.h"
 #include "numeric/value.h"
 
 namespace kalven {
@@ -31,5 +32,31 @@ inline constexpr std::array<StackValue, largest_exact_power_of_ten + 1> powers_o
 }();
 static_assert(powers_of_ten[0] == constants::one && powers_of_ten[1] == constants::ten &&
               powers_of_ten[2] == constants::hundred);
+
+// The powers packed, as the integer power's accumulator holds them.
+inline constexpr std::array<std::uint64_t, largest_exact_power_of_ten + 1> packed_powers_of_ten = [] {
+    std::array<std::uint64_t, largest_exact_power_of_ten + 1> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = pack(powers_of_ten[k]);
+    return table;
+}();
+
+// The reciprocals of the powers' mantissas (soft::reciprocal_of), for the
+// divisions by them.
+inline constexpr std::array<std::uint64_t, largest_exact_power_of_ten + 1> power_of_ten_reciprocals = [] {
+    std::array<std::uint64_t, largest_exact_power_of_ten + 1> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = soft::reciprocal_of(powers_of_ten[k].mantissa);
+    return table;
+}();
+
+// 1 / 10^k as the division on the stack gives it, for k from 1 to 22 (the
+// number parser's 10^-k); 1 for k = 0.
+inline constexpr std::array<StackValue, largest_exact_power_of_ten + 1> reciprocal_powers_of_ten = [] {
+    std::array<StackValue, largest_exact_power_of_ten + 1> table{};
+    table[0] = constants::one;
+    for (std::size_t k = 1; k < table.size(); ++k) {
+        table[k] = soft::divide_by_reciprocal(constants::one, powers_of_ten[k], power_of_ten_reciprocals[k]);
+    }
+    return table;
+}();
 
 }  // namespace kalven

@@ -1,18 +1,20 @@
-// Random formula texts for the differential tests: numbers of every form the
-// number parser reads, strings, cells, ranges, the operators, parentheses
-// and @functions, nested to a random depth; now and then a character out of
-// place, so that compilations fail too.
+// Random formula texts for the differential checks: numbers of every form
+// the number parser reads, strings, cells, ranges, the operators,
+// parentheses and @functions, nested to a random depth; now and then a
+// character out of place, so that compilations fail too. The choices are
+// drawn from a Draw (draw.h).
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
+
+#include "draw.h"
 
 namespace kalven::testing {
 
 class FormulaGenerator {
 public:
-    explicit FormulaGenerator(std::uint64_t seed) : rng_(seed) {}
+    explicit FormulaGenerator(Draw& draw) : draw_(draw) {}
 
     std::string formula() {
         std::string text = expression(static_cast<int>(pick(4)));
@@ -49,7 +51,7 @@ public:
         return t;
     }
 
-    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
+    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(draw_.below(n)); }
 
 private:
     std::string digits(std::size_t n) {
@@ -103,7 +105,7 @@ private:
         return text;
     }
 
-    std::mt19937_64 rng_;
+    Draw& draw_;
 };
 
 }  // namespace kalven::testing

@@ -90,12 +90,6 @@ const CodePage* find_code_page(std::uint16_t number) {
     return nullptr;
 }
 
-void upper_case_in_place_by_table(char* text, std::uint16_t code_page) {
-    const CodePage* page = find_code_page(code_page);
-    const CaseTable& t = page != nullptr ? page->upper : ascii;
-    for (; *text; ++text) *text = static_cast<char>(t[static_cast<std::uint8_t>(*text)]);
-}
-
 void upper_case_in_place(char* text, std::uint16_t code_page) {
     const CodePage* page = find_code_page(code_page);
     const CaseTable& t = page != nullptr ? page->upper : ascii;

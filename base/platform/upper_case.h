@@ -23,11 +23,8 @@ inline constexpr std::uint16_t default_code_page = 1004;
 // The page of that number, or null when it is none of code_pages().
 const CodePage* find_code_page(std::uint16_t number);
 
-// Upper-cases by the page; a number that is not one of code_pages()
-// upper-cases a to z only. The by-table form, a byte at a time through the
-// page's table, is the definition; the other takes eight bytes below 0x80
-// at once.
-void upper_case_in_place_by_table(char* text, std::uint16_t code_page);
+// Upper-cases by the page's table; a number that is not one of code_pages()
+// upper-cases a to z only. Eight bytes below 0x80 are upper-cased at once.
 void upper_case_in_place(char* text, std::uint16_t code_page);
 
 // a to z only, whatever the code page.

@@ -1,15 +1,16 @@
-// The compiler with its arithmetic runs against the token-by-token loop
-// (tests/differential.h), on generated formulas under several national
-// settings, on formulas that fill the operator stack or come near it, and on
-// texts that fail at every kind of place.
+// The compiler with its arithmetic runs against every token through the
+// scanner and the parser (tests/differential.h), on formulas that fill the
+// operator stack or come near it, and on texts that fail at every kind of
+// place under several list separators, and on the benchmark corpus; the row
+// compilation of fast_path_checks.h takes generated formulas.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler_support.h"
 #include "differential.h"
-#include "formula_generator.h"
 #include "support.h"
 
 namespace kalven {
@@ -20,19 +21,17 @@ void expect_same(Instance& in, const std::string& text) {
     ASSERT_EQ(differential::check_compilation(in), "") << text;
 }
 
-TEST(ArithmeticRun, GeneratedFormulas) {
+// The formulas the benchmarks time, as the request hands them over (the
+// leading "+" taken off), upper-cased as the request does.
+TEST(ArithmeticRun, CorpusLines) {
     testing::MessageCapture quiet;
-    testing::FormulaGenerator generator(0x52554E53);  // fixed seed
-    const char settings[][2] = {{'.', ','}, {',', ';'}, {'.', ';'}, {'+', ','}, {'(', '.'}};
-    for (int i = 0; i < 40000; ++i) {
-        const auto& s = settings[static_cast<std::size_t>(i) % std::size(settings)];
-        Instance& in = testing::compiler_instance(s[0], s[1]);
-        std::string text = generator.formula();
-        if (s[0] == ',') {
-            for (char& c : text) c = c == '.' ? ',' : c == ',' ? ';' : c;
-        }
+    Instance& in = testing::compiler_instance();
+    const std::vector<std::string> formulas = testing::corpus_formulas(KALVEN_BENCH_CORPUS);
+    ASSERT_GT(formulas.size(), 40u);
+    for (std::string text : formulas) {
+        if (text[0] == '+') text.erase(0, 1);
+        for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         expect_same(in, text);
-        if (::testing::Test::HasFailure()) return;
     }
 }
 

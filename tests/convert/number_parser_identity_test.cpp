@@ -1,13 +1,14 @@
 // The number parser against its definition, the parser with every step on
-// the stack (parse_number_step_by_step: value * 10 + digit by a push of 10,
+// the stack (reference::parse_number_with_fault: value * 10 + digit by a push of 10,
 // a multiplication, a push of the digit and an addition; every power of ten
 // by the integer power): the same value to the last mantissa bit, the same
-// end, the same failure flag and the same scratch, on many generated texts;
-// on some of them the whole data block (differential::check_number_parser).
+// end, the same failure flag and the same scratch, and the whole data block
+// (differential::check_number_parser), on the digit runs around 2^64 and at
+// the stack's limit; the row number_parser of fast_path_checks.h takes
+// generated texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,10 @@ namespace {
 
 using testing::parser_instance;
 
-// The definition, every step as the stack operations do it
-// (convert/number_parser_step_by_step.cpp).
+// The definition, every step as the stack operations do it.
 bool stepwise_parse_number(Instance& in, const char*& position) {
     NumberFault fault;
-    return parse_number_step_by_step(in, position, fault);
+    return reference::parse_number_with_fault(in, position, fault);
 }
 
 struct Outcome {
@@ -117,42 +117,6 @@ TEST(NumberParserIdentity, DigitRunsAroundTwoToThe64) {
     }
 }
 
-TEST(NumberParserIdentity, GeneratedTexts) {
-    std::mt19937_64 rng(0x4B414C56);  // fixed seed
-    const char alphabet[] = "0123456789012345678901234567890123456789...%%EEe--+ $X,";
-    std::vector<std::string> texts;
-    for (int i = 0; i < 40000; ++i) {
-        std::string t;
-        const auto length = static_cast<int>(rng() % 28);
-        for (int k = 0; k < length; ++k) t += alphabet[rng() % (sizeof alphabet - 1)];
-        texts.push_back(t);
-    }
-    // Well-formed literals: digits, a decimal point, a percent sign, an exponent.
-    for (int i = 0; i < 40000; ++i) {
-        std::string t;
-        const auto integer_digits = static_cast<int>(rng() % 24);
-        const auto fraction_digits = static_cast<int>(rng() % 30);
-        for (int k = 0; k < integer_digits; ++k) t += static_cast<char>('0' + rng() % 10);
-        if (fraction_digits > 0 || rng() % 4 == 0) t += '.';
-        for (int k = 0; k < fraction_digits; ++k) t += static_cast<char>('0' + rng() % 10);
-        if (rng() % 6 == 0) t += '%';
-        if (rng() % 3 == 0) {
-            t += rng() % 2 ? 'E' : 'e';
-            const int sign = static_cast<int>(rng() % 3);
-            if (sign == 1) t += '-';
-            if (sign == 2) t += '+';
-            t += std::to_string(rng() % 110);
-        }
-        texts.push_back(t);
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        expect_same(texts[i], '.');
-        if (i % 16 == 0) expect_same_data_block(texts[i], i % 32 == 0 ? '.' : ',');
-        if (::testing::Test::HasFailure()) return;
-    }
-    for (std::size_t i = 0; i < texts.size(); i += 7) expect_same(texts[i], ',');
-}
-
 // The stepwise parser pushes two values above the one it builds: with one
 // free entry left it fails, with two it does not.
 TEST(NumberParserIdentity, StackLimit) {
@@ -176,6 +140,16 @@ TEST(PowersOfTen, AreTheIntegerPowers) {
         if (k > 0) {
             EXPECT_EQ(in.numeric.elementary, pack(power)) << "10^" << k;
         }
+    }
+}
+
+// The reciprocals of the powers, 10^-k as the number parser makes it: the
+// division of 1 by the power on the stack.
+TEST(PowersOfTen, ReciprocalsAreTheDivisions) {
+    for (int k = 1; k <= largest_exact_power_of_ten; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        EXPECT_EQ(reciprocal_powers_of_ten[i], soft::divide(constants::one, powers_of_ten[i])) << "10^-" << k;
+        EXPECT_EQ(power_of_ten_reciprocals[i], soft::reciprocal_of(powers_of_ten[i].mantissa)) << "10^" << k;
     }
 }
 

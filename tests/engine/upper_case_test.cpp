@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/memory_block.h"
 #include "convert/national_settings_reader.h"
-#include "differential.h"
 #include "support.h"
 
 namespace kalven {
@@ -122,25 +120,6 @@ TEST(UpperCase, EveryByteOfEveryCodePage) {
             EXPECT_EQ(static_cast<std::uint8_t>(text[1]), want);
             EXPECT_EQ(text[2], '\0');
         }
-    }
-}
-
-// Texts of every length, mostly ASCII with bytes above 0x7F here and there,
-// eight bytes at a time against a byte at a time through the table.
-TEST(UpperCase, WordsAtOnceAgreeWithTheTable) {
-    std::mt19937_64 rng(0x55505045);  // fixed seed
-    const std::uint16_t pages[] = {1004, 850, 437, 1252};
-    for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        const auto length = static_cast<int>(rng() % 100);
-        for (int k = 0; k < length; ++k) {
-            const auto r = static_cast<int>(rng() % 64);
-            text += static_cast<char>(r == 0   ? 0x80 + rng() % 0x80
-                                      : r < 8  ? '@' + rng() % 32
-                                      : r < 16 ? 1 + rng() % 0x7F
-                                               : 'Z' + rng() % 34);
-        }
-        ASSERT_EQ(differential::check_upper_case(text.c_str(), pages[i % 4]), "");
     }
 }
 

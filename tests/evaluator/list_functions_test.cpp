@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "bytecode_program.h"
-#include "differential.h"
 #include "numeric/arithmetic.h"
 
 namespace kalven {
@@ -60,28 +58,6 @@ TEST(ListFunctions, VarianceScratchIsStoredRounded) {
     const StackValue square_01 = unpack(pack(soft::multiply(testing::value_of(0.1), testing::value_of(0.1))));
     const StackValue square_07 = soft::multiply(testing::value_of(0.7), testing::value_of(0.7));
     EXPECT_EQ(in.evaluation.sum_of_squares, pack(soft::add(square_07, square_01)));
-}
-
-// The sum of a range's cells in registers against every cell through the
-// addition on the stack (differential::check_cell_sum), on random cells of
-// each shape and sums to start from: zero, numbers, NA and ERR.
-TEST(ListFunctions, CellSumAgreesWithTheStackAddition) {
-    Instance& in = fresh_instance();
-    std::mt19937_64 random(0x43454C4C);  // fixed seed
-    std::vector<std::uint64_t> cells;
-    for (int round = 0; round < 800; ++round) {
-        const unsigned shape = static_cast<unsigned>(round % 4);
-        cells.resize(random() % 200);
-        for (std::uint64_t& cell : cells) {
-            // Now and then a cell of another shape in the run.
-            cell = differential::cell_from_bits(random(), random() % 16 == 0 ? shape + 1 : shape);
-        }
-        StackValue start = constants::zero;
-        if (round % 5 == 1) start = unpack(differential::cell_from_bits(random(), shape));
-        if (round % 5 == 2) start = differential::number_from_bits(random(), static_cast<std::uint16_t>(random()));
-        if (round % 25 == 3) start = round % 2 ? constants::na : constants::err;
-        ASSERT_EQ(differential::check_cell_sum(in, start, cells), "") << "round " << round;
-    }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "differential.h"
 #include "numeric/arithmetic.h"
 #include "numeric_support.h"
 
@@ -56,28 +53,6 @@ TEST(Addition, CarryLosesTheLowestBit) {
 
 TEST(Addition, TieOfTheSumPacksAwayFromZero) {
     EXPECT_EQ(pack(soft::add(unpack(0x3FF0'0000'0000'0000), unpack(0x3CA0'0000'0000'0000))), 0x3FF0'0000'0000'0001ULL);
-}
-
-// Against the addition word by word (numeric/word_by_word.h), on operands
-// whose alignment takes whole words, a byte and single bits.
-TEST(Addition, MatchesTheAlignmentWordByWord) {
-    std::mt19937_64 random(0x41444431);
-    const std::uint16_t exponents[] = {0x001, 0x010, 0x3FF, 0x400, 0x43E, 0x7F0, 0x7FE};
-    for (int n = 0; n < 100000; ++n) {
-        const auto base = exponents[random() % std::size(exponents)];
-        std::uint64_t ma = random() | mantissa_leading_one;
-        std::uint64_t mb = random() | mantissa_leading_one;
-        if (n % 3 == 1) mb &= 0xFFFF'FF00'0000'0000ULL;  // short mantissas cancel exactly more often
-        if (n % 5 == 2) mb = ma ^ (random() & 0xFF);     // near neighbours
-        const auto ea = base;
-        auto eb = static_cast<std::uint16_t>(base + static_cast<int>(random() % 141) - 70);
-        if (eb == 0 || eb > 0x7FE) eb = base;
-        StackValue a = testing::value(random() % 2 ? kind_negative : kind_positive, ea, ma);
-        StackValue b = testing::value(random() % 2 ? kind_negative : kind_positive, eb, mb);
-        if (n % 50 == 0) b = constants::zero;
-        ASSERT_EQ(differential::check_add(a, b), "");
-        ASSERT_EQ(differential::check_add(b, a), "");
-    }
 }
 
 constexpr BinaryCase subtractions[] = {

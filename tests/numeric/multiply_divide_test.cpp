@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "differential.h"
 #include "numeric/arithmetic.h"
 #include "numeric_support.h"
 
@@ -43,29 +40,6 @@ TEST(Multiplication, Cases) {
     }
 }
 
-// Against the partial products word by word (numeric/word_by_word.h).
-TEST(Multiplication, MatchesThePartialProductsWordByWord) {
-    std::mt19937_64 random(20261222);
-    for (int n = 0; n < 20000; ++n) {
-        const std::uint64_t a = random() | mantissa_leading_one;
-        std::uint64_t b = random() | mantissa_leading_one;
-        if (n % 4 == 1) b &= 0xFFFF'0000'FFFF'0000ULL;  // zero words are skipped
-        ASSERT_EQ(differential::check_multiply(value(0, 0x3FF, a), value(0, 0x3FF, b)), "");
-    }
-}
-
-// Against normalising one bit at a time (numeric/word_by_word.h).
-TEST(NormaliseAndCheck, MatchesTheShiftsBitByBit) {
-    std::mt19937_64 random(0x4E4F524D);
-    for (int n = 0; n < 50000; ++n) {
-        const unsigned leading_zeros = static_cast<unsigned>(random() % 65);
-        const std::uint64_t mantissa = leading_zeros == 64 ? 0 : (random() | mantissa_leading_one) >> leading_zeros;
-        const auto exponent = static_cast<std::uint16_t>(random() % 2 ? random() % 80 : 0x7FE - random() % 80 + 40);
-        const StackValue v = testing::value(random() % 2 ? kind_negative : kind_positive, exponent, mantissa);
-        ASSERT_EQ(differential::check_normalise(v), "");
-    }
-}
-
 const BinaryCase quotients[] = {
     {"6 / 3", unpack(0x4018'0000'0000'0000), unpack(0x4008'0000'0000'0000), value(0x00, 0x400, 0x8000'0000'0000'0000)},
     {"1 / 3 truncates", constants::one, unpack(0x4008'0000'0000'0000), value(0x00, 0x3FD, 0xAAAA'AAAA'AAAA'AAAA)},
@@ -86,36 +60,10 @@ TEST(Division, Cases) {
     }
 }
 
-// Against the long division digit by digit (numeric/word_by_word.h), on
-// divisors whose top word equals the dividend's, divisors of one word and
-// dividends just below the divisor.
-TEST(Division, MatchesTheLongDivisionDigitByDigit) {
-    std::mt19937_64 random(7);
-    for (int n = 0; n < 20000; ++n) {
-        std::uint64_t a = random() | mantissa_leading_one;
-        std::uint64_t b = random() | mantissa_leading_one;
-        if (n % 5 == 1) b = (b & 0xFFFF'0000'0000'0000ULL) | (a & 0x0000'FFFF'FFFF'FFFFULL);  // equal top words
-        if (n % 5 == 2) b = b & 0xFFFF'0000'0000'0000ULL;
-        if (n % 5 == 3) a = b - 1;  // just below the divisor
-        if ((a & mantissa_leading_one) == 0) a |= mantissa_leading_one;
-        ASSERT_EQ(differential::check_divide(value(0, 0x3FF, a), value(0, 0x3FF, b)), "");
-    }
-}
-
-// The quotient of the divide instruction against the 128-bit division, on
-// dividends below, at and above the divisor.
-TEST(Division, QuotientAgreesWithTheWideDivision) {
-    std::mt19937_64 random(0x44495651);  // fixed seed
-    for (int n = 0; n < 200000; ++n) {
-        const std::uint64_t divisor = n % 7 == 0 ? random() >> (random() % 64) : random() | mantissa_leading_one;
-        std::uint64_t dividend = random();
-        if (n % 3 == 0) dividend = divisor - 1 - (random() & 0xFF);
-        if (n % 11 == 0) dividend = divisor;
-        if (divisor == 0) continue;
-        ASSERT_EQ(soft::truncated_quotient(dividend, divisor),
-                  soft::truncated_quotient_by_wide_division(dividend, divisor))
-            << std::hex << dividend << " / " << divisor;
-    }
+// The quotient of the divide instruction at its edges: the smallest
+// dividend, and a dividend just below the divisor (the row quotient of
+// fast_path_checks.h takes random ones against the 128-bit division).
+TEST(Division, QuotientAtTheEdges) {
     EXPECT_EQ(soft::truncated_quotient(1, 2), 0x8000'0000'0000'0000ULL);
     EXPECT_EQ(soft::truncated_quotient(0xFFFF'FFFF'FFFF'FFFEULL, 0xFFFF'FFFF'FFFF'FFFFULL), 0xFFFF'FFFF'FFFF'FFFEULL);
 }

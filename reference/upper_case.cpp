@@ -1,0 +1,11 @@
+#include "reference/upper_case.h"
+
+#include "base/platform/upper_case.h"
+
+void kalven::reference::upper_case_in_place(char* text, std::uint16_t code_page) {
+    const platform::CodePage* page = platform::find_code_page(code_page);
+    for (; *text; ++text) {
+        *text = page != nullptr ? static_cast<char>(page->upper[static_cast<std::uint8_t>(*text)])
+                                : platform::upper_ascii(*text);
+    }
+}
