@@ -1,7 +1,7 @@
 // What the WebAssembly module adds to the C interface for the JavaScript
 // package (wasm/package/index.js): the text of the last engine message, the
-// cell reader that calls back into JavaScript, and the texts of the string
-// results of a table's records. Every other export is an
+// cell reader that calls back into JavaScript, the texts of the results of
+// a table's records, and the entering of a block of a sheet's cells. Every other export is an
 // entry point of kalven.h itself, the conversion of texts to and from UTF-8
 // (kalven_from_utf8, kalven_to_utf8) among them; index.js reads and writes
 // their structs at the offsets asserted here.
@@ -122,4 +122,55 @@ KALVEN_WASM_EXPORT const RowTexts* kalven_wasm_row_texts() {
     row_texts = {static_cast<uint32_t>(text_records.size()), text_records.data(), text_starts.data(),
                  text_bytes.data()};
     return &row_texts;
+}
+
+static_assert(offsetof(kalven_csv_report, records) == 0 && offsetof(kalven_csv_report, equals_fields) == 4 &&
+              offsetof(kalven_csv_report, uncompiled) == 8 && offsetof(kalven_csv_report, hint) == 12);
+
+// What each cell of a block that kalven_wasm_sheet_enter_block enters holds.
+enum BlockCell : uint8_t { block_clear = 0, block_number = 1, block_typed = 2 };
+
+// Enters a block of `width` × `height` cells of the sheet, row by row from
+// (column, row), in one batch: for cell i, kinds[i] says whether it is
+// emptied, set to the number numbers[i] or given the next text of `texts`
+// (terminated texts one after the other), as a user types it. So a table
+// of any size costs one call from JavaScript and one conversion of its
+// texts. *uncompiled receives the number of formulas that did not compile
+// (their cells hold them and their diagnoses, as kalven_sheet_enter leaves
+// them). Returns KALVEN_OK, or the first other failure (the cells before it
+// entered).
+KALVEN_WASM_EXPORT uint16_t kalven_wasm_sheet_enter_block(kalven_sheet* sheet, uint16_t column, uint16_t row,
+                                                          uint32_t width, uint32_t height, const uint8_t* kinds,
+                                                          const double* numbers, const char* texts,
+                                                          uint32_t* uncompiled) {
+    uint16_t code = kalven_sheet_begin(sheet);
+    if (code != KALVEN_OK) return code;
+    *uncompiled = 0;
+    for (uint32_t r = 0; r < height && code == KALVEN_OK; ++r) {
+        for (uint32_t c = 0; c < width && code == KALVEN_OK; ++c) {
+            const size_t i = static_cast<size_t>(r) * width + c;
+            const auto at_column = static_cast<uint16_t>(column + c);
+            const auto at_row = static_cast<uint16_t>(row + r);
+            switch (kinds[i]) {
+                case block_number:
+                    code = kalven_sheet_set_number(sheet, at_column, at_row, numbers[i]);
+                    break;
+                case block_typed: {
+                    kalven_diagnosis why{};
+                    code = kalven_sheet_enter(sheet, at_column, at_row, texts, &why);
+                    if (code == KALVEN_NOT_A_FORMULA && why.reason[0] != '\0') {
+                        ++*uncompiled;
+                        code = KALVEN_OK;
+                    }
+                    texts += std::strlen(texts) + 1;
+                    break;
+                }
+                default:
+                    code = kalven_sheet_clear(sheet, at_column, at_row);
+                    break;
+            }
+        }
+    }
+    const uint16_t committed = kalven_sheet_commit(sheet);
+    return code != KALVEN_OK ? code : committed;
 }

@@ -1,8 +1,8 @@
 // The playground: one engine of the kalven package, the formula evaluated as
-// it is typed, and a formula filled down a pasted table.
+// it is typed, a formula filled down a pasted table, and a small sheet.
 // index.html?formula=TEXT opens with TEXT evaluated; &decimal=comma with the
 // comma settings.
-import { createEngine, NA, ERR, CompileError } from './kalven/index.js';
+import { createEngine, createSheet, NA, ERR, CompileError } from './kalven/index.js';
 
 const settings = {
     point: {},
@@ -21,14 +21,38 @@ const tableBox = $('table');
 const rowFormulaBox = $('row-formula');
 const rowsTable = $('rows');
 const rowsDiagnostic = $('rows-diagnostic');
+const grid = $('grid');
+const cellStatus = $('cell-status');
 
 let engine;
+let sheet;
 let decimal = 'point';
+
+// The sheet's grid, and what it holds to begin with.
+const gridColumns = 6;
+const gridRows = 10;
+const firstEntries = {
+    A1: 'Price', B1: 'Quantity', C1: 'Total',
+    A2: 2.5, B2: 4, C2: '+A2*B2',
+    A3: 4, B3: 3, C3: '+A3*B3',
+    B4: 'Sum', C4: '@SUM(C2..C3)',
+};
 
 async function useSettings(name) {
     const next = await createEngine(settings[name]);
+    const nextSheet = await createSheet(settings[name]);
+    // The sheet keeps its entries, written as they were.
+    const entries = sheet ? gridEntries() : firstEntries;
+    nextSheet.batch(() => {
+        for (const [cell, entry] of Object.entries(entries)) {
+            if (typeof entry === 'number') nextSheet.setNumber(cell, entry);
+            else nextSheet.enter(cell, entry);
+        }
+    });
     engine?.dispose();
+    sheet?.dispose();
     engine = next;
+    sheet = nextSheet;
     decimal = name;
 }
 
@@ -155,6 +179,93 @@ function fillDown() {
     rowsTable.replaceChildren(head, ...body);
 }
 
+const gridCell = (column, row) => `${String.fromCharCode(65 + column)}${row}`;
+
+// The grid's entries, numbers as numbers (they are written with the
+// decimal character of the sheet that holds them).
+function gridEntries() {
+    const entries = {};
+    for (let row = 1; row <= gridRows; row++) {
+        for (let column = 0; column < gridColumns; column++) {
+            const cell = gridCell(column, row);
+            const entry = sheet.formula(cell);
+            const value = sheet.value(cell);
+            const number = Number(decimal === 'comma' ? entry.replace(',', '.') : entry);
+            if (entry !== '') entries[cell] = typeof value === 'number' && number === value ? value : entry;
+        }
+    }
+    return entries;
+}
+
+// Builds the grid: a box per cell, which shows the cell's value, and its
+// entry while it has the focus.
+function buildGrid() {
+    const head = document.createElement('tr');
+    head.append(cellElement('th', ''));
+    for (let column = 0; column < gridColumns; column++) head.append(cellElement('th', String.fromCharCode(65 + column)));
+    const rows = [head];
+    for (let row = 1; row <= gridRows; row++) {
+        const line = document.createElement('tr');
+        line.append(cellElement('th', String(row)));
+        for (let column = 0; column < gridColumns; column++) {
+            const box = document.createElement('input');
+            box.type = 'text';
+            box.spellcheck = false;
+            box.autocomplete = 'off';
+            box.dataset.cell = gridCell(column, row);
+            box.setAttribute('aria-label', box.dataset.cell);
+            box.addEventListener('focus', () => {
+                box.value = sheet.formula(box.dataset.cell);
+                showCell(box.dataset.cell);
+            });
+            box.addEventListener('keydown', (event) => {
+                if (event.key === 'Enter') box.blur();
+                if (event.key === 'Escape') {
+                    box.value = sheet.formula(box.dataset.cell);
+                    box.blur();
+                }
+            });
+            box.addEventListener('change', () => {
+                sheet.enter(box.dataset.cell, box.value);
+                refreshGrid();
+            });
+            box.addEventListener('blur', () => refreshGrid());
+            const holder = document.createElement('td');
+            holder.append(box);
+            line.append(holder);
+        }
+        rows.push(line);
+    }
+    grid.replaceChildren(...rows);
+}
+
+// Every box but the one being typed in shows its cell's value, right
+// aligned when it is a number; the status line, the last cell entered.
+function refreshGrid() {
+    for (const box of grid.querySelectorAll('input')) {
+        const cell = box.dataset.cell;
+        const value = sheet.value(cell);
+        box.classList.toggle('number', typeof value === 'number');
+        box.classList.toggle('error', value === ERR || value === NA);
+        if (box !== document.activeElement) box.value = sheet.text(cell);
+    }
+    const cycles = sheet.cycles();
+    if (cycles.length > 0) cellStatus.textContent = `On a cycle: ${cycles.join(', ')} (ERR until it is broken)`;
+    else if (document.activeElement?.dataset.cell) showCell(document.activeElement.dataset.cell);
+}
+
+// "C2: +A2*B2 = 10", or why its formula does not compile.
+function showCell(cell) {
+    const entry = sheet.formula(cell);
+    const failure = sheet.diagnosis(cell);
+    if (failure) {
+        cellStatus.textContent = `${cell}: ${entry}: column ${failure.offset + 1}: ${failure.reason}` +
+            (failure.hint ? ` (hint: ${failure.hint})` : '');
+    } else {
+        cellStatus.textContent = entry === '' ? `${cell}: empty` : `${cell}: ${entry} = ${sheet.text(cell)}`;
+    }
+}
+
 function listFunctions() {
     const list = $('functions');
     const words = searchBox.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
@@ -206,10 +317,13 @@ async function start() {
             await useSettings(radio.value);
             evaluate();
             fillDown();
+            refreshGrid();
         });
     }
     evaluate();
     fillDown();
+    buildGrid();
+    refreshGrid();
     listFunctions();
     document.body.dataset.ready = 'true';
 }

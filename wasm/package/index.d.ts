@@ -216,5 +216,94 @@ export interface Engine {
     dispose(): void;
 }
 
+export interface SheetOptions {
+    /** The decimal character: '.' (the default) or another single character. */
+    decimal?: string;
+    /** The argument separator: ',' (the default); ';' always separates too. */
+    listSeparator?: string;
+    /** The thousands character: ',' (the default). */
+    thousands?: string;
+    /** Which @functions are computed: 'complete' (a sheet's default) or 'faithful'. */
+    functions?: FunctionMode;
+}
+
+/** What a cell of enterRows holds: a number, a text entered as typed, NA, ERR, or null or undefined for an empty cell. */
+export type Entry = number | string | typeof NA | typeof ERR | null | undefined;
+
+/** What readCsv read. */
+export interface CsvReport {
+    /** The records (lines) read. */
+    records: number;
+    /** The fields that began with "=", kept as strings. */
+    equalsFields: number;
+    /** The formulas that did not compile. */
+    uncompiled: number;
+    /** "formulas begin with + or @" when equalsFields > 0, else "". */
+    hint: string;
+}
+
+/**
+ * A sheet: 256 columns by 8192 rows of cells, each empty, a number, a
+ * string or a formula with its value, recalculated in dependency order when
+ * what a formula reads changes (before a call that changes it returns, or
+ * at the commit of a batch).
+ */
+export interface Sheet {
+    /**
+     * Enters the text as a user types it: a number as a whole is that
+     * number; a text beginning with + - . ( @ # $ is a formula; one
+     * beginning with ' " or ^ is the string after that character; anything
+     * else is a string; "" empties the cell. Gives null, or the CompileError
+     * of a formula that does not compile (the cell holds it; its value is ERR).
+     */
+    enter(cell: CellAddress, text: string): CompileError | null;
+    /** Sets a formula, whatever its first character; gives what enter gives. */
+    setFormula(cell: CellAddress, text: string): CompileError | null;
+    /** Sets a finite number. */
+    setNumber(cell: CellAddress, number: number): void;
+    /** Sets a string, whatever it holds. */
+    setString(cell: CellAddress, text: string): void;
+    /** Empties the cell. */
+    clear(cell: CellAddress): void;
+    /**
+     * Enters rows of cells from `at` (A1 when none) in one batch and one call:
+     * numbers as they are, strings as typed, NA and ERR as @NA and @ERR, null,
+     * undefined and the cells a shorter row lacks empty. Gives the number of
+     * formulas that did not compile.
+     */
+    enterRows(rows: readonly (readonly Entry[])[], at?: CellAddress): number;
+    /** The cell's value: a number, a string, NA, ERR, or null for an empty cell. */
+    value(cell: CellAddress): Value | null;
+    /** The cell's value as the engine writes it; "" for an empty cell. */
+    text(cell: CellAddress): string;
+    /** The cell's entry, as enter takes it to make the cell again; "" for an empty cell. */
+    formula(cell: CellAddress): string;
+    /** Why the cell's formula does not compile; null when it compiles or the cell holds none. */
+    diagnosis(cell: CellAddress): CompileError | null;
+    /** Begins a batch: recalculated once, at the outermost commit. */
+    begin(): void;
+    /** Ends a batch. */
+    commit(): void;
+    /** Calls change(sheet) between begin and commit (committing also when it throws); gives what it gives. */
+    batch<T>(change: (sheet: Sheet) => T): T;
+    /** Defines a range name for an address ("B7", "A1..A12"), or with null deletes it. */
+    defineName(name: string, reference: string | null): void;
+    /** Sets the function mode of every formula of the sheet. */
+    setFunctionMode(mode: FunctionMode): void;
+    /** The cells that lie on a cycle, by name ("A1"), by columns. */
+    cycles(): string[];
+    /** The columns and rows up to the last that holds anything. */
+    readonly extent: { columns: number; rows: number };
+    /** Enters CSV text, each field as typed (a field beginning with "=" kept as a string), in one batch. */
+    readCsv(text: string): CsvReport;
+    /** The sheet as CSV text: each cell's value as the engine writes it, or with { formulas: true } its entry. */
+    toCsv(options?: { formulas?: boolean }): string;
+    /** Releases the sheet; every later call throws. */
+    dispose(): void;
+}
+
+/** Creates a sheet; the first call of the module loads kalven.wasm. */
+export declare function createSheet(options?: SheetOptions): Promise<Sheet>;
+
 /** Creates an engine; the first call loads kalven.wasm. */
 export declare function createEngine(options?: EngineOptions): Promise<Engine>;

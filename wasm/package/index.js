@@ -252,13 +252,24 @@ class Runtime {
     // its length in bytes.
     encodeAt(handle, text, at, what) {
         const length = text.length;
-        let ascii = true;
-        for (let i = 0; i < length && ascii; i++) ascii = text.charCodeAt(i) < 0x80;
-        if (ascii) {
-            const u8 = this.u8;
-            for (let i = 0; i < length; i++) u8[at + i] = text.charCodeAt(i);
-            u8[at + length] = 0;
-            return length;
+        if (length > 64) {
+            // A long text (a table's, a CSV file's) at once: TextEncoder
+            // writes ASCII as it is, a byte a unit, and writes more bytes
+            // than units for anything else.
+            const { read, written } = this.encoder.encodeInto(text, this.u8.subarray(at, at + length));
+            if (read === length && written === length) {
+                this.u8[at + length] = 0;
+                return length;
+            }
+        } else {
+            let ascii = true;
+            for (let i = 0; i < length && ascii; i++) ascii = text.charCodeAt(i) < 0x80;
+            if (ascii) {
+                const u8 = this.u8;
+                for (let i = 0; i < length; i++) u8[at + i] = text.charCodeAt(i);
+                u8[at + length] = 0;
+                return length;
+            }
         }
         this.utf8.reserve(3 * length); // may grow the memory: `at` stays valid
         const { written } = this.encoder.encodeInto(text, this.u8.subarray(this.utf8.at, this.utf8.at + this.utf8.size));
@@ -980,6 +991,460 @@ function tableColumns(columns) {
     return { list, count: count ?? 0 };
 }
 
+const sheets = new FinalizationRegistry(({ runtime, pointer, handle }) => {
+    if (runtime.busy) return;
+    runtime.exports.kalven_sheet_free(pointer);
+    runtime.exports.CE16DESTROYINSTANCE(handle);
+});
+
+// The texts of a sheet's cells go to and from the code page through an
+// engine instance of its own with the sheet's settings, which gives the
+// hints of its formulas too.
+const CSV_VALUES = 0; // KALVEN_CSV_VALUES
+const CSV_FORMULAS = 1;
+const CSV_REPORT_SIZE = 16; // kalven_csv_report
+
+/**
+ * A sheet (createSheet): cells that hold numbers, strings and formulas,
+ * recalculated in dependency order when what they read changes.
+ */
+class Sheet {
+    #runtime;
+    #pointer;
+    #handle; // the instance of the sheet's texts
+
+    constructor(runtime, pointer, handle) {
+        this.#runtime = runtime;
+        this.#pointer = pointer;
+        this.#handle = handle;
+        sheets.register(this, { runtime, pointer, handle }, this);
+    }
+
+    #use() {
+        if (this.#pointer === 0) throw new Error('kalven: the sheet was disposed');
+        return this.#runtime;
+    }
+
+    // Writes the text into the formula buffer for the sheet, in its code
+    // page; NUL, which would end it, is refused.
+    #text(runtime, text, what) {
+        if (typeof text !== 'string') throw new TypeError(`kalven: ${what} is a string, not ${describe(text)}`);
+        const nul = runtime.encode(this.#handle, text, runtime.formula, what);
+        if (nul >= 0) throw new RangeError(`kalven: ${what} holds U+0000 at index ${nul}, which ends a text`);
+        return runtime.formula.at;
+    }
+
+    // An entry's outcome: null, or for a formula that does not compile the
+    // CompileError of its diagnosis (its cell holds it, and its value is ERR).
+    #entered(runtime, code, text) {
+        if (code === OK) return null;
+        const why = runtime.scratch;
+        if (code === NOT_A_FORMULA && runtime.u8[runtime.u32[(why >> 2) + 1]] !== 0) {
+            const hint = runtime.exports.kalven_hint(this.#handle, runtime.formula.at);
+            return new CompileError(
+                text,
+                runtime.u16[why >> 1],
+                runtime.readText(runtime.u32[(why >> 2) + 1]),
+                hint === 0 ? null : runtime.engineText(this.#handle, hint)
+            );
+        }
+        throw runtime.failure(code);
+    }
+
+    #call(code) {
+        if (code !== OK) throw this.#runtime.failure(code);
+    }
+
+    /**
+     * Enters the text as a user types it into the cell: a number as a
+     * whole is that number, a text beginning with + - . ( @ # $ a formula,
+     * one beginning with ' " or ^ the string after that character, anything
+     * else a string, "" empties the cell. Gives null, or the CompileError
+     * of a formula that does not compile (the cell holds it, its value ERR).
+     */
+    enter(cell, text) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() => {
+            const at = this.#text(runtime, text, `the entry of ${cellName(column, row)}`);
+            const code = runtime.exports.kalven_sheet_enter(this.#pointer, column, row, at, runtime.scratch);
+            return this.#entered(runtime, code, text);
+        });
+    }
+
+    /** Sets the cell to a formula, whatever its first character; gives what enter gives. */
+    setFormula(cell, text) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() => {
+            const at = this.#text(runtime, text, `the formula of ${cellName(column, row)}`);
+            const code = runtime.exports.kalven_sheet_set_formula(this.#pointer, column, row, at, runtime.scratch);
+            return this.#entered(runtime, code, text);
+        });
+    }
+
+    /** Sets the cell to a number (a finite one). */
+    setNumber(cell, number) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        if (typeof number !== 'number' || !Number.isFinite(number)) {
+            throw new RangeError(`kalven: a sheet's number is a finite number, not ${String(number)}`);
+        }
+        runtime.enter(() => this.#call(runtime.exports.kalven_sheet_set_number(this.#pointer, column, row, number)));
+    }
+
+    /** Sets the cell to a string, whatever it holds. */
+    setString(cell, text) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        runtime.enter(() => {
+            const at = this.#text(runtime, text, `the string of ${cellName(column, row)}`);
+            this.#call(runtime.exports.kalven_sheet_set_string(this.#pointer, column, row, at));
+        });
+    }
+
+    /** Empties the cell. */
+    clear(cell) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        runtime.enter(() => this.#call(runtime.exports.kalven_sheet_clear(this.#pointer, column, row)));
+    }
+
+    /**
+     * Enters rows of cells from the cell `at` (A1 when none), in one batch
+     * and one call into the engine: a number is set as it is, a string is
+     * entered as typed, NA and ERR are the formulas @NA and @ERR, and null,
+     * undefined or a missing cell of a shorter row empties its cell. Gives
+     * the number of formulas that did not compile (see diagnosis).
+     */
+    enterRows(rows, at) {
+        const runtime = this.#use();
+        const { column, row } = at === undefined ? { column: 0, row: 1 } : cellAt(at);
+        if (!Array.isArray(rows) || !rows.every(Array.isArray)) throw new TypeError('kalven: the rows are an array of arrays');
+        const height = rows.length;
+        const width = rows.reduce((most, cells) => Math.max(most, cells.length), 0);
+        if (column + width > COLUMNS || row + height - 1 > ROWS) {
+            throw new RangeError(`kalven: ${height} rows of ${width} cells from ${cellName(column, row)} do not fit the sheet`);
+        }
+        const count = width * height;
+        const kinds = new Uint8Array(count);
+        const numbers = new Float64Array(count);
+        const texts = [];
+        const textCells = [];
+        for (let r = 0; r < height; r++) {
+            const cells = rows[r];
+            for (let c = 0; c < width; c++) {
+                const i = r * width + c;
+                let value = cells[c];
+                if (value === NA) value = '@NA';
+                else if (value === ERR) value = '@ERR';
+                if (typeof value === 'number') {
+                    if (!Number.isFinite(value)) {
+                        throw new RangeError(`kalven: cell ${cellName(column + c, row + r)} is ${value}, not a finite number`);
+                    }
+                    kinds[i] = 1;
+                    numbers[i] = value;
+                } else if (typeof value === 'string') {
+                    const nul = value.indexOf('\0');
+                    if (nul >= 0) {
+                        throw new RangeError(`kalven: the entry of ${cellName(column + c, row + r)} holds U+0000 at index ${nul}, which ends a text`);
+                    }
+                    kinds[i] = 2;
+                    texts.push(value);
+                    textCells.push(i);
+                } else if (value !== undefined && value !== null) {
+                    throw new TypeError(
+                        `kalven: cell ${cellName(column + c, row + r)} holds ${describe(value)}, not a number, a string, NA, ERR, null or undefined`
+                    );
+                }
+            }
+        }
+        return runtime.enter(() => {
+            const joined = texts.join('\0');
+            const align = (n) => (n + 7) & ~7;
+            runtime.table.reserve(8 * count + align(count) + joined.length + 1 + 8);
+            const numbersAt = runtime.table.at;
+            const kindsAt = numbersAt + 8 * count;
+            const textsAt = kindsAt + align(count);
+            try {
+                runtime.encodeAt(this.#handle, joined, textsAt, 'the rows');
+            } catch (error) {
+                if (!(error instanceof RangeError) || error.index === undefined) throw error;
+                // Which cell: the texts are joined with one NUL between each.
+                let k = 0;
+                let start = 0;
+                while (start + texts[k].length < error.index) start += texts[k++].length + 1;
+                const i = textCells[k];
+                throw unencodableError(texts[k], error.index - start, `the entry of ${cellName(column + (i % width), row + Math.floor(i / width))}`);
+            }
+            runtime.f64.set(numbers, numbersAt >> 3);
+            runtime.u8.set(kinds, kindsAt);
+            const uncompiled = runtime.scratch;
+            const code = runtime.exports.kalven_wasm_sheet_enter_block(
+                this.#pointer, column, row, width, height, kindsAt, numbersAt, textsAt, uncompiled
+            );
+            if (code !== OK) throw runtime.failure(code);
+            return runtime.u32[uncompiled >> 2];
+        });
+    }
+
+    /** The cell's value, current: a number, a string, NA, ERR, or null when the cell is empty. */
+    value(cell) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() => {
+            this.#call(runtime.exports.kalven_sheet_value(this.#pointer, column, row, runtime.value));
+            const kind = runtime.i32[runtime.value >> 2];
+            return kind === 0 ? null : runtime.result(this.#handle, kind);
+        });
+    }
+
+    /** The cell's value as the engine writes it ("" when the cell is empty). */
+    text(cell) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() => {
+            this.#call(runtime.exports.kalven_sheet_value(this.#pointer, column, row, runtime.value));
+            return runtime.engineText(this.#handle, runtime.value + VALUE_TEXT);
+        });
+    }
+
+    /**
+     * The cell's entry: what enter takes to make the cell again (a
+     * formula's text, a number's shortest text, a string with a leading "'"
+     * where it would be read as something else; "" when the cell is empty).
+     */
+    formula(cell) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() =>
+            this.#giveText(runtime, (out, size, length) =>
+                runtime.exports.kalven_sheet_formula_text(this.#pointer, column, row, out, size, length)
+            )
+        );
+    }
+
+    // A text a call sizes and writes (kalven_sheet_formula_text,
+    // kalven_sheet_write_csv), read from the code page.
+    #giveText(runtime, write) {
+        const length = runtime.sizes;
+        this.#call(write(runtime.table.at, runtime.table.size, length));
+        let size = runtime.u32[length >> 2];
+        if (size >= runtime.table.size) {
+            runtime.table.reserve(size + 1);
+            this.#call(write(runtime.table.at, runtime.table.size, length));
+            size = runtime.u32[length >> 2];
+        }
+        return runtime.pageText(this.#handle, runtime.table.at, size);
+    }
+
+    /** Why the cell's formula does not compile: a CompileError, or null. */
+    diagnosis(cell) {
+        const runtime = this.#use();
+        const { column, row } = cellAt(cell);
+        return runtime.enter(() => {
+            const why = runtime.scratch;
+            this.#call(runtime.exports.kalven_sheet_diagnosis(this.#pointer, column, row, why));
+            if (runtime.u8[runtime.u32[(why >> 2) + 1]] === 0) return null;
+            const offset = runtime.u16[why >> 1];
+            const reason = runtime.readText(runtime.u32[(why >> 2) + 1]);
+            const text = this.#giveText(runtime, (out, size, length) =>
+                runtime.exports.kalven_sheet_formula_text(this.#pointer, column, row, out, size, length)
+            );
+            const hint = runtime.exports.kalven_hint(this.#handle, this.#text(runtime, text, 'the formula'));
+            return new CompileError(text, offset, reason, hint === 0 ? null : runtime.engineText(this.#handle, hint));
+        });
+    }
+
+    /** Begins a batch: the changes until the matching commit are recalculated once, at the commit. */
+    begin() {
+        const runtime = this.#use();
+        runtime.enter(() => this.#call(runtime.exports.kalven_sheet_begin(this.#pointer)));
+    }
+
+    /** Ends a batch; the outermost commit recalculates. */
+    commit() {
+        const runtime = this.#use();
+        runtime.enter(() => {
+            const code = runtime.exports.kalven_sheet_commit(this.#pointer);
+            if (code === NOT_A_FORMULA) throw new Error('kalven: commit without begin');
+            this.#call(code);
+        });
+    }
+
+    /** Calls `change` (with the sheet) in a batch, and commits even when it throws; gives what it gives. */
+    batch(change) {
+        if (typeof change !== 'function') throw new TypeError('kalven: a batch is a function');
+        this.begin();
+        try {
+            return change(this);
+        } finally {
+            this.commit();
+        }
+    }
+
+    /**
+     * Defines the range name for a cell or range address ("B7", "A1..A12";
+     * made absolute), or with null deletes it; every formula that writes the
+     * name is compiled again.
+     */
+    defineName(name, reference) {
+        const runtime = this.#use();
+        if (typeof name !== 'string') throw new TypeError(`kalven: a name is a string, not ${describe(name)}`);
+        if (reference !== null && typeof reference !== 'string') {
+            throw new TypeError(`kalven: a name's reference is an address or null, not ${describe(reference)}`);
+        }
+        runtime.enter(() => {
+            const nul = runtime.encode(this.#handle, name, runtime.cellText, 'the name');
+            if (nul >= 0) throw new RangeError(`kalven: the name holds U+0000 at index ${nul}, which ends a text`);
+            const referenceAt = reference === null ? 0 : this.#text(runtime, reference, 'the reference');
+            const code = runtime.exports.kalven_sheet_define_name(this.#pointer, runtime.cellText.at, referenceAt);
+            if (code === NOT_A_FORMULA) {
+                throw new RangeError(
+                    reference === null
+                        ? `kalven: the sheet has no name ${JSON.stringify(name)}`
+                        : `kalven: ${JSON.stringify(name)} for ${JSON.stringify(reference)}: a name is 1 to 15 letters, ` +
+                          'digits and _, not beginning with a digit or like a cell address (Q1SALES, AB12), and the ' +
+                          'reference a cell or range address such as B7 or A1..A12'
+                );
+            }
+            this.#call(code);
+        });
+    }
+
+    /** The function mode of the sheet's formulas: 'complete' (a new sheet's) or 'faithful'. */
+    setFunctionMode(mode) {
+        const runtime = this.#use();
+        const value = functionMode(mode);
+        runtime.enter(() => this.#call(runtime.exports.kalven_sheet_set_function_mode(this.#pointer, value)));
+    }
+
+    /** The cells that lie on a cycle, by name ("A1"), in walk order (by columns). */
+    cycles() {
+        const runtime = this.#use();
+        return runtime.enter(() => {
+            const exports = runtime.exports;
+            const count = exports.kalven_sheet_cycles(this.#pointer, 0, 0);
+            runtime.table.reserve(10 * count);
+            const at = runtime.table.at;
+            exports.kalven_sheet_cycles(this.#pointer, at, count);
+            const names = [];
+            for (let i = 0; i < count; i++) {
+                const r = (at + 10 * i) >> 1;
+                names.push(cellName(runtime.u16[r], runtime.u16[r + 2]));
+            }
+            return names;
+        });
+    }
+
+    /** The columns and rows up to the last that holds anything: { columns, rows } (0 for an empty sheet). */
+    get extent() {
+        const runtime = this.#use();
+        return runtime.enter(() => {
+            const at = runtime.scratch;
+            this.#call(runtime.exports.kalven_sheet_extent(this.#pointer, at, at + 2));
+            return { columns: runtime.u16[at >> 1], rows: runtime.u16[(at + 2) >> 1] };
+        });
+    }
+
+    /**
+     * Enters CSV text (fields separated by commas, records by line breaks,
+     * quoted fields with "" for a quotation mark), each field as typed, in
+     * one batch; an empty field leaves its cell alone, and a field that
+     * begins with "=" is kept as a string. Gives { records, equalsFields,
+     * uncompiled, hint }.
+     */
+    readCsv(text) {
+        const runtime = this.#use();
+        if (typeof text !== 'string') throw new TypeError(`kalven: CSV text is a string, not ${describe(text)}`);
+        return runtime.enter(() => {
+            runtime.table.reserve(text.length + 1);
+            const length = runtime.encodeAt(this.#handle, text, runtime.table.at, 'the CSV text');
+            const report = runtime.value; // room for a kalven_csv_report
+            const code = runtime.exports.kalven_sheet_read_csv(this.#pointer, runtime.table.at, length, report);
+            if (code === NOT_A_FORMULA) {
+                throw new RangeError(
+                    'kalven: the text is not CSV a sheet can read (a quotation mark inside an unquoted field, a quoted ' +
+                        'field not closed, more than 8192 records or 256 fields)'
+                );
+            }
+            this.#call(code);
+            const [records, equalsFields, uncompiled, hint] = runtime.u32.subarray(report >> 2, (report + CSV_REPORT_SIZE) >> 2);
+            return { records, equalsFields, uncompiled, hint: runtime.readText(hint) };
+        });
+    }
+
+    /**
+     * The sheet as CSV text, from A1 to its extent, one line per row: each
+     * cell's value as the engine writes it, or with { formulas: true } each
+     * cell's entry.
+     */
+    toCsv(options = {}) {
+        const runtime = this.#use();
+        if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
+        const what = options.formulas ? CSV_FORMULAS : CSV_VALUES;
+        return runtime.enter(() =>
+            this.#giveText(runtime, (out, size, length) =>
+                runtime.exports.kalven_sheet_write_csv(this.#pointer, what, out, size, length)
+            )
+        );
+    }
+
+    /** Releases the sheet; every later call throws. */
+    dispose() {
+        if (this.#pointer === 0) return;
+        const runtime = this.#runtime;
+        runtime.enter(() => {
+            runtime.exports.kalven_sheet_free(this.#pointer);
+            runtime.exports.CE16DESTROYINSTANCE(this.#handle);
+        });
+        sheets.unregister(this);
+        this.#pointer = 0;
+    }
+}
+
+if (typeof Symbol.dispose === 'symbol') Sheet.prototype[Symbol.dispose] = Sheet.prototype.dispose;
+
+/**
+ * Creates a sheet. Options: decimal, listSeparator, thousands (as
+ * createEngine's) and functions ('complete', a sheet's default, or
+ * 'faithful').
+ */
+async function createSheet(options = {}) {
+    if (options === null || typeof options !== 'object') throw new TypeError('kalven: the options are an object');
+    for (const name of Object.keys(options)) {
+        if (!(name in settingNames) && name !== 'functions') throw new TypeError(`kalven: unknown option "${name}" of a sheet`);
+    }
+    const wanted = [];
+    for (const [name, index] of Object.entries(settingNames)) {
+        if (options[name] !== undefined) wanted.push([index, name, settingCharacter(name, options[name])]);
+    }
+    const mode = options.functions === undefined ? undefined : functionMode(options.functions);
+    const runtime = await load();
+    const [pointer, handle] = runtime.enter(() => {
+        const exports = runtime.exports;
+        const at = runtime.scratch;
+        let code = exports.CE16CREATEINSTANCE(at);
+        if (code === NO_INSTANCE) throw new EngineError(code, 'no instance handle free');
+        if (code !== OK) throw runtime.failure(code);
+        const created = runtime.u16[at >> 1];
+        try {
+            if (wanted.length > 0) applySettings(runtime, created, wanted);
+            code = exports.kalven_settings(created, at + 8);
+            if (code === OK) code = exports.kalven_sheet_create(at, at + 8);
+            if (code === NO_INSTANCE) throw new EngineError(code, 'no instance handle free');
+            if (code !== OK) throw runtime.failure(code);
+            const sheet = runtime.u32[at >> 2];
+            if (mode !== undefined) exports.kalven_sheet_set_function_mode(sheet, mode);
+            return [sheet, created];
+        } catch (error) {
+            exports.CE16DESTROYINSTANCE(created);
+            throw error;
+        }
+    });
+    return new Sheet(runtime, pointer, handle);
+}
+
 /** The kinds of runRows: a record's value is a number, a string, NA or ERR. */
 const Kind = Object.freeze({ number: KIND_NUMBER, string: KIND_STRING, na: KIND_NA, err: KIND_ERR });
 
@@ -1113,4 +1578,4 @@ async function createEngine(options = {}) {
     return new Engine(runtime, handle, cells);
 }
 
-export { createEngine, NA, ERR, Kind, CompileError, EngineError };
+export { createEngine, createSheet, NA, ERR, Kind, CompileError, EngineError };

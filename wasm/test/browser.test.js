@@ -1,7 +1,7 @@
 // The playground in headless Chromium, served on 127.0.0.1: a formula from
 // the address, typing, the diagnostic with its caret and hint, the decimal
-// setting, a formula filled down a pasted table, the function list and its
-// search.
+// setting, a formula filled down a pasted table, the sheet's grid, the
+// function list and its search.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -156,6 +156,51 @@ test('a formula is filled down a pasted table', async () => {
     await replace('#row-formula', '+A1*B1');
     await page.waitForFunction(() => document.querySelectorAll('#rows tr').length === 2);
     assert.deepEqual((await filled())[1], ['1', '1,5', '2', '3']);
+});
+
+// The grid's boxes as they show, row by row, the first four columns.
+const gridShown = () =>
+    page.$$eval('#grid tr', (rows) =>
+        rows.slice(1).map((row) => Array.from(row.querySelectorAll('input'), (box) => box.value).slice(0, 4))
+    );
+
+async function enterCell(cell, text) {
+    await page.click(`#grid input[data-cell=${cell}]`);
+    await page.$eval(`#grid input[data-cell=${cell}]`, (box) => {
+        box.value = '';
+    });
+    await page.type(`#grid input[data-cell=${cell}]`, text);
+    await page.keyboard.press('Enter');
+}
+
+test('the sheet: cells typed into, values and dependents updated', async () => {
+    await open('');
+    assert.deepEqual((await gridShown()).slice(0, 5), [
+        ['Price', 'Quantity', 'Total', ''],
+        ['2.5', '4', '10', ''],
+        ['4', '3', '12', ''],
+        ['', 'Sum', '22', ''],
+        ['', '', '', ''],
+    ]);
+    await enterCell('B2', '10');
+    assert.deepEqual((await gridShown()).slice(1, 4).map((row) => row[2]), ['25', '12', '37']);
+    await enterCell('D4', '+C4*2');
+    assert.equal((await gridShown())[3][3], '74');
+    await page.click('#grid input[data-cell=D4]');
+    assert.equal(await page.$eval('#grid input[data-cell=D4]', (box) => box.value), '+C4*2');
+    assert.equal(await page.$eval('#cell-status', (e) => e.textContent), 'D4: +C4*2 = 74');
+    await page.keyboard.press('Escape');
+    await enterCell('A5', '+A5+1');
+    assert.equal(await page.$eval('#cell-status', (e) => e.textContent), 'On a cycle: A5 (ERR until it is broken)');
+    assert.equal((await gridShown())[4][0], 'ERR');
+    await enterCell('A5', '+1+*2');
+    await page.click('#grid input[data-cell=A5]');
+    assert.equal(await page.$eval('#cell-status', (e) => e.textContent), 'A5: +1+*2: column 4: operand expected');
+    await page.keyboard.press('Escape');
+    await page.click('input[name=decimal][value=comma]');
+    await page.waitForFunction(() => document.querySelector('#grid input[data-cell=A2]').value === '2,5');
+    assert.deepEqual((await gridShown())[1], ['2,5', '10', '25', '']);
+    await page.click('input[name=decimal][value=point]');
 });
 
 test('the function list shows every function and finds them', async () => {

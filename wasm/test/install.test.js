@@ -25,7 +25,7 @@ test('the tarball holds the module, its declarations and kalven.wasm', () => {
         'package/kalven.wasm',
         'package/package.json',
     ]);
-    assert.ok(statSync(path.join(packageDir, 'kalven.wasm')).size <= 400000);
+    assert.ok(statSync(path.join(packageDir, 'kalven.wasm')).size <= 480000);
 });
 
 test('it installs offline into an empty folder', () => {

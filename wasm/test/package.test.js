@@ -1,8 +1,8 @@
 // The kalven package in Node: values, texts and bytecode, compile errors with
 // their offsets and hints, the engine's internal errors, many formulas at
 // once, national settings, the function mode, the random seed, prepared
-// formulas at any cell and over tables, code page 1004 both ways, the
-// function list, engines' lives, and cells.
+// formulas at any cell and over tables, sheets, code page 1004 both ways,
+// the function list, engines' lives, and cells.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
@@ -12,7 +12,7 @@ import { describe, test } from 'node:test';
 
 import { kalven, packageDir } from './package.js';
 
-const { createEngine, NA, ERR, Kind, CompileError, EngineError } = kalven;
+const { createEngine, createSheet, NA, ERR, Kind, CompileError, EngineError } = kalven;
 const engine = await createEngine();
 
 describe('values', () => {
@@ -441,6 +441,237 @@ describe('prepared formulas', () => {
         const a = new Float64Array(n).map((_, i) => i);
         const rows = engine.compile('+A1*B1+C1').runRows({ A: a, B: new Float64Array(n).fill(1.5), C: new Float64Array(n).fill(2) });
         assert.deepEqual([rows.numbers[0], rows.numbers[n - 1], rows.kinds.every((k) => k === Kind.number)], [2, (n - 1) * 1.5 + 2, true]);
+    });
+});
+
+describe('sheets', () => {
+    test('a text is entered as a user types it', async () => {
+        const sheet = await createSheet();
+        // entry, value, entry as the sheet gives it back
+        const cases = [
+            ['12', 12, '12'],
+            ['-1.5', -1.5, '-1.5'],
+            ['1E5', 100000, '100000'],
+            ['50%', 0.5, '0.5'],
+            ['+1+2', 3, '+1+2'],
+            ['@SUM(1,2)', 3, '@SUM(1,2)'],
+            ['(1+2)*2', 6, '(1+2)*2'],
+            ['1+2', '1+2', '1+2'],
+            ['2024-01-05', '2024-01-05', '2024-01-05'],
+            ["'+A1", '+A1', "'+A1"],
+            ['"12', '12', "'12"],
+            ['^x', 'x', 'x'],
+            ['Straße', 'Straße', 'Straße'],
+            ['', null, ''],
+        ];
+        for (const [entry, value, formula] of cases) {
+            assert.equal(sheet.enter('B2', entry), null, entry);
+            assert.equal(sheet.value('B2'), value, entry);
+            assert.equal(sheet.formula('B2'), formula, entry);
+        }
+        sheet.setString('B2', '+A1');
+        assert.deepEqual([sheet.value('B2'), sheet.formula('B2')], ['+A1', "'+A1"]);
+        assert.equal(sheet.setFormula('B2', '2*A1'), null);
+        assert.deepEqual([sheet.value('B2'), sheet.formula('B2')], [0, '2*A1']);
+        assert.equal(sheet.setFormula('B2', 'A1*2').reason, 'not a formula');
+        sheet.dispose();
+    });
+
+    test('dependents follow a change, each formula at its own cell', async () => {
+        const sheet = await createSheet();
+        sheet.setNumber('A1', 5);
+        sheet.enter('A2', '+A1*2');
+        sheet.enter('B3', '@SUM(A1..A2)');
+        sheet.enter('C3', '+B3+B2');          // B2 empty: 0
+        sheet.enter({ column: 3, row: 1 }, '@CELLPOINTER("address")');
+        assert.deepEqual(['A2', 'B3', 'C3', 'D1'].map((c) => sheet.value(c)), [10, 15, 15, '$D$1']);
+        sheet.setNumber('A1', 7);
+        assert.deepEqual(['A2', 'B3', 'C3'].map((c) => sheet.value(c)), [14, 21, 21]);
+        sheet.setString('B2', 'x');
+        assert.equal(sheet.value('C3'), 21, 'a string counts 0');
+        sheet.clear('A1');
+        assert.deepEqual([sheet.value('A1'), sheet.value('A2'), sheet.text('A1'), sheet.text('B3')], [null, 0, '', '0']);
+        assert.deepEqual(sheet.extent, { columns: 4, rows: 3 });
+        sheet.dispose();
+    });
+
+    test('a formula that does not compile leaves its diagnosis in its cell, ERR its value', async () => {
+        const sheet = await createSheet();
+        const failure = sheet.enter('A1', '+1+*2');
+        assert.ok(failure instanceof CompileError);
+        assert.deepEqual([failure.offset, failure.reason, failure.formula], [3, 'operand expected', '+1+*2']);
+        assert.deepEqual([sheet.value('A1'), sheet.formula('A1')], [ERR, '+1+*2']);
+        assert.deepEqual({ ...sheet.diagnosis('A1') }, { ...failure });
+        assert.equal(sheet.enter('A2', '+SUM(1,2)').hint, 'functions are written @SUM(: +@SUM(1,2)');
+        sheet.enter('A3', '+A1+1');
+        assert.equal(sheet.value('A3'), ERR);
+        assert.equal(sheet.enter('A1', '+1+2'), null);
+        assert.deepEqual([sheet.value('A3'), sheet.diagnosis('A1'), sheet.diagnosis('B9')], [4, null, null]);
+        sheet.dispose();
+    });
+
+    test('cycles are ERR, listed, and broken', async () => {
+        const sheet = await createSheet();
+        sheet.enter('C1', '+C2');
+        sheet.enter('C2', '+C1+1');
+        sheet.enter('D1', '+C1*2');
+        assert.deepEqual(sheet.cycles(), ['C1', 'C2']);
+        assert.deepEqual(['C1', 'C2', 'D1'].map((c) => sheet.value(c)), [ERR, ERR, ERR]);
+        sheet.setNumber('C2', 5);
+        assert.deepEqual(sheet.cycles(), []);
+        assert.deepEqual(['C1', 'C2', 'D1'].map((c) => sheet.value(c)), [5, 5, 10]);
+        sheet.enter('E1', '+E1');
+        assert.deepEqual(sheet.cycles(), ['E1']);
+        sheet.dispose();
+    });
+
+    test('a batch recalculates once, at its commit, and commits when it throws', async () => {
+        const sheet = await createSheet();
+        const got = sheet.batch((s) => {
+            s.enter('A1', '1');
+            s.enter('A2', '+A1+1');
+            assert.equal(s.value('A2'), 2, 'a read inside the batch is current');
+            s.enter('A1', '10');
+            return 'done';
+        });
+        assert.deepEqual([got, sheet.value('A2')], ['done', 11]);
+        assert.throws(() => sheet.batch(() => {
+            sheet.enter('A1', '20');
+            throw new Error('stop');
+        }), /stop/);
+        assert.equal(sheet.value('A2'), 21);
+        sheet.begin();
+        sheet.begin();
+        sheet.enter('A1', '30');
+        sheet.commit();
+        sheet.commit();
+        assert.equal(sheet.value('A2'), 31);
+        assert.throws(() => sheet.commit(), /commit without begin/);
+        assert.throws(() => sheet.batch(5), TypeError);
+        sheet.dispose();
+    });
+
+    test('range names: defined, used, redefined, deleted', async () => {
+        const sheet = await createSheet();
+        sheet.enterRows([[1], [2], [3], [10]]);
+        sheet.defineName('SALES', 'A1..A3');
+        sheet.defineName('rate', 'a4');
+        sheet.enter('B1', '@SUM(SALES)*RATE');
+        assert.equal(sheet.value('B1'), 60);
+        sheet.defineName('SALES', 'A1..A2');
+        assert.equal(sheet.value('B1'), 30);
+        sheet.defineName('RATE', null);
+        assert.equal(sheet.value('B1'), ERR);
+        sheet.defineName('RATE', '$A$1');
+        assert.equal(sheet.value('B1'), 3);
+        for (const [name, reference] of [['Q1SALES', 'A1'], ['AB12', 'A1'], ['A1', 'B1'], ['TOO_LONG_A_NAME_', 'A1'], ['TAX', 'nowhere']]) {
+            assert.throws(() => sheet.defineName(name, reference), { name: 'RangeError', message: /a name is 1 to 15/ }, name);
+        }
+        sheet.defineName('TAX2023', 'B1');
+        assert.throws(() => sheet.defineName('NONE', null), { name: 'RangeError', message: /has no name "NONE"/ });
+        sheet.dispose();
+    });
+
+    test('CSV in and out', async () => {
+        const sheet = await createSheet();
+        const report = sheet.readCsv('1,2,+A1+B1\r\n"a,b","say ""hi""",=A1\n,\'+A1,@SUM(A1..C1)\n');
+        assert.deepEqual(report, { records: 3, equalsFields: 1, uncompiled: 0, hint: 'formulas begin with + or @' });
+        assert.equal(sheet.toCsv(), '1,2,3\n"a,b","say ""hi""",=A1\n,+A1,6\n');
+        assert.equal(sheet.toCsv({ formulas: true }), '1,2,+A1+B1\n"a,b","say ""hi""",=A1\n,\'+A1,@SUM(A1..C1)\n');
+        const again = await createSheet();
+        again.readCsv(sheet.toCsv({ formulas: true }));
+        assert.equal(again.toCsv(), sheet.toCsv());
+        assert.throws(() => again.readCsv('"open\n'), { name: 'RangeError', message: /not CSV/ });
+        assert.throws(() => again.readCsv('x"y\n'), RangeError);
+        assert.deepEqual(again.readCsv(''), { records: 0, equalsFields: 0, uncompiled: 0, hint: '' });
+        sheet.dispose();
+        again.dispose();
+    });
+
+    test('enterRows enters a block as enter and setNumber do, cell by cell', async () => {
+        const entries = [1, -2.5, '+A1*2', '@SUM(A1..B2)', 'text', "'+x", '', null, undefined, NA, ERR, '+1+', 'é', '3'];
+        const rows = [];
+        for (let r = 0; r < 9; r++) rows.push(Array.from({ length: 3 + (r % 3) }, (_, c) => entries[(r * 7 + c * 3) % entries.length]));
+        rows.push(['+1+', NA]);
+        const block = await createSheet();
+        const uncompiled = block.enterRows(rows, 'B2');
+        const single = await createSheet();
+        let failures = 0;
+        rows.forEach((cells, r) => {
+            for (let c = 0; c < 5; c++) {
+                const at = { column: 1 + c, row: 2 + r };
+                const v = cells[c] === NA ? '@NA' : cells[c] === ERR ? '@ERR' : cells[c];
+                if (typeof v === 'number') single.setNumber(at, v);
+                else if (typeof v === 'string') failures += single.enter(at, v) === null ? 0 : 1;
+                else single.clear(at);
+            }
+        });
+        assert.equal(uncompiled, failures);
+        assert.ok(failures > 0);
+        assert.equal(block.toCsv({ formulas: true }), single.toCsv({ formulas: true }));
+        assert.equal(block.toCsv(), single.toCsv());
+        // A block clears what it covers.
+        block.enterRows([[null, null]], 'B2');
+        assert.deepEqual([block.value('B2'), block.value('C2')], [null, null]);
+        block.dispose();
+        single.dispose();
+    });
+
+    test('enterRows refuses what no cell holds, naming the cell', async () => {
+        const sheet = await createSheet();
+        const cases = [
+            [[[1, NaN]], RangeError, /cell B1 is NaN/],
+            [[[1], [Infinity]], RangeError, /cell A2 is Infinity/],
+            [[['x', {}]], TypeError, /cell B1 holds an object/],
+            [[['ok', 'a\0b']], RangeError, /entry of B1 holds U\+0000/],
+            [[['ok', 'fine', '€']], RangeError, /entry of C1 holds "€" \(U\+20AC\) at index 0/],
+            [[[1, 2, 3]], RangeError, /do not fit the sheet/, 'IU1'],
+            ['abc', TypeError, /array of arrays/],
+        ];
+        for (const [rows, type, message, at] of cases) {
+            assert.throws(() => sheet.enterRows(rows, at), (e) => e instanceof type && message.test(e.message), String(message));
+        }
+        assert.deepEqual(sheet.extent, { columns: 0, rows: 0 }, 'nothing was entered');
+        sheet.dispose();
+    });
+
+    test('the chain sheet: 106,496 formulas built in one block, changed at A1', async () => {
+        const rows = [];
+        for (let r = 1; r <= 8192; r++) {
+            rows.push(Array.from({ length: 13 }, (_, c) => {
+                const letter = String.fromCharCode(65 + c);
+                if (r > 1) return `+${letter}${r - 1}+1`;
+                return c === 0 ? 1 : `+${String.fromCharCode(64 + c)}8192+1`;
+            }));
+        }
+        const sheet = await createSheet();
+        assert.equal(sheet.enterRows(rows), 0);
+        assert.equal(sheet.value('M8192'), 106496);
+        sheet.setNumber('A1', 2);
+        assert.equal(sheet.value('M8192'), 106497);
+        sheet.dispose();
+    });
+
+    test('the function mode, the settings, and bad calls', async () => {
+        const complete = await createSheet();
+        const faithful = await createSheet({ functions: 'faithful' });
+        for (const s of [complete, faithful]) s.enter('A1', '@LEFT("ABC",1)');
+        assert.deepEqual([complete.value('A1'), faithful.value('A1')], ['A', NA]);
+        faithful.setFunctionMode('complete');
+        assert.equal(faithful.value('A1'), 'A');
+        const comma = await createSheet({ decimal: ',', listSeparator: ';' });
+        comma.enter('A1', '1,5');
+        comma.enter('A2', '@SUM(A1;2,5)');
+        assert.deepEqual([comma.value('A1'), comma.value('A2'), comma.text('A2')], [1.5, 4, '4']);
+        await assert.rejects(createSheet({ decimal: ',' }), { name: 'RangeError', message: /argument separator/ });
+        await assert.rejects(createSheet({ cells: {} }), TypeError);
+        assert.throws(() => complete.setFunctionMode('all'), RangeError);
+        assert.throws(() => complete.value('A0'), RangeError);
+        assert.throws(() => complete.setNumber('A1', NaN), RangeError);
+        assert.throws(() => complete.enter('A1', 5), TypeError);
+        assert.throws(() => complete.enter('A1', '+"€"'), /"€" \(U\+20AC\)/);
+        for (const s of [complete, faithful, comma]) s.dispose();
+        assert.throws(() => complete.value('A1'), /disposed/);
     });
 });
 

@@ -15,7 +15,7 @@ const tsc = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_module
 
 const program = `
 import {
-    createEngine, NA, ERR, Kind, CompileError, EngineError,
+    createEngine, createSheet, NA, ERR, Kind, CompileError, EngineError, type Sheet, type CsvReport,
     type Value, type FunctionInfo, type Settings, type Formula, type Rows, type Reference,
 } from 'kalven';
 
@@ -61,6 +61,20 @@ const read: Reference[] = total.references;
 console.log(moved, read[0].firstColumn, total.bytecode.length, total.text, total.column, total.row);
 total.dispose();
 e.dispose();
+const sheet: Sheet = await createSheet({ decimal: ',', listSeparator: ';', functions: 'complete' });
+const failed: CompileError | null = sheet.enter('A1', '+B1*2');
+sheet.setNumber({ column: 1, row: 1 }, 5);
+const cell: Value | null = sheet.value('A1');
+const uncompiled: number = sheet.enterRows([[1, '+A1*2', NA, null], ['x']], 'C3');
+const report: CsvReport = sheet.readCsv('1;2\\n');
+const total2: number = sheet.batch((s) => {
+    s.setString('B2', 'text');
+    return 2;
+});
+sheet.defineName('RATE', 'B1');
+sheet.defineName('RATE', null);
+console.log(failed?.hint, cell, uncompiled, report.hint, total2, sheet.cycles().length, sheet.extent.rows, sheet.toCsv({ formulas: true }));
+sheet.dispose();
 `;
 
 // The same through the CommonJS entry.
@@ -110,9 +124,12 @@ test('what the interface does not offer is refused', () => {
         "e.compile('+A1').runRows({ A: ['x', {}] });",
         "e.compile('+A1').runRows({ A: [1] }, { texts: true });",
         "e.compile('+A1').run({ col: 1, row: 1 });",
+        "const s = await createSheet({ cells: {} });",
+        "(await createSheet()).enterRows([[{}]]);",
+        "const n: number = (await createSheet()).value('A1');",
     ];
     for (const wrong of wrongs) {
-        const run = check(`import { createEngine } from 'kalven';\nconst e = await createEngine();\n${wrong}\n`);
+        const run = check(`import { createEngine, createSheet } from 'kalven';\nconst e = await createEngine();\nconsole.log(createSheet);\n${wrong}\n`);
         assert.notEqual(run.status, 0, wrong);
         assert.match(run.stdout, /error TS\d+/, wrong);
     }
