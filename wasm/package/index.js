@@ -172,7 +172,7 @@ class Runtime {
         this.formula = new TextBuffer(this, 256);
         this.cellText = new TextBuffer(this, 256);
         this.utf8 = new TextBuffer(this, 1024); // a text in UTF-8 on its way to or from the code page
-        this.table = new TextBuffer(this, 1024); // the columns and results of kalven_run_rows
+        this.table = new TextBuffer(this, 1024); // tables: runRows, enterRows, CSV, entries, references
         this.value = exports.malloc(VALUE_SIZE + BYTECODE_SIZE + 16 + 8);
         this.bytes = this.value + VALUE_SIZE;
         this.scratch = this.bytes + BYTECODE_SIZE; // handle, length, settings, diagnosis
@@ -434,9 +434,9 @@ class Runtime {
     // cell values), with these cells for every other cell: { numbers,
     // kinds }, and the result texts that `texts` names (TEXTS_OF_STRINGS,
     // TEXTS_OF_ALL; 0 for none) in a third array, `texts`. The columns
-    // and results share one buffer, kept from call to call: the columns'
-    // numbers, kinds and text pointers, the structs, the results, then the
-    // texts of string cells.
+    // and results share one buffer, kept from call to call: the
+    // kalven_column structs, the results' numbers and kinds, each column's
+    // numbers (and kinds and text pointers), then the texts of string cells.
     runRows(handle, formula, columns, count, reader, which) {
         const align = (n) => (n + 7) & ~7;
         let fixed = 16 * columns.length + 8 * count + align(count);
@@ -906,20 +906,23 @@ class Formula {
      * first row, 4 last column, 8 last row written with "$").
      */
     get references() {
+        const [runtime] = this.#use();
         if (this.#references === undefined) {
-            const [runtime] = this.#use();
-            const exports = runtime.exports;
-            const count = exports.kalven_formula_references(this.#pointer, 0, 0);
-            runtime.table.reserve(10 * count);
-            const at = runtime.table.at;
-            exports.kalven_formula_references(this.#pointer, at, count);
-            const list = [];
-            for (let i = 0; i < count; i++) {
-                const r = (at + 10 * i) >> 1;
-                const [firstColumn, lastColumn, firstRow, lastRow] = runtime.u16.subarray(r, r + 4);
-                list.push(Object.freeze({ firstColumn, firstRow, lastColumn, lastRow, absolute: runtime.u8[at + 10 * i + 8] }));
-            }
-            this.#references = Object.freeze(list);
+            this.#references = runtime.enter(() => {
+                const exports = runtime.exports;
+                const count = exports.kalven_formula_references(this.#pointer, 0, 0);
+                runtime.table.reserve(10 * count);
+                const at = runtime.table.at;
+                exports.kalven_formula_references(this.#pointer, at, count);
+                const list = [];
+                for (let i = 0; i < count; i++) {
+                    const r = (at + 10 * i) >> 1;
+                    const [firstColumn, lastColumn, firstRow, lastRow] = runtime.u16.subarray(r, r + 4);
+                    const absolute = runtime.u8[at + 10 * i + 8];
+                    list.push(Object.freeze({ firstColumn, firstRow, lastColumn, lastRow, absolute }));
+                }
+                return Object.freeze(list);
+            });
         }
         return this.#references.slice();
     }
@@ -927,14 +930,17 @@ class Formula {
     /** Its bytecode, ending with the end code 3. */
     get bytecode() {
         const [runtime] = this.#use();
-        const length = runtime.exports.kalven_formula_bytecode(this.#pointer, runtime.bytes, BYTECODE_SIZE);
-        return runtime.u8.slice(runtime.bytes, runtime.bytes + length);
+        return runtime.enter(() => {
+            const length = runtime.exports.kalven_formula_bytecode(this.#pointer, runtime.bytes, BYTECODE_SIZE);
+            return runtime.u8.slice(runtime.bytes, runtime.bytes + length);
+        });
     }
 
     /** Frees the formula; every later call throws. */
     dispose() {
         if (this.#pointer === 0) return;
-        this.#runtime.exports.kalven_formula_free(this.#pointer);
+        // Not while a call runs: it may be running this very formula.
+        this.#runtime.enter(() => this.#runtime.exports.kalven_formula_free(this.#pointer));
         compiled.unregister(this);
         this.#pointer = 0;
     }

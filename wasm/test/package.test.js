@@ -436,6 +436,22 @@ describe('prepared formulas', () => {
         f.dispose();
     });
 
+    test('a cells function cannot dispose or read the formula that runs', async () => {
+        let f;
+        const e = await createEngine({ cells: () => f.dispose() });
+        f = e.compile('+A2');
+        assert.throws(() => f.runRows({ A: [1] }), /cannot be called from inside a cells function/);
+        assert.deepEqual(f.runRows({ A: [1] }, { cells: null }).kinds, Uint8Array.of(Kind.number), 'it lives on');
+        const g = e.compile('+A1', 'A1');
+        for (const read of [() => g.references, () => g.bytecode]) {
+            const h = await createEngine({ cells: read });
+            assert.throws(() => h.calc('+B2'), /cannot be called from inside a cells function/);
+            h.dispose();
+        }
+        assert.deepEqual([g.references.length, g.bytecode], [1, engine.bytecode('+A1')]);
+        e.dispose();
+    });
+
     test('a million records in one call', () => {
         const n = 1_000_000;
         const a = new Float64Array(n).map((_, i) => i);
