@@ -80,13 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (kalven_set_function_mode(handle, KALVEN_FUNCTIONS_FAITHFUL) != 0) __builtin_trap();
 
-    // The hint of the same text: none for a formula, and a rewrite it
-    // offers, after its first ": ", is a formula.
+    // The hint of the same text: none for a text that compiles (one that
+    // fails with an internal error, such as a full operator stack, may still
+    // show a habit), and a rewrite it offers, after its first ": ", is a
+    // formula.
     char original[301 + 1];
     std::memcpy(original, data + 1, length);
     original[length] = '\0';
     if (const char* hint = kalven_hint(handle, original); hint != nullptr) {
-        if (codes[0] != 19 || ::strnlen(hint, kalven::hint_size) == kalven::hint_size) __builtin_trap();
+        if (codes[0] == 0 || ::strnlen(hint, kalven::hint_size) == kalven::hint_size) __builtin_trap();
         if (const char* colon = std::strstr(hint, ": "); colon != nullptr) {
             kalven_diagnosis d;
             if (kalven_diagnose(handle, colon + 2, &d) != 0) __builtin_trap();
