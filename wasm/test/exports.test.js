@@ -33,6 +33,10 @@ test('the module exports what the package calls, and of the version script nothi
     assert.ok(symbols.includes('CE16CALCNOW') && symbols.includes('kalven_evaluate'), symbols.join(' '));
     const source = await readFile(moduleSource, 'utf8');
     const called = new Set([...source.matchAll(/exports\.(\w+)/g)].map((match) => match[1]));
+    // A call named in a string, for exports[call].
+    for (const match of source.matchAll(/['"`](\w+)['"`]/g)) {
+        if (symbols.includes(match[1])) called.add(match[1]);
+    }
     assert.ok(called.has('kalven_evaluate') && called.has('malloc'), [...called].join(' '));
     const module = new WebAssembly.Module(await readFile(path.join(packageDir, 'kalven.wasm')));
     const exported = new Set(WebAssembly.Module.exports(module).map((entry) => entry.name));
