@@ -8,6 +8,7 @@
 #include "base/instance.h"
 #include "base/memory_block.h"
 #include "base/platform/message_box.h"
+#include "compiler/range_names.h"
 #include "convert/national_settings_reader.h"
 #include "engine/instance_setup.h"
 #include "engine/request.h"
@@ -79,6 +80,7 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     // that call leaves it).
     return run_on_instance(handle, [handle](Instance& in) -> std::uint16_t {
         release_range_cells(in);
+        release_range_names(in);
         release_string_area(in);
         close_block(handle);
         return result_success;
