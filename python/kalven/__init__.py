@@ -31,11 +31,13 @@ from typing import List
 
 from ._messages import logger as _logger  # before the extension
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
-from ._values import CellValue, Value
-from ._kalven import Engine, __version__, _functions
+from ._values import CellValue, Kind, Reference, Rows, Value
+from ._kalven import Engine, Formula, __version__, _functions
+from ._frames import evaluate_frame
 
-__all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
-           "Special", "Value", "CellValue", "functions", "__version__"]
+__all__ = ["Engine", "Formula", "CompileError", "EngineError", "Function",
+           "NA", "ERR", "Special", "Value", "CellValue", "Kind", "Reference",
+           "Rows", "evaluate_frame", "functions", "__version__"]
 
 
 def functions() -> List[Function]:
