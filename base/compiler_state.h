@@ -63,6 +63,8 @@ struct FunctionNameIndex {
     std::uint64_t slots[second_character_classes][function_slot_words];
 };
 
+struct RangeNames;  // base/range_names.h
+
 struct CompilerState {
     char operator_words[operator_word_count][operator_word_slot];  // "#AND#", "#OR#", "#NOT#"
     char function_names[function_count][function_name_slot];       // "" for an entry without a name
@@ -78,6 +80,7 @@ struct CompilerState {
     std::uint16_t token_start;                               // where the token being read begins
     std::uint16_t entry_positions[operator_stack_capacity];  // where the text of each stack entry begins
     CompileFailure failure;
+    RangeNames* names;  // the instance's range names; null while it has none
 };
 
 }  // namespace kalven

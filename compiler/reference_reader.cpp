@@ -5,6 +5,7 @@
 #include "base/bytecode.h"
 #include "base/instance.h"
 #include "compiler/compile_failure.h"
+#include "compiler/range_names.h"
 #include "convert/integer_parser.h"
 
 namespace kalven {
@@ -93,6 +94,20 @@ bool read_reference(Instance& in) {
 
     std::uint16_t p = start;
     if (text[p] == '!') ++p;
+    // A range name stands for its reference's words, as if its address
+    // had been written with "$" before every column and row.
+    if (std::size_t length; const RangeName* name = find_range_name(in, text + p, length)) {
+        state.reference = name->reference;
+        p = static_cast<std::uint16_t>(p + length);
+        const ReferenceRecord& r = name->reference;
+        const bool one_cell = r.first.column == r.second.column && r.first.row == r.second.row;
+        if (one_cell && !ends_single_cell(in, text[p])) {
+            record_failure(in, p, FailureReason::unexpected_character);
+            return fail();
+        }
+        state.text_position = p;
+        return true;
+    }
     ReferenceCell cell;
     if (!read_cell_address(in, p, cell)) return fail();
     state.reference.first = cell;

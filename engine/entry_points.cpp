@@ -9,6 +9,7 @@
 #include "base/memory_block.h"
 #include "base/platform/message_box.h"
 #include "base/platform/upper_case.h"
+#include "compiler/range_names.h"
 #include "convert/national_settings_reader.h"
 #include "engine/instance_setup.h"
 #include "engine/request.h"
@@ -88,6 +89,7 @@ KALVEN_API uint16_t CE16DESTROYINSTANCE(uint16_t handle) {
     // that call leaves it).
     return run_on_instance(handle, [handle](Instance& in) -> std::uint16_t {
         release_range_cells(in);
+        release_range_names(in);
         release_string_area(in);
         close_block(handle);
         return result_success;

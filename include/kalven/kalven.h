@@ -173,6 +173,7 @@ KALVEN_API uint16_t CEHANDLEWM_WININICHANGE(uint16_t handle, const char* applica
 
 /* The kind of a formula's value. */
 typedef enum {
+    KALVEN_EMPTY = 0,  /* an empty cell of a sheet (kalven_sheet_value); no formula has this value */
     KALVEN_NUMBER = 1, /* a number */
     KALVEN_STRING,     /* a string: text holds it */
     KALVEN_NA,         /* NA, "not available" (cell references without a cell reader) */
@@ -697,6 +698,192 @@ enum {
 KALVEN_API uint16_t kalven_run_rows_with_texts(uint16_t handle, const kalven_formula* formula, size_t row_count,
                                                const kalven_column* columns, size_t column_count, double* numbers,
                                                uint8_t* kinds, int which, kalven_text_sink sink, void* context);
+/* ---- Range names -------------------------------------------------------------
+ *
+ * A range name is a word a formula may write where it would write a cell or
+ * range address: after kalven_define_name(h, "RATE", "B7") and
+ * kalven_define_name(h, "SALES", "A1..A12"), the formulas "+RATE*2" and
+ * "@SUM(SALES)" compile to exactly the bytecode of "+$B$7*2" and
+ * "@SUM($A$1..$A$12)": a name stands for its address made absolute, whatever
+ * "$" the definition writes, and so reads the same cells from every cell.
+ *
+ * - A name is 1 to 15 letters, digits and "_", in any case (formulas match
+ *   it in any case); it does not begin with a digit (that is read as a
+ *   number), nor with one or two letters followed by a digit (that is read as
+ *   a cell address): "RATE", "TAX2023", "_X" are names; "Q1SALES", "AB12",
+ *   "A1" and "2X" are not.
+ * - The reference is a cell or range address as a formula writes it ("B7",
+ *   "$A$1..A12", "b7"), nothing before or after it.
+ * - A formula may also write "!" before a name, as before an address. A name
+ *   that stands for one cell is followed by what may follow a cell address.
+ *   A word that is no name fails to compile as it always did.
+ * - Names belong to the instance; a compiled formula keeps the words it was
+ *   compiled with: redefining or deleting a name changes what later
+ *   compilations give (a sheet recompiles its own formulas, see below).
+ *
+ * kalven_define_name defines the name for the reference, or redefines it; a
+ * null reference deletes it. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA, changing
+ * nothing, for a null or unusable name, a reference that is no address, or a
+ * deletion of a name the instance does not have; KALVEN_ERROR_NO_CELL_MEMORY
+ * when no memory can be had for the name; KALVEN_NO_INSTANCE. */
+KALVEN_API uint16_t kalven_define_name(uint16_t handle, const char* name, const char* reference);
+
+/* ---- Sheets -------------------------------------------------------------------
+ *
+ * A sheet holds cells, 256 columns (0 = A ... 255 = IV) by 8192 rows (1 ...
+ * 8192): each empty, a number, a string, or a formula with its last value.
+ * Its formulas read its cells, and it recalculates them when what they read
+ * changes:
+ *
+ *     kalven_sheet *s;
+ *     kalven_value v;
+ *     kalven_sheet_create(&s, NULL);
+ *     kalven_sheet_enter(s, 0, 1, "5", NULL);          // A1 = 5
+ *     kalven_sheet_enter(s, 0, 2, "+A1*2", NULL);      // A2 = +A1*2
+ *     kalven_sheet_set_number(s, 0, 1, 7);             // A1 = 7 ...
+ *     kalven_sheet_value(s, 0, 2, &v);                 // ... and A2 is 14
+ *     kalven_sheet_free(s);
+ *
+ * - The sheet owns an instance of its own with the settings given at
+ *   creation (NULL: those a new instance has, CE16CREATEINSTANCE), whose cell
+ *   reader reads the sheet; its function mode is KALVEN_FUNCTIONS_COMPLETE
+ *   unless kalven_sheet_set_function_mode says otherwise.
+ * - Entering a text (kalven_sheet_enter) takes it as a user types it into a
+ *   cell: the empty text empties the cell; a text that the engine's number
+ *   reader reads whole ("12", "-1.5", "1E5", "50%"; the instance's decimal
+ *   character; nothing before it) is that number; a text that begins with one
+ *   of + - . ( @ # $ is a formula; one that begins with ' " or ^ is the string
+ *   after that character; anything else is the string it is. So "2024-01-05"
+ *   and "1+2" are strings: the formula is written "+1+2".
+ *   kalven_sheet_set_number, _set_string and _set_formula set a cell without
+ *   that rule.
+ * - Every formula is compiled once, at its own cell, and evaluated there: a
+ *   relative reference is seen from the formula's cell, so "+A4+1" entered in
+ *   B5 reads A4. Its value is what kalven_run gives for it compiled at that
+ *   cell (kalven_compile_at) and run there, with the sheet's cells (a formula's cell holds its value as the double
+ *   kalven_value.number gives). A formula that does not compile leaves the
+ *   cell holding its text, its diagnosis (kalven_sheet_diagnosis) and the
+ *   value ERR.
+ * - Recalculation: after a change, the sheet evaluates exactly the formulas
+ *   that depend on it, each once, after every formula they read, with no
+ *   recursion (a chain of any length). A formula that calls @RAND, @NOW,
+ *   @TODAY or @@ is volatile: evaluated again at every recalculation. A
+ *   change outside a batch is recalculated before its call returns; between
+ *   kalven_sheet_begin and kalven_sheet_commit the changes are recalculated
+ *   once, at the commit (and before any read inside the batch). Batches nest:
+ *   the outermost commit recalculates.
+ * - Cycles: a formula on a cycle of references, and every formula that reads
+ *   a cell that is (or reads one that is, ...), has the value ERR, whatever it
+ *   computes; kalven_sheet_cycles lists the cells on a cycle. A change that
+ *   breaks the cycle restores the values.
+ * - Range names (see kalven_define_name): kalven_sheet_define_name defines,
+ *   redefines or deletes one of the sheet's names, and every formula whose
+ *   text writes the name is compiled again: a formula whose name is gone does
+ *   not compile (ERR); defined again, it compiles.
+ *
+ * Every call on a sheet returns KALVEN_OK, or KALVEN_NOT_A_FORMULA (19) for a
+ * null sheet or argument, a column over 255 or a row outside 1 ... 8192
+ * (nothing is changed then); KALVEN_ERROR_NO_CELL_MEMORY when the sheet
+ * cannot have the memory a change needs. Calls on one sheet from several
+ * threads take turns; different sheets are independent. */
+
+typedef struct kalven_sheet kalven_sheet;
+
+/* A new sheet in *out. Returns KALVEN_OK; KALVEN_NOT_A_FORMULA for a null out
+ * or unusable settings (as kalven_set_settings); KALVEN_NO_INSTANCE or
+ * another code of CE16CREATEINSTANCE when no instance can be had. */
+KALVEN_API uint16_t kalven_sheet_create(kalven_sheet** out, const struct kalven_settings* settings);
+/* Releases the sheet and its instance (NULL: nothing). */
+KALVEN_API void kalven_sheet_free(kalven_sheet* sheet);
+
+/* Enters the zero-terminated text as a user types it (see above). why (may
+ * be NULL) receives {0, ""}, or for a formula that does not compile its
+ * diagnosis as kalven_diagnose gives it: the cell then holds the formula,
+ * its value is ERR, and the call returns KALVEN_NOT_A_FORMULA (or the
+ * internal error the compilation raised). */
+KALVEN_API uint16_t kalven_sheet_enter(kalven_sheet* sheet, uint16_t column, uint16_t row, const char* text,
+                                       kalven_diagnosis* why);
+/* A number: a NaN or an infinity is refused (19); -0 is 0. */
+KALVEN_API uint16_t kalven_sheet_set_number(kalven_sheet* sheet, uint16_t column, uint16_t row, double number);
+/* A string, any text (formulas read a text longer than 239 characters as
+ * ERR, as from any cell reader). */
+KALVEN_API uint16_t kalven_sheet_set_string(kalven_sheet* sheet, uint16_t column, uint16_t row, const char* text);
+/* A formula, whatever its first character; as kalven_sheet_enter for a
+ * formula. */
+KALVEN_API uint16_t kalven_sheet_set_formula(kalven_sheet* sheet, uint16_t column, uint16_t row, const char* text,
+                                             kalven_diagnosis* why);
+/* Empties the cell. */
+KALVEN_API uint16_t kalven_sheet_clear(kalven_sheet* sheet, uint16_t column, uint16_t row);
+
+/* The cell's value, current: an empty cell has the kind KALVEN_EMPTY, the
+ * number 0 and the text ""; a number its double and result text; a string
+ * its text (the first 241 bytes); a formula its last value exactly as
+ * kalven_evaluate gives it. */
+KALVEN_API uint16_t kalven_sheet_value(kalven_sheet* sheet, uint16_t column, uint16_t row, kalven_value* out);
+/* The cell's entry: the text kalven_sheet_enter takes to make the cell
+ * again: a formula's text as it was entered, a number's shortest text that
+ * reads back as the same double, a string with a leading "'" when it would
+ * be read as something else, "" for an empty cell. *length receives the
+ * text's length (terminator not counted); when size is more than that, the
+ * text and its terminator are written to out, else nothing is (out may be
+ * NULL when size is 0). */
+KALVEN_API uint16_t kalven_sheet_formula_text(kalven_sheet* sheet, uint16_t column, uint16_t row, char* out,
+                                              size_t size, size_t* length);
+/* Why the cell's formula does not compile: {0, ""} when it does, or the
+ * cell holds no formula. */
+KALVEN_API uint16_t kalven_sheet_diagnosis(kalven_sheet* sheet, uint16_t column, uint16_t row, kalven_diagnosis* out);
+
+/* A batch of changes: recalculated once, at the outermost commit. A commit
+ * without a begin returns KALVEN_NOT_A_FORMULA. */
+KALVEN_API uint16_t kalven_sheet_begin(kalven_sheet* sheet);
+KALVEN_API uint16_t kalven_sheet_commit(kalven_sheet* sheet);
+
+/* Defines (reference NULL: deletes) one of the sheet's range names, as
+ * kalven_define_name on its instance, and compiles again each formula that
+ * writes it. */
+KALVEN_API uint16_t kalven_sheet_define_name(kalven_sheet* sheet, const char* name, const char* reference);
+/* The sheet's function mode: KALVEN_FUNCTIONS_FAITHFUL (0) or
+ * KALVEN_FUNCTIONS_COMPLETE (1, a new sheet's); every formula is evaluated
+ * again. Another mode is refused (19). */
+KALVEN_API uint16_t kalven_sheet_set_function_mode(kalven_sheet* sheet, int mode);
+
+/* The cells that lie on a cycle, in walk order (by columns, each from the
+ * top): their count is returned (0 for a null sheet) and the first size of
+ * them written to out, each a one-cell kalven_reference. */
+KALVEN_API size_t kalven_sheet_cycles(kalven_sheet* sheet, kalven_reference* out, size_t size);
+
+/* The sheet's extent: *columns the number of columns up to the last that
+ * holds anything (0 when the sheet is empty), *rows likewise. */
+KALVEN_API uint16_t kalven_sheet_extent(kalven_sheet* sheet, uint16_t* columns, uint16_t* rows);
+
+/* CSV (RFC 4180: fields separated by commas, records by CRLF or LF, a
+ * field in double quotes holding commas, line breaks and "" for a quotation
+ * mark). kalven_sheet_read_csv enters each field of the text (length bytes)
+ * as a user types it, the k-th field of the r-th record into column k - 1,
+ * row r, in one batch; an empty field leaves its cell alone. A field that
+ * begins with "=" is kept as the string it is, and the sheet notes it: the
+ * report's hint is then "formulas begin with + or @". The report (may be
+ * NULL) receives the records read, the "=" fields and the formulas that did
+ * not compile. Returns KALVEN_NOT_A_FORMULA, entering nothing, for a text
+ * that is not CSV (a quotation mark inside an unquoted field, a quoted field
+ * not closed or followed by anything but a separator) or that does not fit
+ * the sheet (more than 8192 records or 256 fields in one). */
+typedef struct {
+    uint32_t records;       /* records read */
+    uint32_t equals_fields; /* fields that began with "=", kept as strings */
+    uint32_t uncompiled;    /* formulas that did not compile */
+    const char* hint;       /* "formulas begin with + or @" when equals_fields > 0, else "" */
+} kalven_csv_report;
+KALVEN_API uint16_t kalven_sheet_read_csv(kalven_sheet* sheet, const char* text, size_t length,
+                                          kalven_csv_report* report);
+/* Writes the sheet as CSV, from A1 to its extent, one record per row ending
+ * in LF: with KALVEN_CSV_VALUES each cell's result text (an empty
+ * cell an empty field), with KALVEN_CSV_FORMULAS each cell's entry
+ * (kalven_sheet_formula_text); a field is quoted when it holds a comma, a
+ * quotation mark or a line break. Sizes and writes as
+ * kalven_sheet_formula_text. */
+enum { KALVEN_CSV_VALUES = 0, KALVEN_CSV_FORMULAS = 1 };
+KALVEN_API uint16_t kalven_sheet_write_csv(kalven_sheet* sheet, int what, char* out, size_t size, size_t* length);
 
 /* ---- The function list ----------------------------------------------------- */
 

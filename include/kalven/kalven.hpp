@@ -69,6 +69,8 @@
 //
 // A Formula is movable, never changes, and may be shared by const& between
 // threads, each running it on an engine of its own.
+// Sheets (kalven_sheet_create): kalven::Sheet holds cells with formulas and
+// recalculates them; see the class below.
 #ifndef KALVEN_KALVEN_HPP
 #define KALVEN_KALVEN_HPP
 
@@ -118,8 +120,14 @@ struct Result {
     explicit operator bool() const { return ok(); }
 };
 
-// The kind of a formula's value.
-enum class Kind { number = KALVEN_NUMBER, string = KALVEN_STRING, na = KALVEN_NA, err = KALVEN_ERR };
+// The kind of a formula's value; empty is a sheet's empty cell only.
+enum class Kind {
+    empty = KALVEN_EMPTY,
+    number = KALVEN_NUMBER,
+    string = KALVEN_STRING,
+    na = KALVEN_NA,
+    err = KALVEN_ERR
+};
 
 // A formula's value: its kind, the number for a number, and the result text
 // exactly as CE16CALCNOW writes it (for a string, the string itself).
@@ -132,6 +140,7 @@ struct Value {
     bool is_string() const { return kind == Kind::string; }
     bool is_na() const { return kind == Kind::na; }
     bool is_err() const { return kind == Kind::err; }
+    bool is_empty() const { return kind == Kind::empty; }
 };
 
 // What try_evaluate and try_bytecode give: the value or the bytecode, or
@@ -1171,6 +1180,214 @@ private:
     std::uint16_t code_ = result_no_instance;
     Encoding encoding_ = Encoding::utf8;
     std::unique_ptr<CellSource> cells_;
+};
+
+// Where and why a sheet's formula does not compile; ok() when it does.
+struct Diagnosis {
+    std::size_t offset = 0;  // byte offset in the formula's text
+    std::string reason;      // "" when it compiles
+
+    bool ok() const { return reason.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// A sheet of the C interface (kalven_sheet_create): cells named "A1" ...
+// "IV8192" (or given as a CellPosition) that hold numbers, strings and
+// formulas, recalculated when what they read changes.
+//
+//     kalven::Sheet sheet;
+//     sheet["A1"] = 5;                      // a number
+//     sheet.enter("A2", "+A1*2");           // as a user types it
+//     sheet["A3"] = "+A2+1";                // so is a text assigned
+//     sheet.value("A3").number;             // 11
+//     {
+//         auto batch = sheet.batch();       // recalculated once, at its end
+//         sheet["A1"] = 6;
+//         sheet["B1"] = "'+A1";             // the string "+A1"
+//     }
+//
+// A cell name that names no cell throws std::invalid_argument; a failure of
+// the C interface throws EngineError. A formula that does not compile is
+// no exception: the cell holds it with the value ERR, and enter returns its
+// Diagnosis. A failed creation leaves a sheet that is false and throws
+// EngineError from every call. Threads as in kalven.h: calls on one sheet
+// take turns.
+class Sheet {
+public:
+    explicit Sheet(const Settings* settings = nullptr) noexcept : code_(kalven_sheet_create(&sheet_, settings)) {}
+    explicit Sheet(const Settings& settings) noexcept : Sheet(&settings) {}
+    ~Sheet() { kalven_sheet_free(sheet_); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+    Sheet(Sheet&& other) noexcept
+        : sheet_(std::exchange(other.sheet_, nullptr)), code_(std::exchange(other.code_, result_no_instance)) {}
+    Sheet& operator=(Sheet&& other) noexcept {
+        if (this != &other) {
+            kalven_sheet_free(sheet_);
+            sheet_ = std::exchange(other.sheet_, nullptr);
+            code_ = std::exchange(other.code_, result_no_instance);
+        }
+        return *this;
+    }
+
+    explicit operator bool() const noexcept { return sheet_ != nullptr; }
+    std::uint16_t creation_code() const noexcept { return code_; }
+    kalven_sheet* get() const noexcept { return sheet_; }
+
+    // One cell, to assign to or read: `sheet["A1"] = 5`, `Value v = sheet["A1"]`.
+    class CellReference {
+    public:
+        CellReference(Sheet& sheet, CellPosition cell) : sheet_(sheet), cell_(cell) {}
+        template <typename Number, std::enable_if_t<std::is_arithmetic_v<Number>, int> = 0>
+        CellReference& operator=(Number n) {
+            sheet_.set_number(cell_, static_cast<double>(n));
+            return *this;
+        }
+        // Entered as a user types it.
+        CellReference& operator=(std::string_view text) {
+            sheet_.enter(cell_, text);
+            return *this;
+        }
+        CellReference& operator=(const char* text) { return *this = std::string_view(text); }
+        CellReference& operator=(const std::string& text) { return *this = std::string_view(text); }
+        operator Value() const { return sheet_.value(cell_); }
+        Value value() const { return sheet_.value(cell_); }
+
+    private:
+        Sheet& sheet_;
+        CellPosition cell_;
+    };
+    CellReference operator[](std::string_view cell) { return CellReference(*this, position(cell)); }
+    CellReference operator[](CellPosition cell) { return CellReference(*this, cell); }
+
+    // A text as a user types it into the cell (kalven_sheet_enter).
+    Diagnosis enter(std::string_view cell, std::string_view text) { return enter(position(cell), text); }
+    Diagnosis enter(CellPosition cell, std::string_view text) {
+        kalven_diagnosis why{0, ""};
+        const std::uint16_t code = kalven_sheet_enter(sheet_, cell.column, cell.row, terminated(text).c_str(), &why);
+        return diagnosed(code, why);
+    }
+    // A formula whatever its first character (kalven_sheet_set_formula).
+    Diagnosis set_formula(std::string_view cell, std::string_view text) { return set_formula(position(cell), text); }
+    Diagnosis set_formula(CellPosition cell, std::string_view text) {
+        kalven_diagnosis why{0, ""};
+        const std::uint16_t code =
+            kalven_sheet_set_formula(sheet_, cell.column, cell.row, terminated(text).c_str(), &why);
+        return diagnosed(code, why);
+    }
+    void set_number(std::string_view cell, double number) { set_number(position(cell), number); }
+    void set_number(CellPosition cell, double number) {
+        check(kalven_sheet_set_number(sheet_, cell.column, cell.row, number));
+    }
+    void set_string(std::string_view cell, std::string_view text) { set_string(position(cell), text); }
+    void set_string(CellPosition cell, std::string_view text) {
+        check(kalven_sheet_set_string(sheet_, cell.column, cell.row, terminated(text).c_str()));
+    }
+    void clear(std::string_view cell) { clear(position(cell)); }
+    void clear(CellPosition cell) { check(kalven_sheet_clear(sheet_, cell.column, cell.row)); }
+
+    // The cell's current value; an empty cell's kind is Kind::empty.
+    Value value(std::string_view cell) const { return value(position(cell)); }
+    Value value(CellPosition cell) const {
+        kalven_value v;
+        check(kalven_sheet_value(sheet_, cell.column, cell.row, &v));
+        return Value{static_cast<Kind>(v.kind), v.number, v.text};
+    }
+    // The cell's entry: the text enter takes to make it again.
+    std::string formula(std::string_view cell) const { return formula(position(cell)); }
+    std::string formula(CellPosition cell) const {
+        std::size_t length = 0;
+        check(kalven_sheet_formula_text(sheet_, cell.column, cell.row, nullptr, 0, &length));
+        std::string text(length + 1, '\0');
+        check(kalven_sheet_formula_text(sheet_, cell.column, cell.row, text.data(), text.size(), &length));
+        text.resize(length);
+        return text;
+    }
+    // Why the cell's formula does not compile (ok() when it does).
+    Diagnosis diagnosis(std::string_view cell) const { return diagnosis(position(cell)); }
+    Diagnosis diagnosis(CellPosition cell) const {
+        kalven_diagnosis why{0, ""};
+        check(kalven_sheet_diagnosis(sheet_, cell.column, cell.row, &why));
+        return Diagnosis{why.offset, why.reason};
+    }
+
+    // A batch: the changes until commit recalculate once.
+    void begin() { check(kalven_sheet_begin(sheet_)); }
+    void commit() { check(kalven_sheet_commit(sheet_)); }
+    class Batch {
+    public:
+        explicit Batch(Sheet& sheet) : sheet_(&sheet) { sheet.begin(); }
+        ~Batch() {
+            if (sheet_ != nullptr) kalven_sheet_commit(sheet_->sheet_);
+        }
+        Batch(Batch&& other) noexcept : sheet_(std::exchange(other.sheet_, nullptr)) {}
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        Batch& operator=(Batch&&) = delete;
+
+    private:
+        Sheet* sheet_;
+    };
+    Batch batch() { return Batch(*this); }
+
+    // The sheet's range names (kalven_sheet_define_name).
+    void define_name(std::string_view name, std::string_view reference) {
+        check(kalven_sheet_define_name(sheet_, terminated(name).c_str(), terminated(reference).c_str()));
+    }
+    void delete_name(std::string_view name) {
+        check(kalven_sheet_define_name(sheet_, terminated(name).c_str(), nullptr));
+    }
+    // A sheet's mode is complete unless set otherwise; every formula is
+    // evaluated again.
+    void set_function_mode(FunctionMode mode) { check(kalven_sheet_set_function_mode(sheet_, static_cast<int>(mode))); }
+
+    // The cells on a cycle, in walk order.
+    std::vector<CellPosition> cycles() const {
+        std::vector<kalven_reference> cells(kalven_sheet_cycles(sheet_, nullptr, 0));
+        cells.resize(kalven_sheet_cycles(sheet_, cells.data(), cells.size()));
+        std::vector<CellPosition> positions;
+        for (const kalven_reference& r : cells) positions.push_back(CellPosition{r.first_column, r.first_row});
+        return positions;
+    }
+
+    // CSV in (every field entered as typed) and out (values or entries).
+    kalven_csv_report read_csv(std::string_view text) {
+        kalven_csv_report report{0, 0, 0, ""};
+        check(kalven_sheet_read_csv(sheet_, text.data(), text.size(), &report));
+        return report;
+    }
+    std::string to_csv(bool formulas = false) const {
+        const int what = formulas ? KALVEN_CSV_FORMULAS : KALVEN_CSV_VALUES;
+        std::size_t length = 0;
+        check(kalven_sheet_write_csv(sheet_, what, nullptr, 0, &length));
+        std::string text(length + 1, '\0');
+        check(kalven_sheet_write_csv(sheet_, what, text.data(), text.size(), &length));
+        text.resize(length);
+        return text;
+    }
+
+private:
+    static CellPosition position(std::string_view name) {
+        const std::optional<CellPosition> p = parse_cell_name(name);
+        if (!p) throw std::invalid_argument("not a cell name: " + std::string(name));
+        return *p;
+    }
+    // The text with its terminator; a NUL inside it would end it early.
+    static std::string terminated(std::string_view text) {
+        if (text.find('\0') != std::string_view::npos) throw std::invalid_argument("a text holds a NUL byte");
+        return std::string(text);
+    }
+    void check(std::uint16_t code) const {
+        if (code != result_ok) throw EngineError(sheet_ == nullptr ? code_ : code);
+    }
+    // A formula that does not compile is its diagnosis; any other failure throws.
+    Diagnosis diagnosed(std::uint16_t code, const kalven_diagnosis& why) const {
+        if (code != result_ok && why.reason[0] == '\0') check(code);
+        return Diagnosis{why.offset, why.reason};
+    }
+
+    kalven_sheet* sheet_ = nullptr;
+    std::uint16_t code_ = result_no_instance;
 };
 
 }  // namespace kalven

@@ -326,6 +326,7 @@ FrameKind frame_kind(Kind kind) {
             return FrameKind::string;
         case Kind::na:
             return FrameKind::na;
+        case Kind::empty:  // a sheet's empty cell: no formula has it
         case Kind::err:
             break;
     }

@@ -49,6 +49,8 @@ PyObject* value_object(const Outcome& outcome, std::uint16_t page) {
             return decode_text(outcome.text, page);
         case Kind::na:
             return Py_NewRef(types.na);
+        case Kind::empty:  // a sheet's empty cell: no formula has it
+            return Py_NewRef(Py_None);
         case Kind::err:
             break;
     }

@@ -17,6 +17,8 @@ const char* kind_name(const LineResult& result) {
             return "string";
         case kalven::Kind::na:
             return "na";
+        case kalven::Kind::empty:  // a sheet's empty cell: no formula has it
+            return "empty";
         case kalven::Kind::err:
             break;
     }

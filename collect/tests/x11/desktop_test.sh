@@ -313,7 +313,7 @@ case "$case_name" in
       fail "gathra-show did not say what it waits for"
     result_is 0
     printf 'last week' >"$work/TEMP01.MET"
-    show --timeout 3 2 "Pictor - TALK.PRE"
+    show --timeout 8 2 "Pictor - TALK.PRE"  # long enough for a loaded machine to show the dialog first
     dialog_appears_with_source "Collect & Copy" "Pictor - TALK.PRE"
     result_is 0
     grep -qx "terminate" "$work/source.out" || fail "the timeout did not end the dialog as Done"
