@@ -1,6 +1,7 @@
 """Formula.evaluate_rows on NumPy columns beside kalven_run_rows in C.
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python_rows_bench.py [--check]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_rows_bench.py \
+        [--check] [--check-threads]
 
 Times, per record, over 10^6 seeded records of three float64 columns (both
 signs, up to 1000, two decimals, as bench/rows_bench.cpp makes them):

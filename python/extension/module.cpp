@@ -13,11 +13,13 @@
 #include "kalven/kalven.hpp"
 #include "messages.h"
 #include "python_values.h"
+#include "sheet_object.h"
 
 namespace py = pybind11;
 using kalven::python::EngineObject;
 using kalven::python::EngineOptions;
 using kalven::python::FormulaObject;
+using kalven::python::SheetObject;
 
 namespace {
 
@@ -296,6 +298,49 @@ PYBIND11_MODULE(_kalven, m) {
                             return FormulaObject(state[0], state[1], kalven::python::cell_argument(state[2], "at"));
                         }));
     formula.attr("__module__") = "kalven";
+
+    // The sheet's calls; kalven.Sheet (kalven/_sheets.py) is this class
+    // with the parts written in Python.
+    py::class_<SheetObject>(m, "_Sheet", "A sheet's cells, recalculated in dependency order; use kalven.Sheet.")
+        .def(py::init([](py::object profile, py::object functions, py::object decimal, py::object list_separator,
+                         py::object thousands, py::object code_page, py::object sort_order) {
+                 return std::make_unique<SheetObject>(engine_options(profile, functions, py::none(), decimal,
+                                                                     list_separator, thousands, code_page, sort_order,
+                                                                     py::none()));
+             }),
+             py::kw_only(), py::arg("profile") = py::none(), py::arg("functions") = py::none(),
+             py::arg("decimal") = py::none(), py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
+             py::arg("code_page") = py::none(), py::arg("sort_order") = py::none())
+        .def("__setitem__", &SheetObject::set, py::arg("cell"), py::arg("value"))
+        .def("__getitem__", &SheetObject::get, py::arg("cell"))
+        .def("__delitem__", &SheetObject::clear, py::arg("cell"))
+        .def("clear", &SheetObject::clear, py::arg("cell"), "Empties the cell.")
+        .def("enter", &SheetObject::enter, py::arg("cell"), py::arg("text"),
+             "Enters the text as a user types it; a formula that does not compile gives its kalven.CompileError "
+             "(the cell holds the formula, ERR), else None.")
+        .def("set_formula", &SheetObject::set_formula, py::arg("cell"), py::arg("text"),
+             "Sets a formula whatever its first character; gives what enter gives.")
+        .def("set_string", &SheetObject::set_string, py::arg("cell"), py::arg("text"),
+             "Sets a string whatever it holds.")
+        .def("formula", &SheetObject::formula, py::arg("cell"),
+             "The cell's entry: a formula's text as entered, a number's shortest text, a string with a leading ' "
+             "where it would be read as something else, \"\" for an empty cell.")
+        .def("diagnosis", &SheetObject::diagnosis, py::arg("cell"),
+             "Why the cell's formula does not compile, a kalven.CompileError, or None.")
+        .def("begin", &SheetObject::begin, "Begins a batch of changes (see batch()).")
+        .def("commit", &SheetObject::commit, "Ends a batch: the outermost commit recalculates.")
+        .def("define_name", &SheetObject::define_name, py::arg("name"), py::arg("reference"),
+             "Defines a range name (\"RATE\", \"B7\"; \"SALES\", \"A1..A12\"), or deletes it when reference is "
+             "None; the formulas that write it are compiled again.")
+        .def_property_readonly("cycles", &SheetObject::cycles, "The names of the cells on a cycle, in walk order.")
+        .def_property_readonly("extent", &SheetObject::extent,
+                               "(columns, rows): up to the last column and row that hold anything.")
+        .def_property_readonly("settings", &SheetObject::settings,
+                               "The settings record: a dict that Sheet(**settings) takes back.")
+        .def("_read_csv", &SheetObject::read_csv, py::arg("text"))
+        .def("_write_csv", &SheetObject::write_csv, py::arg("formulas"))
+        .def("_columns", &SheetObject::columns)
+        .def("__repr__", &SheetObject::repr);
 
     m.def("_functions", &function_list, "The function list: (name, signature, description) tuples.");
     m.def(

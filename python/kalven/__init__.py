@@ -34,10 +34,12 @@ from ._values import ERR, NA, CompileError, EngineError, Function, Special
 from ._values import CellValue, Kind, Reference, Rows, Value
 from ._kalven import Engine, Formula, __version__, _functions
 from ._frames import evaluate_frame
+from ._sheets import CsvReport, Sheet
 
-__all__ = ["Engine", "Formula", "CompileError", "EngineError", "Function",
-           "NA", "ERR", "Special", "Value", "CellValue", "Kind", "Reference",
-           "Rows", "evaluate_frame", "functions", "__version__"]
+__all__ = ["Engine", "Formula", "Sheet", "CompileError", "EngineError",
+           "Function", "NA", "ERR", "Special", "Value", "CellValue", "Kind",
+           "Reference", "Rows", "CsvReport", "evaluate_frame", "functions",
+           "__version__"]
 
 
 def functions() -> List[Function]:

@@ -1,5 +1,5 @@
 """The README's Python examples: the pycon blocks of each of its sections
-"Python" and "A formula over a table" run as one doctest."""
+"Python", "A formula over a table" and "Sheets" run as one doctest."""
 
 import doctest
 import pathlib
@@ -46,3 +46,8 @@ def test_the_readme_examples_of_a_formula_over_a_table():
     pytest.importorskip("pandas")
     pytest.importorskip("dask.dataframe")
     assert run_examples("A formula over a table") > 10
+
+
+def test_the_readme_examples_of_sheets():
+    pytest.importorskip("pandas")
+    assert run_examples("Sheets") > 10
