@@ -28,6 +28,49 @@ run "1\na\x001\n$long\n2\n"
 [ "$err" = "kalven: 2:2: contains a NUL byte: a\\01"$'\n'"kalven: 3:1: not a formula: ${long:0:80}..." ] ||
   fail "NUL and long lines: $err"
 
+# Blanks around a formula are no part of it; columns still count them.
+run ' 1+1 \n\t+2*3\t\n  abc\n  +1+*2 \n'
+[ "$out" = $'2\n6\n\n\n' ] || fail "blanks around: $(od -c "$work/out")"
+[ "$err" = $'kalven: 3:3: not a formula:   abc\nkalven: 4:6: operand expected:   +1+*2 ' ] || fail "blanks around: $err"
+
+# A spreadsheet habit gets the engine's hint on a line of its own.
+run '=1+1\n@SUM(A1:A3)\n+1+*2\n'
+[ "$err" = 'kalven: 1:1: not a formula: =1+1
+kalven: 1: hint: formulas begin with + or @: +1+1
+kalven: 2:8: unexpected character: @SUM(A1:A3)
+kalven: 2: hint: ranges are written A1..A3: @SUM(A1..A3)
+kalven: 3:4: operand expected: +1+*2' ] || fail "hints: $err"
+run '' 'SUM(1,2)'
+[ "$err" = $'kalven: column 1: not a formula\nkalven: hint: functions are written @SUM(: @SUM(1,2)' ] || fail "hint: $err"
+
+# A line longer than 4096 bytes is read that far, the rest skipped: it fails
+# as the whole text fails (given as an argument), and its messages and
+# --json quote 80 characters.
+for long in "+$(printf '1+%.0s' $(seq 3000))1" "abc$(printf 'x%.0s' $(seq 5000))" \
+            "+1$(printf ' %.0s' $(seq 5000))x" "+\"$(printf 'é%.0s' $(seq 3000))\"" \
+            "$(printf ' %.0s' $(seq 3000))@SUM($(printf '1,%.0s' $(seq 2000))1)"; do
+  "$kalven" -- 1 "$long" >"$work/argument" 2>"$work/argument.err"
+  printf '1\n%s\n' "$long" | "$kalven" >"$work/cut" 2>"$work/cut.err"
+  cmp -s "$work/argument" "$work/cut" && cmp -s "$work/argument.err" "$work/cut.err" ||
+    fail "a long line: $(cat "$work/cut.err") / $(cat "$work/argument.err")"
+done
+grep -q '^kalven: 2:3242: formula too long: ' "$work/cut.err" || fail "a long line: $(cat "$work/cut.err")"
+/usr/bin/python3 -c 'print("+" + "1" * 50_000_000); print("+1+1")' >"$work/huge.txt"
+run '' -f "$work/huge.txt"
+[ "$out" = $'\n2\n' ] && [ "$err" = "kalven: $work/huge.txt:1:243: formula too long: +$(printf '1%.0s' $(seq 79))..." ] ||
+  fail "a 50 MB line: $err"
+run '' --json -f "$work/huge.txt"
+[[ $out == '{"file":"'"$work"'/huge.txt","line":1,"formula":"+'"$(printf '1%.0s' $(seq 79))"'...",'* ]] ||
+  fail "--json of a 50 MB line: ${out:0:300}"
+rm -f "$work/huge.txt"
+formula=+$(printf '1+%.0s' $(seq 100))1
+run "$formula\n" --json
+/usr/bin/python3 - "$work/out" "$formula" <<'PY' || fail "--json of a long formula: $(cat "$work/out")"
+import json, sys
+got = json.loads(open(sys.argv[1], encoding="utf-8").read())
+assert got["formula"] == sys.argv[2][:80] + "..." and got["value"] == 101, got
+PY
+
 # An internal error fails its line only, named, with status 3.
 deep=$(printf '(%.0s' $(seq 124))1
 run "1\n$deep\n2\n"
@@ -58,7 +101,7 @@ run '' --file "$work"
 [ "$err" = "kalven: cannot read $work: Is a directory" ] && [ $status -eq 4 ] || fail "a directory: $err"
 
 # --json: one valid object per line, failures in the objects only.
-run '+10/4\n+"a\tb"\n@NA\n7/0\n\n+1+*2\n+"""x\\"\n' --json
+run '+10/4\n+"a\tb"\n@NA\n7/0\n\n+1+*2\n+"""x\\"\n=2*3\n' --json
 [ -z "$err" ] || fail "--json wrote messages: $err"
 /usr/bin/python3 - "$work/out" <<'PY' || fail "--json: $(cat "$work/out")"
 import json, sys
@@ -74,6 +117,8 @@ want = [
     {"line": 6, "formula": "+1+*2", "code": 19, "kind": "error", "value": None, "text": "",
      "offset": 3, "reason": "operand expected"},
     {"line": 7, "formula": '+"""x\\"', "code": 0, "kind": "string", "value": '"X\\', "text": '"X\\'},
+    {"line": 8, "formula": "=2*3", "code": 19, "kind": "error", "value": None, "text": "",
+     "offset": 0, "reason": "not a formula", "hint": "formulas begin with + or @: +2*3"},
 ]
 for g, w in zip(got, want):
     assert g == w, (g, w)
@@ -160,8 +205,8 @@ unset LC_ALL
   fail "/dev/full: status $status, $(<"$work/err")"
 seq 1 200000 | "$kalven" --json >/dev/full 2>"$work/err"; status=$?
 [ $status -eq 4 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "/dev/full, a long input: $status $(<"$work/err")"
-seq 1 200000 | "$kalven" 2>"$work/err" | head -1 >/dev/null
-[ ! -s "$work/err" ] || fail "closed pipe: $(<"$work/err")"
+seq 1 200000 | "$kalven" 2>"$work/err" | head -1 >/dev/null; status=${PIPESTATUS[1]}
+[ ! -s "$work/err" ] && [ $status -eq 141 ] || fail "closed pipe: status $status, $(<"$work/err")"
 (trap '' PIPE; seq 1 200000 2>/dev/null | "$kalven" 2>"$work/err" | head -1 >/dev/null; exit "${PIPESTATUS[1]}"); status=$?
 [ ! -s "$work/err" ] && [ $status -eq 4 ] || fail "closed pipe, SIGPIPE ignored: status $status, $(<"$work/err")"
 echo "kalven batch behaves"

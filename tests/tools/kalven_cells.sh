@@ -8,6 +8,7 @@ kalven=$1
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 failures=0
+printf '+A1\n' >"$work/formulas.txt"
 
 # case STATUS STDOUT STDERR -- ARGUMENT...
 case_() {
@@ -64,8 +65,54 @@ case_ 4 '' "kalven: $work/long.csv:8193: field 1: more than 8192 records (rows)"
 seq 8192 >"$work/rows.csv"
 case_ 0 $'33558528\n8192' '' -- --cells "$work/rows.csv" '@SUM(A1..A8192)' '@COUNT(A1..IV8192)'
 case_ 4 '' "kalven: cannot read $work/none.csv: No such file or directory" -- --cells "$work/none.csv" '+A1'
+# An empty file is an empty sheet: its cells are 0, as every host's empty sheet.
 : >"$work/empty.csv"
-case_ 0 'NA' '' -- --cells "$work/empty.csv" '+A1'
+case_ 0 $'0\n0\n0' '' -- --cells "$work/empty.csv" '+A1' '@COUNT(A1..IV8192)' '@SUM(A1..B2)'
+printf '\xEF\xBB\xBF' >"$work/mark.csv"
+case_ 0 $'0\n0' '' -- --cells "$work/mark.csv" '+A1' '@COUNT(A1..IV8192)'
+
+# --delimiter: the comma unless it says otherwise, whatever the profile.
+printf '1;"2,5";x\n' >"$work/semicolon.csv"
+printf '[INTL]\nsDecimal=,\nsList=;\n' >"$work/comma.ini"
+case_ 0 $'1\n2,5\nx\n3' '' -- --delimiter=';' --cells "$work/semicolon.csv" '+A1' '+B1' '+C1' '@COUNT(A1..IV1)'
+printf '1;2;x\n' >"$work/semicolons.csv"
+case_ 0 $'1;2;x\n1' '' -- --profile "$work/comma.ini" --cells "$work/semicolons.csv" '+A1' '@COUNT(A1..IV1)'
+printf '1\t2\n' >"$work/tabs.csv"
+case_ 0 '3' '' -- --delimiter=$'\t' --cells "$work/tabs.csv" '+A1+B1'
+
+# Read as a profile is: a regular file, or standard input for "-"; never a
+# device or a FIFO, which is not waited on. The text has bounds: a NUL byte,
+# a field past 4096 bytes, a record past 256 fields are errors as soon as
+# they are read.
+mkfifo "$work/fifo"
+case_ 4 '' "kalven: cannot read /dev/zero: not a regular file"   -- --cells /dev/zero '+A1'
+case_ 4 '' "kalven: cannot read $work/fifo: not a regular file"  -- --cells "$work/fifo" '+A1'
+case_ 4 '' "kalven: cannot read $work: Is a directory"           -- --cells "$work" '+A1'
+printf '1,"a\0b"\n' >"$work/nul.csv"
+case_ 4 '' "kalven: $work/nul.csv:1: field 2: contains a NUL byte" -- --cells "$work/nul.csv" '+A1'
+printf '1\n2,%05000d\n' 0 >"$work/wide-field.csv"
+case_ 4 '' "kalven: $work/wide-field.csv:2: field 2: a field longer than 4096 bytes" -- --cells "$work/wide-field.csv" '+A1'
+printf '"%04096d"\n' 0 >"$work/longest.csv"
+case_ 0 '0' '' -- --cells "$work/longest.csv" '+A1'
+# stdin_case STATUS STDOUT STDERR INPUT-COMMAND -- ARGUMENT...: as case_, with
+# the command's output on standard input.
+stdin_case() {
+  local status=$1 want_out=$2 want_err=$3 input=$4; shift 5
+  local out err got
+  out=$(bash -c "$input" | { timeout 60 "$kalven" "$@" 2>"$work/err"; echo $? >"$work/status"; })
+  got=$(<"$work/status"); err=$(<"$work/err")
+  if [[ $got != "$status" || $out != "$want_out" || $err != $want_err ]]; then
+    printf 'FAIL: %s | kalven %s\n  status %s (want %s)\n  stdout: %s\n  stderr: %s\n' "$input" "$*" "$got" "$status" \
+      "$out" "$err"
+    failures=$((failures + 1))
+  fi
+}
+stdin_case 0 $'3\n2' '' "printf '1,2\\n'"          -- --cells - '+A1+B1' '@COUNT(A1..IV8192)'
+stdin_case 0 '9' '' "printf '+9\\n'"                 -- --cells - -f "$work/formulas.txt"
+stdin_case 4 '' 'kalven: -:1: field 1: contains a NUL byte' 'cat /dev/zero' -- --cells - '+A1'
+stdin_case 4 '' 'kalven: -:1: field 1: a field longer than 4096 bytes' 'yes x | tr -d "\n"' -- --cells - '+A1'
+stdin_case 4 '' 'kalven: -:1: field 257: more than 256 fields (columns A to IV)' 'yes x, | tr -d "\n"' -- --cells - '+A1'
+stdin_case 4 '' 'kalven: -:8193: field 1: more than 8192 records (rows)' 'yes 1' -- --cells - '+A1'
 
 # The session: :set, :unset and :cells.
 out=$(printf '+A1\n:set A1 5\n:set b2 "x y"\n:set $C$3=NA\n+A1*2\n+B2\n:cells\n:unset A1\n+A1\n:set A0 1\n:set A1\n:unset B2\n:unset C3\n:cells\n+A1\n:quit\n' |

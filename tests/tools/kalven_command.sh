@@ -5,7 +5,7 @@ kalven=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
 # A host like any other: the engine comes from libkalven.so.
-readelf -d "$kalven" | grep -q 'NEEDED.*\[libkalven\.so\.1\]' || fail "does not load libkalven.so.1"
+readelf -d "$kalven" | grep 'NEEDED.*\[libkalven\.so\.1\]' >/dev/null || fail "does not load libkalven.so.1"
 
 out=$("$kalven" '+10/4' '@SUM(2,3)*1.5' 2>&1); status=$?
 [ "$out" = $'2.5\n7.5' ] || fail "arguments gave: $out"
@@ -27,8 +27,8 @@ err=$("$kalven" "$deep" 2>&1 >/dev/null); status=$?
 grep -q 'The internal error code is 4\.' <<<"$err" || fail "no engine message: $err"
 grep -q 'kalven: column 124: internal error 4 (operator stack full)' <<<"$err" || fail "no command message: $err"
 
-"$kalven" --help | grep -q 'Usage: kalven' || fail "--help"
-"$kalven" --version | grep -q '^kalven [0-9]' || fail "--version"
+"$kalven" --help | grep 'Usage: kalven' >/dev/null || fail "--help"
+"$kalven" --version | grep '^kalven [0-9]' >/dev/null || fail "--version"
 "$kalven" --frobnicate >/dev/null 2>&1 && fail "unknown option accepted"
 
 profile=$(mktemp); printf '[INTL]\nsDecimal=,\n' >"$profile"

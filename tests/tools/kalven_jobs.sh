@@ -71,6 +71,24 @@ cmp -s <(seq 1 3000) <(awk 'NR % 3 == 2' "$work/random.out") || fail "@RAND: the
 [ "$(awk 'NR % 3 == 1' "$work/random.out" | sort | uniq -d | wc -l)" -eq 0 ] || fail "@RAND: a value came twice"
 [ "$(awk 'NR % 3 == 1' "$work/random.out" | sort -u | wc -l)" -eq 3000 ] || fail "@RAND: not 3000 values"
 
+# --seed: every run draws the same numbers, with any number of threads; the
+# state 0x1E32321E draws 0x6022AEDF / 2^32 first.
+"$kalven" --seed 0x1E32321E -j 1 -f "$work/random.txt" >"$work/seeded1" || fail "--seed -j 1: status $?"
+"$kalven" --seed 0x1E32321E -j 4 -f "$work/random.txt" >"$work/seeded4" || fail "--seed -j 4: status $?"
+cmp -s "$work/seeded1" "$work/seeded4" || fail "--seed: -j 4 differs from -j 1"
+[ "$(head -1 "$work/seeded4")" = 0.375529222 ] || fail "--seed: first number $(head -1 "$work/seeded4")"
+
+# --functions=complete (and the profile's Functions=complete) reach every worker.
+{ for i in $(seq 2000); do echo "@LEFT(\"ABCDEF\",$((i % 7)))"; echo "@DATE(94,1,$((i % 28 + 1)))"; echo "@ISERR(1/0)"; done; } \
+  >"$work/complete.txt"
+printf '[KALVEN]\nFunctions=complete\n' >"$work/complete.ini"
+"$kalven" --functions=complete -f "$work/complete.txt" >"$work/complete1" || fail "--functions -j 1: status $?"
+"$kalven" --functions=complete -j 4 -f "$work/complete.txt" >"$work/complete4" || fail "--functions -j 4: status $?"
+"$kalven" --profile "$work/complete.ini" -j 3 -f "$work/complete.txt" >"$work/profile3" || fail "Functions -j 3: $?"
+cmp -s "$work/complete1" "$work/complete4" && cmp -s "$work/complete1" "$work/profile3" ||
+  fail "--functions=complete: -j 4 differs from -j 1"
+[ "$(sed -n '1p;2p;3p' "$work/complete4" | tr '\n' ' ')" = 'A 34336 1 ' ] || fail "--functions=complete: not computed"
+
 # A line from a pipe is answered while the input is still open.
 mkfifo "$work/pipe"
 "$kalven" -j 4 <"$work/pipe" >"$work/pipe.out" &

@@ -31,12 +31,12 @@ def fail(message, seen=b""):
 
 
 class Session:
-    def __init__(self):
+    def __init__(self, session_env=None, args=()):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(kalven, [kalven], env)
+            os.execve(kalven, [kalven] + list(args), session_env or env)
         self.seen = b""
-        self.expect(b"kalven> ")
+        self.banner = self.expect(b"kalven> ")
 
     def expect(self, wanted, seconds=10):
         """Reads until the text (without escape sequences) shows `wanted`;
@@ -119,6 +119,82 @@ s = Session()
 if b"kalven: column 4: operand expected" not in s.line(b"\x1b[A"):
     fail("history not recalled")
 s.end()
+
+# A spreadsheet habit gets the engine's hint under the message.
+s = Session()
+out = s.line(b"=1+1")
+if b"kalven: column 1: not a formula\nkalven: hint: formulas begin with + " \
+        b"or @: +1+1\n" not in out:
+    fail("hint", out)
+# The function mode: :help says how the faithful mode's NA functions are
+# computed, :functions complete computes them.
+out = s.line(b":help @DATE")
+if b"computed with --functions=complete (:functions complete): the day " \
+        b"number" not in out:
+    fail(":help @DATE in the faithful mode", out)
+if b"\nNA\n" not in s.line(b'@LEFT("ABC",2)'):
+    fail("@LEFT in the faithful mode")
+out = s.line(b":functions")
+if b"function mode faithful: 52 functions yield NA" not in out or \
+        b" @LEFT " not in out:
+    fail(":functions", out)
+if b"function mode complete: every @function is computed" not in s.line(
+        b":functions complete"):
+    fail(":functions complete")
+if b"\nAB\n" not in s.line(b'@LEFT("ABC",2)'):
+    fail("@LEFT in the complete mode")
+out = s.line(b":help @date")
+if b"\n  The day number of a calendar date" not in out:
+    fail(":help @DATE in the complete mode", out)
+if b"not a function mode (complete or faithful)" not in s.line(
+        b":functions all"):
+    fail(":functions all")
+s.end()
+# --functions=complete starts the session in that mode.
+s = Session(args=["--functions=complete"])
+if b"\nAB\n" not in s.line(b'@LEFT("ABC",2)'):
+    fail("--functions=complete in the session")
+s.end()
+
+# A history that cannot be used is reported once and the session goes on
+# without it: a folder, a symbolic link (never followed, its target left
+# as it was), a path through a file.
+for kind in ("folder", "link", "file"):
+    where = tempfile.mkdtemp()
+    path = os.path.join(where, "kalven", "history")
+    if kind == "file":
+        open(os.path.join(where, "kalven"), "w").close()
+    else:
+        os.mkdir(os.path.join(where, "kalven"))
+    if kind == "folder":
+        os.mkdir(path)
+    target = os.path.join(where, "target")
+    if kind == "link":
+        with open(target, "w") as f:
+            f.write("kept\n")
+        os.symlink(target, path)
+    s = Session(dict(env, XDG_STATE_HOME=where))
+    if s.banner.count(b"no history across sessions") != 1:
+        fail("%s history: warned %r" % (kind, s.banner))
+    if kind == "link" and b"a symbolic link (not followed)" not in s.banner:
+        fail("symbolic link history", s.banner)
+    if b"2\n" not in s.line(b"1+1"):
+        fail("%s history: no result" % kind)
+    s.end()
+    if kind == "link" and open(target).read() != "kept\n":
+        fail("the link's target was written")
+# A long history keeps its last 1000 lines.
+where = tempfile.mkdtemp()
+os.mkdir(os.path.join(where, "kalven"))
+path = os.path.join(where, "kalven", "history")
+with open(path, "w") as f:
+    f.write("".join("+%d\n" % i for i in range(1500)))
+s = Session(dict(env, XDG_STATE_HOME=where))
+s.line(b"+7*6")
+s.end()
+kept = open(path).read().split("\n")
+if kept[-2:] != ["+7*6", ""] or len(kept) != 1001 or kept[0] != "+501":
+    fail("history of 1500 lines kept %d, from %r" % (len(kept), kept[0]))
 
 # One formula on the command line, on a terminal: the caret under its column.
 pid, fd = pty.fork()

@@ -43,6 +43,62 @@ private:
     Status status_ = Status::ok;
 };
 
+// A block of lines on a worker; the lines that name @RAND are left to the
+// in-order instance.
+class LinesTask : public PoolTask {
+public:
+    LinesTask(const BatchSettings& settings, std::string_view file, std::vector<InputLine> lines)
+        : settings_(settings), file_(file), lines_(std::move(lines)) {}
+
+    void run(const kalven::Engine& engine) override {
+        reports.resize(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (names_random(lines_[i].text)) {
+                in_order_.push_back(i);
+            } else {
+                reports[i] = report_line(engine, settings_, file_, lines_[i]);
+            }
+        }
+    }
+    void run_in_order(const kalven::Engine& engine) override {
+        for (const std::size_t i : in_order_) reports[i] = report_line(engine, settings_, file_, lines_[i]);
+    }
+
+private:
+    const BatchSettings& settings_;
+    std::string file_;
+    std::vector<InputLine> lines_;
+    std::vector<std::size_t> in_order_;
+};
+
+// The blocks shared out among the pool's workers.
+class PooledSink : public BlockSink {
+public:
+    PooledSink(WorkerPool& pool, const BatchSettings& settings) : pool_(pool), settings_(settings) {}
+
+    bool run(std::string_view file, std::vector<InputLine>& lines) override {
+        auto task = std::make_unique<LinesTask>(settings_, file, std::move(lines));
+        lines.clear();
+        return pool_.run(std::move(task));
+    }
+    void notice(std::string text, Status status) override {
+        auto task = std::make_unique<NoticeTask>();
+        task->notice = std::move(text);
+        task->status = status;
+        pool_.write(std::move(task));
+    }
+    Status finish() override { return pool_.finish(); }
+
+private:
+    struct NoticeTask : PoolTask {
+        void run(const kalven::Engine&) override {}
+        void run_in_order(const kalven::Engine&) override {}
+    };
+
+    WorkerPool& pool_;
+    const BatchSettings& settings_;
+};
+
 std::string cannot_read(const std::string& what, int error) {
     return "kalven: cannot read " + what + ": " + error_text(error) + "\n";
 }
@@ -80,7 +136,7 @@ Status run_sources(const std::vector<std::string>& sources, BlockSink& sink) {
 
 LineReport report_line(const kalven::Engine& engine, const BatchSettings& settings, std::string_view file,
                        const InputLine& line) {
-    const LineResult result = run_line(engine, settings.mode, line.text, settings.action);
+    const LineResult result = run_line(engine, settings.mode, line.text, settings.action, line.cut);
     const Origin origin{file, line.number, settings.single};
     const UserText user(engine, settings.mode);
     LineReport report;
@@ -112,7 +168,7 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
     settings.json = options.json;
     if (!options.formulas.empty()) {
         std::vector<InputLine> lines;
-        for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f});
+        for (const std::string& f : options.formulas) lines.push_back(InputLine{lines.size() + 1, f, false});
         settings.single = lines.size() == 1;
         settings.excerpt = settings.single && isatty(STDERR_FILENO);
         SerialSink sink(engine, settings, output);
@@ -125,26 +181,13 @@ Status run_batch(const Options& options, const kalven::Engine& engine, const She
         SerialSink sink(engine, settings, output);
         return run_sources(sources, sink);
     }
-    // The workers' instances take the settings of this one (its profile's
-    // included, whatever it gave) and the same cells, so every line gives
-    // what it gives here; this one evaluates the lines that draw random
-    // numbers, in input order.
-    std::vector<std::unique_ptr<kalven::Engine>> workers;
-    for (unsigned i = 0; i < options.jobs; ++i) {
-        workers.push_back(std::make_unique<kalven::Engine>(kalven::Encoding::code_page));
-        kalven::Engine& worker = *workers.back();
-        if (!worker) {
-            std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
-                         kalven_result_text(worker.creation_code()));
-            return Status::internal_error;
-        }
-        worker.copy_settings(engine);
-        if (sheet != nullptr) worker.set_cells(sheet->reader());  // read only while the batch runs
-    }
+    std::vector<std::unique_ptr<kalven::Engine>> workers = worker_engines(engine, options.jobs, sheet, options.seed);
+    if (workers.empty()) return Status::internal_error;
     std::vector<const kalven::Engine*> engines;
     for (const std::unique_ptr<kalven::Engine>& w : workers) engines.push_back(w.get());
-    WorkerPool pool(engine, engines, settings, output);
-    return run_sources(sources, pool);
+    WorkerPool pool(engine, engines, output);
+    PooledSink sink(pool, settings);
+    return run_sources(sources, sink);
 }
 
 }  // namespace kalven_command

@@ -1,40 +1,39 @@
 #include "cell_options.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "csv_cells.h"
+#include "output.h"
+#include "regular_file.h"
 
 namespace kalven_command {
 namespace {
 
-// The whole file; false with errno's text.
-bool read_file(const std::string& path, std::string& content, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The cells of one --cells file, or of standard input for "-".
+Status load_csv_file(const std::string& path, char delimiter, const UserText& user, Sheet& sheet) {
+    const bool standard_input = path == "-";
+    std::string reason;
+    const int fd = standard_input ? STDIN_FILENO : open_regular_file(path, reason);
     if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+        std::fprintf(stderr, "kalven: cannot read %s: %s\n", path.c_str(), reason.c_str());
+        return Status::io_error;
     }
-    content.clear();
-    char block[65536];
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        content.append(block, static_cast<std::size_t>(n));
+    CsvReader reader(fd, delimiter);
+    CsvProblem problem;
+    const bool read = read_csv_cells(reader, user, sheet, problem);
+    if (!standard_input) close(fd);
+    if (read) return Status::ok;
+    if (reader.error() != 0) {
+        std::fprintf(stderr, "kalven: cannot read %s: %s\n", standard_input ? "standard input" : path.c_str(),
+                     error_text(reader.error()).c_str());
+    } else {
+        std::fprintf(stderr, "kalven: %s:%zu: field %zu: %s\n", path.c_str(), problem.line, problem.field,
+                     problem.reason.c_str());
     }
-    close(fd);
-    return true;
+    return Status::io_error;
 }
 
 }  // namespace
@@ -50,18 +49,14 @@ Status load_cell_options(const Options& options, const UserText& user, Sheet& sh
             }
             continue;
         }
-        std::string csv;
-        if (!read_file(option.argument, csv, reason)) {
-            std::fprintf(stderr, "kalven: cannot read %s: %s\n", option.argument.c_str(), reason.c_str());
-            return Status::io_error;
-        }
-        CsvProblem problem;
-        if (!read_csv_cells(csv, user, sheet, problem)) {
-            std::fprintf(stderr, "kalven: %s:%zu: field %zu: %s\n", option.argument.c_str(), problem.line,
-                         problem.field, problem.reason.c_str());
-            return Status::io_error;
+        if (const Status loaded = load_csv_file(option.argument, options.delimiter, user, sheet);
+            loaded != Status::ok) {
+            return loaded;
         }
     }
+    // Cells given, even none (an empty file), make a sheet: its empty cells
+    // are 0, as they are to every host that gives the engine cells.
+    if (!options.cells.empty()) sheet.mark_given();
     return Status::ok;
 }
 

@@ -35,17 +35,22 @@ std::string failure_reason(const Outcome& outcome) {
     return "internal error " + std::to_string(outcome.code) + " (" + outcome.reason + ")";
 }
 
-std::string quoted(std::string_view text, const UserText& user) {
+std::string excerpt(std::string_view text, const UserText& user) {
     const std::size_t end = user.byte_offset(text, quoted_characters);
+    std::string out(text.substr(0, end));
+    if (end < text.size()) out += "...";
+    return out;
+}
+
+std::string quoted(std::string_view text, const UserText& user) {
     std::string out;
-    for (const char c : text.substr(0, end)) {
+    for (const char c : excerpt(text, user)) {
         if (c == '\0') {
             out += "\\0";
         } else {
             out += c;
         }
     }
-    if (end < text.size()) out += "...";
     return out;
 }
 
@@ -81,6 +86,7 @@ std::string line_messages(const Origin& origin, std::string_view text, const Lin
             out += lead + shown + '\n' + std::string(lead.size(), ' ') +
                    caret_line(text.substr(from), column - first, user) + '\n';
         }
+        if (!result.hint.empty()) out += "kalven: " + location(origin, Outcome{}) + "hint: " + result.hint + '\n';
     } else if (!result.undefined.empty()) {
         out += "kalven: " + location(origin, Outcome{}) + "warning: the result holds " +
                (result.undefined.size() == 1 ? "byte " : "bytes ") + byte_list(result.undefined) +

@@ -29,7 +29,12 @@ struct Origin {
 // The messages a line's result calls for (the engine's own messages first,
 // then the failure or the warning), each ending in a newline; empty when
 // there is nothing to say. With `excerpt`, a failure with a position is
-// followed by the text and a caret under the column.
+// followed by the text and a caret under the column. A failure the engine
+// has a hint for is followed by the line
+//
+//     kalven: LINE: hint: formulas begin with + or @: +1+1
+//
+// (for the one formula of the command line, "kalven: hint: ...").
 std::string line_messages(const Origin& origin, std::string_view text, const LineResult& result, const UserText& user,
                           bool excerpt);
 
@@ -41,8 +46,11 @@ std::string failure_reason(const Outcome& outcome);
 // character), tabs kept so that it lines up.
 std::string caret_line(std::string_view text, std::size_t column, const UserText& user);
 
-// The text as messages quote it: its first 80 characters and "..." after
-// them, NUL bytes written as \0.
+// A text's first 80 characters and "..." after them, as messages and
+// --json quote a line.
+std::string excerpt(std::string_view text, const UserText& user);
+
+// The text as messages quote it: its excerpt, NUL bytes written as \0.
 std::string quoted(std::string_view text, const UserText& user);
 
 }  // namespace kalven_command

@@ -16,7 +16,9 @@
 
 namespace kalven_command {
 
-enum class Action { evaluate, bytecode };
+// What the engine is asked for a line: its value, its bytecode, or the
+// prepared formula itself (kalven_compile, for cell A1).
+enum class Action { evaluate, bytecode, compile };
 
 // What one request gave.
 struct Outcome {
@@ -39,6 +41,7 @@ struct LineResult {
     Outcome outcome;        // offsets count characters of the user's text
     std::string text;       // on success: the result in the user's character set
     std::string undefined;  // result bytes the code page leaves undefined, written as U+FFFD
+    std::string hint;       // on failure: the engine's hint for a spreadsheet habit, if any
 
     bool ok() const { return blank || outcome.ok(); }
 };
@@ -47,8 +50,14 @@ struct LineResult {
 bool is_blank(std::string_view text);
 
 // The engine must take and give its code page's bytes
-// (kalven::Encoding::code_page): the user's text converts them.
-LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action);
+// (kalven::Encoding::code_page): the user's text converts them. Blanks
+// around the formula are no part of it (offsets still count them). A cut
+// line (input.h) is given on as far as the engine reads a text, so it
+// fails as the whole line would.
+// With Action::compile, `compiled` receives the formula (its result text
+// stays empty).
+LineResult run_line(const kalven::Engine& engine, TextMode mode, std::string_view text, Action action, bool cut = false,
+                    kalven::Formula* compiled = nullptr);
 
 // ok, formula_failed (the text is no formula, or cannot be given to the
 // engine) or internal_error.

@@ -86,7 +86,7 @@ std::string json_line(const Origin& origin, std::string_view text, const LineRes
     append_field(out, "line");
     out += std::to_string(origin.line);
     append_field(out, "formula");
-    append_json_string(out, user.to_json(text));
+    append_json_string(out, user.to_json(excerpt(text, user)));
     append_field(out, "code");
     out += std::to_string(outcome.code);
     append_field(out, "kind");
@@ -106,6 +106,10 @@ std::string json_line(const Origin& origin, std::string_view text, const LineRes
         out += outcome.offset ? std::to_string(*outcome.offset) : "null";
         append_field(out, "reason");
         append_json_string(out, valid_utf8(outcome.reason));  // the command's own text
+        if (!result.hint.empty()) {
+            append_field(out, "hint");
+            append_json_string(out, user.to_json(result.hint));
+        }
     }
     return out + '}';
 }

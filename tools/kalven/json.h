@@ -3,10 +3,12 @@
 //     {"line":2,"formula":"+1+*2","code":19,"kind":"error","value":null,"text":"","offset":3,"reason":"operand
 //     expected"}
 //
-// with "file" first when the line comes from a named file. "kind" is
+// with "file" first when the line comes from a named file. "formula" quotes
+// the line as messages do (its first 80 characters, then "..."). "kind" is
 // "number", "string", "na", "err", "error" (a failure: then "offset", null
-// when there is no position, and "reason" follow) or "blank" (a line of
-// blanks). Strings are valid UTF-8 with every control character escaped.
+// when there is no position, "reason" and, when the engine has one, "hint"
+// follow) or "blank" (a line of blanks). Strings are valid UTF-8 with every
+// control character escaped.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <strings.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -106,30 +107,132 @@ LineEditor::LineEditor(std::string prompt, std::vector<std::string> functions, s
 }
 
 LineEditor::~LineEditor() {
-    if (!history_path_.empty()) history_truncate_file(history_path_.c_str(), history_entries);
+    if (history_fd_ < 0) return;
+    truncate_history();
+    close(history_fd_);
 }
+
+namespace {
+
+// The history file's text, at most its last `most` bytes (then `cut`, and
+// the first line, which may have lost its beginning, left out).
+bool read_history_text(int fd, std::size_t most, std::string& text, bool& cut) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t from = size > most ? size - most : 0;
+    cut = from > 0;
+    text.resize(size - from);
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t n = pread(fd, text.data() + have, text.size() - have, static_cast<off_t>(from + have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    text.resize(have);
+    if (cut) text.erase(0, std::min(text.size(), text.find('\n') + 1));
+    return true;
+}
+
+// Where the last `count` lines of a text begin (0: it holds no more).
+std::size_t last_lines(const std::string& text, std::size_t count) {
+    std::size_t at = text.size();
+    if (at > 0 && text[at - 1] == '\n') --at;  // the end of the last line
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t feed = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+        if (feed == std::string::npos) return 0;
+        at = feed;
+    }
+    return at + 1;
+}
+
+// More than the entries kept ever take (1000 lines of readline's longest).
+constexpr std::size_t largest_history_read = 4 << 20;
+
+// What a history path that cannot be used is, in words.
+std::string history_problem(int error) {
+    if (error == ELOOP) return "a symbolic link (not followed)";
+    return std::strerror(error);
+}
+
+}  // namespace
 
 bool LineEditor::keep_history(const std::string& path, std::string& problem) {
     if (path.empty()) {
         problem = "neither XDG_STATE_HOME nor HOME is set";
         return false;
     }
-    const int fd = make_folders(path) ? open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
+    // O_NOFOLLOW: the last part of the name must be the file itself; the
+    // folders above it may be links (a home on another disk).
+    const int fd = make_folders(path)
+                       ? open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)
+                       : -1;
     if (fd < 0) {
-        problem = path + ": " + std::strerror(errno);
+        problem = path + ": " + history_problem(errno);
         return false;
     }
-    close(fd);
+    struct stat st {};
+    std::string text;
+    bool cut = false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_history_text(fd, largest_history_read, text, cut)) {
+        problem = path + ": " + (S_ISREG(st.st_mode) ? std::strerror(errno) : "not a regular file");
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    history_fd_ = fd;
     history_path_ = path;
-    read_history(path.c_str());
+    // Read as readline reads it: one entry a line.
+    for (std::size_t start = last_lines(text, history_entries); start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) add_history(text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
     return true;
+}
+
+void LineEditor::stop_history(int error) {
+    std::fprintf(stderr, "kalven: the history is no longer kept: %s: %s\n", history_path_.c_str(),
+                 std::strerror(error));
+    close(history_fd_);
+    history_fd_ = -1;
+}
+
+// Keeps the file's last history_entries lines, as readline's
+// history_truncate_file would, through the descriptor.
+void LineEditor::truncate_history() {
+    std::string text;
+    bool cut = false;
+    if (!read_history_text(history_fd_, largest_history_read, text, cut)) return;
+    const std::size_t from = last_lines(text, history_entries);
+    if (from == 0 && !cut) return;
+    if (ftruncate(history_fd_, 0) != 0) return;
+    for (std::size_t at = from; at < text.size();) {
+        const ssize_t n = write(history_fd_, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 void LineEditor::remember(const std::string& line) {
     const HIST_ENTRY* last = history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (last != nullptr && line == last->line) return;
     add_history(line.c_str());
-    if (!history_path_.empty()) append_history(1, history_path_.c_str());
+    if (history_fd_ < 0) return;
+    const std::string entry = line + '\n';
+    for (std::size_t at = 0; at < entry.size();) {
+        const ssize_t n = write(history_fd_, entry.data() + at, entry.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            stop_history(n < 0 ? errno : ENOSPC);
+            return;
+        }
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 std::optional<std::string> LineEditor::read() {

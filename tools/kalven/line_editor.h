@@ -19,7 +19,11 @@ public:
     LineEditor& operator=(const LineEditor&) = delete;
 
     // Keeps the history in `path` (created with mode 0600, its folders
-    // too). False, with the reason, when it cannot be used.
+    // too). False, with the reason, when it cannot be used: it is not a
+    // regular file (a directory, a FIFO), cannot be opened for reading and
+    // writing, or is a symbolic link, which is never followed. The file is
+    // opened once and every line goes through that descriptor, so no later
+    // change of the name makes the session write elsewhere.
     bool keep_history(const std::string& path, std::string& problem);
 
     // The next line typed, without its newline; nothing at the end of input
@@ -28,13 +32,18 @@ public:
     std::optional<std::string> read();
 
     // Adds a line to the history (and its file), unless it repeats the last.
+    // A file that can no longer be written is reported once and left.
     void remember(const std::string& line);
 
     const std::string& prompt() const { return prompt_; }
 
 private:
+    void stop_history(int error);
+    void truncate_history();
+
     std::string prompt_;
     std::string history_path_;
+    int history_fd_ = -1;  // the history file, open while it is kept
 };
 
 // Where the history is kept: $XDG_STATE_HOME/kalven/history, by default

@@ -2,21 +2,22 @@
 // line. Formulas come from the command line, from files or, one per line,
 // from standard input; on a terminal it is an interactive session. It uses
 // the engine as any C++ host does: libkalven.so through kalven.hpp.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "batch.h"
 #include "cell_options.h"
+#include "computed_sheet.h"
 #include "engine_messages.h"
 #include "kalven/kalven.hpp"
 #include "options.h"
 #include "output.h"
+#include "profile_keys.h"
+#include "regular_file.h"
+#include "rows.h"
 #include "session.h"
 #include "status.h"
 #include "user_text.h"
@@ -27,19 +28,14 @@ namespace {
 
 // A profile named on the command line must be a regular file that can be
 // read: the library itself falls back to the defaults, which would hide a
-// mistyped name. The type is looked at before opening, so a FIFO is never
-// waited on.
+// mistyped name.
 bool profile_readable(const std::string& path) {
-    const auto refuse = [&](const char* reason) {
-        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), reason);
+    std::string reason;
+    const int fd = open_regular_file(path, reason);
+    if (fd < 0) {
+        std::fprintf(stderr, "kalven: cannot read the profile %s: %s\n", path.c_str(), reason.c_str());
         return false;
-    };
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return refuse(std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
+    }
     close(fd);
     return true;
 }
@@ -76,6 +72,17 @@ int main(int argc, char** argv) {
         if (!profile_readable(options.profile)) return exit_code(Status::io_error);
         engine.read_profile(options.profile);  // the library reports what it cannot use
     }
+    // The function mode: --functions, else the profile's [KALVEN] Functions.
+    std::optional<kalven::FunctionMode> functions = options.functions;
+    if (!functions) functions = profile_function_mode(profile_location(options.profile).path);
+    if (functions) engine.set_function_mode(*functions);
+    if (options.seed) engine.seed_random(*options.seed);
+
+    if (options.sheet) {
+        Output output;
+        const Status status = run_sheet(options, engine, output);
+        return exit_code(worst(status, output.finish()));
+    }
 
     // Without any cell, references stay NA, as the engine gives them. The
     // cells' texts are read in the code page the profile gave.
@@ -84,7 +91,7 @@ int main(int argc, char** argv) {
         loaded != Status::ok) {
         return exit_code(loaded);
     }
-    if (!sheet.empty()) engine.set_cells(sheet.reader());
+    if (sheet.read_by_engine()) engine.set_cells(sheet.reader());
 
     if (interactive(options)) {
         SessionSettings settings;
@@ -94,6 +101,8 @@ int main(int argc, char** argv) {
         return exit_code(run_session(engine, options.encoding, sheet, settings));
     }
     Output output;
-    const Status status = run_batch(options, engine, sheet.empty() ? nullptr : &sheet, output);
+    const Sheet* cells = sheet.read_by_engine() ? &sheet : nullptr;
+    const Status status =
+        options.rows ? run_rows(options, engine, cells, output) : run_batch(options, engine, cells, output);
     return exit_code(worst(status, output.finish()));
 }

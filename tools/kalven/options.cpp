@@ -27,9 +27,24 @@ constexpr const char* help_text =
     "                      give the cell NAME (A1 to IV8192) the VALUE: a number,\n"
     "                      a \"string\" in double quotes, NA or ERR; may be given\n"
     "                      more than once\n"
-    "      --cells=FILE    read cells from the CSV file FILE: its first field is A1,\n"
-    "                      each record a row; a field that is a number is a number,\n"
-    "                      an empty one an empty cell, any other a string\n"
+    "      --cells=FILE    read cells from the CSV file FILE ('-' is standard input):\n"
+    "                      its first field is A1, each record a row; a field that\n"
+    "                      is a number is a number, an empty one an empty cell, any\n"
+    "                      other a string\n"
+    "      --delimiter=C   the character between the fields of CSV files (default ,)\n"
+    "      --functions=MODE  faithful (the default: the functions the engine always\n"
+    "                      only accepted yield NA) or complete (every @function\n"
+    "                      computed); also [KALVEN] Functions in the profile\n"
+    "      --seed=N        start @RAND at the 32-bit state N (0 to 4294967295, or\n"
+    "                      0x0 to 0xFFFFFFFF), the same with any -j\n"
+    "      --rows=FILE     run the FORMULAs for every record of the CSV file FILE\n"
+    "                      ('-' is standard input), each written for row 1, and\n"
+    "                      print a CSV line of their results for each record\n"
+    "      --header        with --rows, the first record names the fields: skipped\n"
+    "      --sheet=FILE    compute the CSV file FILE ('-' is standard input) as a\n"
+    "                      sheet, each field entered as a user types it into its\n"
+    "                      cell, and print the sheet's values as CSV\n"
+    "      --formulas      with --sheet, print the cells' entries instead\n"
     "      --json          print one JSON object per line: line, formula, code,\n"
     "                      kind, value, text, and offset and reason for a failure\n"
     "      --bytecode      print each formula's compiled bytecode in hexadecimal\n"
@@ -73,9 +88,25 @@ constexpr const char* help_text =
     "     cannot be combined\n"
     "  3  an internal error of the engine (its number and name are reported)\n"
     "  4  a file could not be read (or a --cells file is not CSV), or the output\n"
-    "     could not be written\n";
+    "     could not be written\n"
+    "A reader that closes the pipe ends kalven by SIGPIPE, as it ends other\n"
+    "commands: the shell reports 141 (with SIGPIPE ignored, the status is 4).\n";
 
-enum : int { opt_bytecode = 256, opt_json, opt_raw, opt_encoding, opt_cell, opt_cells };
+enum : int {
+    opt_bytecode = 256,
+    opt_json,
+    opt_raw,
+    opt_encoding,
+    opt_cell,
+    opt_cells,
+    opt_delimiter,
+    opt_functions,
+    opt_seed,
+    opt_rows,
+    opt_header,
+    opt_sheet,
+    opt_formulas,
+};
 
 constexpr const char* short_options = "-:hVf:p:j:";  // "-": other arguments in order; ":": missing arguments
 
@@ -91,25 +122,37 @@ constexpr struct option long_options[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"cell", required_argument, nullptr, opt_cell},
     {"cells", required_argument, nullptr, opt_cells},
+    {"delimiter", required_argument, nullptr, opt_delimiter},
+    {"functions", required_argument, nullptr, opt_functions},
+    {"seed", required_argument, nullptr, opt_seed},
+    {"rows", required_argument, nullptr, opt_rows},
+    {"header", no_argument, nullptr, opt_header},
+    {"sheet", required_argument, nullptr, opt_sheet},
+    {"formulas", no_argument, nullptr, opt_formulas},
     {nullptr, 0, nullptr, 0},
 };
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The long option a "--name" or "--name=value" argument names, as
-// getopt_long finds it (an unambiguous abbreviation does); null if none.
-const struct option* long_option(std::string_view arg) {
-    std::string_view name =
+// The long options a "--name" or "--name=value" argument may name, as
+// getopt_long finds them: the one it names exactly, else every one it
+// abbreviates (one alone is the option; several, an ambiguity).
+std::vector<const struct option*> long_option_matches(std::string_view arg) {
+    const std::string_view name =
         arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
-    const struct option* found = nullptr;
+    std::vector<const struct option*> found;
     for (const struct option* o = long_options; o->name != nullptr; ++o) {
-        if (name == o->name) return o;
-        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name) {
-            if (found != nullptr) return nullptr;
-            found = o;
-        }
+        if (name == o->name) return {o};
+        if (!name.empty() && std::string_view(o->name).substr(0, name.size()) == name) found.push_back(o);
     }
     return found;
+}
+
+// The long option a "--name" or "--name=value" argument names; null if none
+// or several.
+const struct option* long_option(std::string_view arg) {
+    const std::vector<const struct option*> found = long_option_matches(arg);
+    return found.size() == 1 ? found.front() : nullptr;
 }
 
 bool short_takes_argument(char c) {
@@ -164,7 +207,16 @@ ParseResult option_error(int c, char** args) {
             last.substr(0, 2) == "--" ? std::string(last) : std::string("-") + static_cast<char>(optopt);
         return usage_error("option '" + name + "' needs an argument");
     }
-    if (optopt == 0) return usage_error("unknown option '" + std::string(last.substr(0, last.find('='))) + "'");
+    if (optopt == 0) {
+        // Unknown, or an abbreviation of several: said as getopt_long says it.
+        const std::vector<const struct option*> found = long_option_matches(last);
+        if (found.size() > 1) {
+            std::string problem = "option '" + std::string(last) + "' is ambiguous; possibilities:";
+            for (const struct option* o : found) problem += " '--" + std::string(o->name) + "'";
+            return usage_error(problem);
+        }
+        return usage_error("unknown option '" + std::string(last.substr(0, last.find('='))) + "'");
+    }
     // A known option that was wrong can only be a long one given a value.
     if (const struct option* o = option_with_value(optopt)) {
         return usage_error("option '--" + std::string(o->name) + "' takes no argument");
@@ -185,6 +237,43 @@ bool parse_jobs(const char* text, unsigned& jobs) {
     }
     if (n == 0) return false;
     jobs = n;
+    return true;
+}
+
+// A 32-bit state: decimal digits, or 0x and hexadecimal ones.
+bool parse_seed(std::string_view text, std::uint32_t& seed) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    std::uint64_t n = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return false;
+        }
+        n = n * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (n > 0xFFFFFFFFu) return false;
+    }
+    seed = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+// The field delimiter of CSV files: one character that cannot begin a
+// quoted field or end a record.
+bool parse_delimiter(std::string_view text, char& delimiter) {
+    if (text.size() != 1) return false;
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    if (c == '"' || c == '\n' || c == '\r' || c == '\0' || c >= 0x80) return false;
+    delimiter = text[0];
     return true;
 }
 
@@ -265,6 +354,42 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
             case opt_cells:
                 options.cells.push_back(CellOption{true, optarg});
                 break;
+            case opt_delimiter:
+                if (!parse_delimiter(optarg, options.delimiter)) {
+                    return usage_error("invalid delimiter '" + std::string(optarg) +
+                                       "' (one character, not a quotation mark or a line break)");
+                }
+                break;
+            case opt_functions:
+                if (std::strcmp(optarg, "complete") == 0) {
+                    options.functions = kalven::FunctionMode::complete;
+                } else if (std::strcmp(optarg, "faithful") == 0) {
+                    options.functions = kalven::FunctionMode::faithful;
+                } else {
+                    return usage_error("invalid function mode '" + std::string(optarg) + "' (complete or faithful)");
+                }
+                break;
+            case opt_rows:
+                options.rows = optarg;
+                break;
+            case opt_header:
+                options.header = true;
+                break;
+            case opt_sheet:
+                options.sheet = optarg;
+                break;
+            case opt_formulas:
+                options.entries = true;
+                break;
+            case opt_seed: {
+                std::uint32_t seed = 0;
+                if (!parse_seed(optarg, seed)) {
+                    return usage_error("invalid seed '" + std::string(optarg) +
+                                       "' (0 to 4294967295, or 0x0 to 0xFFFFFFFF)");
+                }
+                options.seed = seed;
+                break;
+            }
             default:
                 return option_error(c, args.data());
         }
@@ -275,7 +400,46 @@ ParseResult parse_options(int argc, char** argv, Options& options) {
         return usage_error("formulas and input files ('-' or --file) cannot be combined");
     }
     if (options.json && options.bytecode) return usage_error("--json and --bytecode cannot be combined");
+    if (options.header && !options.rows) return usage_error("--header goes with --rows");
+    if (options.entries && !options.sheet) return usage_error("--formulas goes with --sheet");
+    if (options.sheet) {
+        // A sheet's cells are its file's; its instance is its own.
+        if (!options.formulas.empty() || !options.sources.empty()) {
+            return usage_error("--sheet takes no formulas ('-', --file or arguments)");
+        }
+        if (!options.cells.empty() || options.rows)
+            return usage_error("--sheet cannot be combined with --cell, --cells or --rows");
+        if (options.bytecode) return usage_error("--sheet and --bytecode cannot be combined");
+        if (options.seed) return usage_error("--sheet and --seed cannot be combined (a sheet's instance is its own)");
+    }
+    if (options.rows) {
+        if (options.formulas.empty()) return usage_error("--rows needs formulas on the command line");
+        if (options.bytecode) return usage_error("--rows and --bytecode cannot be combined");
+    }
+    // Standard input is read once: for cells, for records or for formulas.
+    std::size_t cells_from_input = 0;
+    for (const CellOption& c : options.cells) cells_from_input += c.from_file && c.argument == "-";
+    if (cells_from_input > 1) return usage_error("--cells - (standard input) can be given only once");
+    if (cells_from_input == 1 && options.rows == "-") {
+        return usage_error("--cells - and --rows - cannot be combined (standard input is read once)");
+    }
+    if (cells_from_input == 1) {
+        bool formulas_from_input = options.formulas.empty() && options.sources.empty();
+        for (const std::string& s : options.sources) formulas_from_input = formulas_from_input || s == "-";
+        if (formulas_from_input) {
+            return usage_error(
+                "--cells - and formulas from standard input cannot be combined (give the formulas as arguments or "
+                "with --file)");
+        }
+    }
     return ParseResult::run;
+}
+
+bool Options::cells_from_standard_input() const {
+    for (const CellOption& c : cells) {
+        if (c.from_file && c.argument == "-") return true;
+    }
+    return false;
 }
 
 }  // namespace kalven_command

@@ -1,9 +1,12 @@
 // The command line: GNU conventions through getopt_long.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kalven/kalven.hpp"
 #include "user_text.h"
 
 namespace kalven_command {
@@ -23,7 +26,17 @@ struct Options {
     std::string profile;               // --profile FILE
     std::vector<std::string> sources;  // --file FILE and "-", in order; "-" is standard input
     std::vector<std::string> formulas;
-    std::vector<CellOption> cells;  // --cell and --cells, in order
+    std::vector<CellOption> cells;                  // --cell and --cells, in order
+    char delimiter = ',';                           // --delimiter: between the fields of CSV files
+    std::optional<std::uint32_t> seed;              // --seed N: the @RAND state to start from
+    std::optional<kalven::FunctionMode> functions;  // --functions=complete|faithful
+    std::optional<std::string> rows;                // --rows FILE.csv: the formulas over its records
+    bool header = false;                            // --header: the first record names the fields
+    std::optional<std::string> sheet;               // --sheet FILE.csv: the file computed as a sheet
+    bool entries = false;                           // --formulas: the sheet's entries, not its values
+
+    // A --cells - (standard input) among the cells.
+    bool cells_from_standard_input() const;
 };
 
 enum class ParseResult { run, exit_ok, usage_error };

@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "formula_line.h"
 #include "line_editor.h"
+#include "profile_keys.h"
 
 namespace kalven_command {
 namespace {
@@ -26,11 +27,14 @@ constexpr const char* session_help =
     "  :unset A1  empty it again\n"
     "  :cells     the cells that hold a value (without any, references give NA)\n"
     "  :bytecode  show or hide the bytecode beside each result\n"
+    "  :functions the function mode; :functions complete computes every @function,\n"
+    "             :functions faithful (the default) leaves 52 of them NA\n"
     "  :help      this text; :help @PMT tells what the function @PMT takes and gives\n"
     "  :settings  the national settings and the profile they come from\n"
     "  :quit      end the session (also :q or Ctrl-D)\n";
 
-const std::vector<std::string> commands = {":help", ":settings", ":set", ":unset", ":cells", ":bytecode", ":quit"};
+const std::vector<std::string> commands = {":help",  ":settings", ":set",       ":unset",
+                                           ":cells", ":bytecode", ":functions", ":quit"};
 
 // Words a newcomer tries before :help.
 bool is_guess_at_a_command(std::string_view line) {
@@ -63,21 +67,34 @@ const char* sort_order_name(std::uint16_t order) {
 
 // The profile the library reads, as it finds it.
 std::string profile_description(const SessionSettings& settings) {
-    std::string path;
-    if (settings.has_profile) {
-        path = settings.profile;
-    } else if (const char* named = std::getenv("KALVEN_PROFILE")) {
-        if (named[0] == '\0') return "none (KALVEN_PROFILE is set but empty)";
-        path = named;
-    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] != '\0') {
-        path = std::string(config) + "/kalven/profile.ini";
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        path = std::string(home) + "/.config/kalven/profile.ini";
-    } else {
-        return "none (HOME is not set)";
-    }
+    const ProfileLocation where = profile_location(settings.has_profile ? settings.profile : std::string());
+    if (where.path.empty()) return "none (" + where.none + ")";
     struct stat st {};
-    return path + (stat(path.c_str(), &st) == 0 ? "" : " (not found: the defaults)");
+    return where.path + (stat(where.path.c_str(), &st) == 0 ? "" : " (not found: the defaults)");
+}
+
+const char* mode_name(kalven::FunctionMode mode) {
+    return mode == kalven::FunctionMode::complete ? "complete" : "faithful";
+}
+
+// A function's description in the command's words: the library's names the
+// complete mode as every host does; here it is chosen with --functions, or
+// :functions in the session. In the complete mode the function is simply
+// computed.
+std::string description(const kalven::Function& f, kalven::FunctionMode mode) {
+    constexpr std::string_view library_words =
+        "Not computed by default (yields NA); computed in the complete function mode: ";
+    std::string_view text = f.description;
+    if (text.substr(0, library_words.size()) != library_words) return std::string(text);
+    text.remove_prefix(library_words.size());
+    if (mode == kalven::FunctionMode::faithful) {
+        return "Not computed by default (yields NA); computed with --functions=complete (:functions complete): " +
+               std::string(text);
+    }
+    std::string computed(text);
+    if (!computed.empty() && computed[0] >= 'a' && computed[0] <= 'z')
+        computed[0] = static_cast<char>(computed[0] - 32);
+    return computed;
 }
 
 class Session {
@@ -150,6 +167,8 @@ private:
             unset_cell(argument);
         } else if (name == ":cells" && argument.empty()) {
             show_cells();
+        } else if (name == ":functions") {
+            function_mode(argument);
         } else if (name == ":bytecode" && argument.empty()) {
             beside_ = !beside_;
             std::printf("bytecode %s\n", beside_ ? "shown" : "hidden");
@@ -164,21 +183,50 @@ private:
         std::string wanted(argument);
         if (wanted[0] != '@') wanted.insert(0, 1, '@');
         if (wanted.back() == '(') wanted.pop_back();
-        const std::size_t count = kalven_function_count();
-        for (std::size_t i = 0; i < count; ++i) {
-            const kalven_function* f = kalven_function_info(i);
-            std::string_view name = f->name;
+        for (const kalven::Function& f : kalven::functions()) {
+            std::string_view name = f.name;
             if (!name.empty() && name.back() == '(') name.remove_suffix(1);
             if (name.size() != wanted.size() || strncasecmp(name.data(), wanted.data(), name.size()) != 0) continue;
-            if (f->signature[0] != '\0') {
-                std::printf("%s\n", f->signature);
+            if (!f.signature.empty()) {
+                std::printf("%.*s\n", static_cast<int>(f.signature.size()), f.signature.data());
             } else {
-                std::printf("%s%s\n", f->name, f->name[std::string_view(f->name).size() - 1] == '(' ? "...)" : "");
+                std::printf("%.*s%s\n", static_cast<int>(f.name.size()), f.name.data(),
+                            f.name.back() == '(' ? "...)" : "");
             }
-            if (f->description[0] != '\0') std::printf("  %s\n", f->description);
+            if (!f.description.empty()) std::printf("  %s\n", description(f, engine_.function_mode()).c_str());
             return;
         }
         std::fprintf(stderr, "kalven: no function %s; Tab after @ lists them\n", wanted.c_str());
+    }
+
+    // :functions shows the mode and the functions it leaves NA;
+    // :functions complete (or faithful) sets it.
+    void function_mode(std::string_view argument) {
+        if (argument == "complete" || argument == "faithful") {
+            engine_.set_function_mode(argument == "complete" ? kalven::FunctionMode::complete
+                                                             : kalven::FunctionMode::faithful);
+        } else if (!argument.empty()) {
+            std::fprintf(stderr, "kalven: :functions %.*s: not a function mode (complete or faithful)\n",
+                         static_cast<int>(argument.size()), argument.data());
+            return;
+        }
+        const kalven::FunctionMode mode = engine_.function_mode();
+        std::string left;
+        std::size_t count = 0;
+        for (const kalven::Function& f : kalven::functions()) {
+            if (f.computed_in(mode) || f.name.empty()) continue;
+            std::string_view name = f.name;
+            if (name.back() == '(') name.remove_suffix(1);
+            left += ' ';
+            left += name;
+            ++count;
+        }
+        if (count == 0) {
+            std::printf("function mode %s: every @function is computed\n", mode_name(mode));
+        } else {
+            std::printf("function mode %s: %zu functions yield NA (:functions complete computes them):\n %s\n",
+                        mode_name(mode), count, left.c_str());
+        }
     }
 
     // :set A1 5, :set B2 "text" (also :set A1=5).
@@ -213,11 +261,12 @@ private:
     }
 
     // References read the cells while there are any, and are NA without.
-    void cells_changed() { engine_.set_cells(sheet_.empty() ? nullptr : sheet_.reader()); }
+    void cells_changed() { engine_.set_cells(sheet_.read_by_engine() ? sheet_.reader() : nullptr); }
 
     void show_cells() {
         if (sheet_.empty()) {
-            std::puts("no cells: references give NA (:set A1 5 gives one)");
+            std::puts(sheet_.read_by_engine() ? "no cell holds a value: references give 0 (an empty sheet)"
+                                              : "no cells: references give NA (:set A1 5 gives one)");
             return;
         }
         for (const auto& [at, value] : sheet_.in_walk_order()) {

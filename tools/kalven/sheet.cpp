@@ -9,9 +9,10 @@ namespace kalven_command {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 // The word in either case.
@@ -74,12 +75,20 @@ kalven::Engine::CellFunction Sheet::reader() const {
     };
 }
 
+// A character that may make a number's text.
+constexpr bool in_number(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
 std::optional<double> parse_number(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
     // from_chars reads "inf", "nan" and hexadecimal forms too: only digits,
     // one ".", a sign and an exponent may make the text.
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    for (const char c : text) {
+        if (!in_number(c)) return std::nullopt;
+    }
     double d = 0;
     const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), d);
     if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return std::nullopt;

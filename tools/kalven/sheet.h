@@ -31,6 +31,13 @@ public:
     bool empty() const { return cells_.empty(); }
     std::size_t size() const { return cells_.size(); }
 
+    // The command line gave cells (--cell, --cells), none perhaps: the
+    // engine reads the sheet, and an empty cell is 0, even while no cell
+    // holds a value. Without, it reads the sheet only while some cell does
+    // (the session's :set), and references are NA otherwise.
+    void mark_given() { given_ = true; }
+    bool read_by_engine() const { return given_ || !cells_.empty(); }
+
     // The cells that are set, by columns, each column from the top.
     std::vector<std::pair<kalven::CellPosition, const CellValue*>> in_walk_order() const;
 
@@ -42,6 +49,7 @@ public:
 private:
     static std::uint32_t key(kalven::CellPosition at) { return (std::uint32_t{at.column} << 16) | at.row; }
     std::unordered_map<std::uint32_t, CellValue> cells_;
+    bool given_ = false;
 };
 
 // A whole field of text that is a number as a user writes one: an optional

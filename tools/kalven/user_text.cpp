@@ -51,7 +51,7 @@ bool UserText::to_engine(std::string_view text, std::string& out, Problem& probl
 }
 
 std::string UserText::to_user(std::string_view engine_text, std::string& undefined) const {
-    if (!converts()) return std::string(engine_text);
+    if (!converts() || kalven::text::is_ascii(engine_text)) return std::string(engine_text);
     std::size_t first_undefined = std::string::npos;
     std::string user = engine_.to_utf8(engine_text, &first_undefined);
     if (first_undefined == std::string::npos) return user;
@@ -79,6 +79,17 @@ std::size_t UserText::byte_offset(std::string_view text, std::size_t characters)
         at += length == 0 ? 1 : length;
     }
     return at;
+}
+
+std::size_t UserText::characters(std::string_view text) const {
+    if (!converts()) return text.size();
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < text.size(); ++n) {
+        char32_t code_point = 0;
+        const std::size_t length = kalven::text::utf8_sequence(text.substr(at), code_point);
+        at += length == 0 ? 1 : length;
+    }
+    return n;
 }
 
 }  // namespace kalven_command

@@ -55,6 +55,10 @@ public:
     // (whole UTF-8 sequences when converting), at most the text's size.
     std::size_t byte_offset(std::string_view text, std::size_t characters) const;
 
+    // The characters of a user text (a byte that begins no valid UTF-8
+    // sequence counts as one, as byte_offset counts it).
+    std::size_t characters(std::string_view text) const;
+
 private:
     const kalven::Engine& engine_;
     TextMode mode_;

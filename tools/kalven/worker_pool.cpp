@@ -18,9 +18,28 @@ bool names_random(std::string_view text) {
     return false;
 }
 
+std::vector<std::unique_ptr<kalven::Engine>> worker_engines(const kalven::Engine& like, unsigned count,
+                                                            const Sheet* sheet, std::optional<std::uint32_t> seed) {
+    std::vector<std::unique_ptr<kalven::Engine>> workers;
+    for (unsigned i = 0; i < count; ++i) {
+        workers.push_back(std::make_unique<kalven::Engine>(kalven::Encoding::code_page));
+        kalven::Engine& worker = *workers.back();
+        if (!worker) {
+            std::fprintf(stderr, "kalven: the engine could not create an instance: %s\n",
+                         kalven_result_text(worker.creation_code()));
+            return {};
+        }
+        worker.copy_settings(like);
+        worker.set_function_mode(like.function_mode());
+        if (seed) worker.seed_random(*seed);
+        if (sheet != nullptr) worker.set_cells(sheet->reader());
+    }
+    return workers;
+}
+
 WorkerPool::WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines,
-                       const BatchSettings& settings, Output& output)
-    : in_order_(in_order), settings_(settings), output_(output), most_ahead_(2 * engines.size()) {
+                       Output& output)
+    : in_order_(in_order), output_(output), most_ahead_(2 * engines.size()) {
     for (const kalven::Engine* engine : engines) workers_.emplace_back([this, engine] { work(*engine); });
 }
 
@@ -39,30 +58,19 @@ void WorkerPool::work(const kalven::Engine& engine) {
             writing = !write_failed_;
         }
         // After a write error nothing more is written: the rest is skipped.
-        if (writing) {
-            job->reports.resize(job->lines.size());
-            for (std::size_t i = 0; i < job->lines.size(); ++i) {
-                if (names_random(job->lines[i].text)) {
-                    job->in_order.push_back(i);
-                } else {
-                    job->reports[i] = report_line(engine, settings_, job->file, job->lines[i]);
-                }
-            }
-        }
+        if (writing) job->task->run(engine);
         std::unique_lock<std::mutex> hold(lock_);
         job->done = true;
         write_finished(hold);
     }
 }
 
-void WorkerPool::write(Job& job) {
-    for (const std::size_t i : job.in_order) {
-        job.reports[i] = report_line(in_order_, settings_, job.file, job.lines[i]);
-    }
-    for (const LineReport& r : job.reports) written_status_ = worst(written_status_, r.status);
-    if (!output_.write(job.reports)) written_status_ = worst(written_status_, Status::io_error);
-    if (!job.notice.empty()) std::fputs(job.notice.c_str(), stderr);
-    written_status_ = worst(written_status_, job.status);
+void WorkerPool::write_task(PoolTask& task) {
+    task.run_in_order(in_order_);
+    for (const LineReport& r : task.reports) written_status_ = worst(written_status_, r.status);
+    if (!output_.write(task.reports)) written_status_ = worst(written_status_, Status::io_error);
+    if (!task.notice.empty()) std::fputs(task.notice.c_str(), stderr);
+    written_status_ = worst(written_status_, task.status);
 }
 
 void WorkerPool::write_finished(std::unique_lock<std::mutex>& hold) {
@@ -79,9 +87,10 @@ void WorkerPool::write_finished(std::unique_lock<std::mutex>& hold) {
         bool ok = !failed;
         for (const std::shared_ptr<Job>& job : finished) {
             if (!ok) break;
-            write(*job);
+            write_task(*job->task);
             ok = output_.ok();
         }
+        finished.clear();  // a task's memory goes outside the lock
         hold.lock();
         write_failed_ = !ok;
         status_ = worst(status_, written_status_);
@@ -103,20 +112,17 @@ bool WorkerPool::queue(std::shared_ptr<Job> job, bool to_run) {
     return !write_failed_;
 }
 
-bool WorkerPool::run(std::string_view file, std::vector<InputLine>& lines) {
+bool WorkerPool::run(std::unique_ptr<PoolTask> task) {
     auto job = std::make_shared<Job>();
-    job->file = file;
-    job->lines = std::move(lines);
-    lines.clear();
+    job->task = std::move(task);
     return queue(std::move(job), true);
 }
 
-void WorkerPool::notice(std::string text, Status status) {
+bool WorkerPool::write(std::unique_ptr<PoolTask> task) {
     auto job = std::make_shared<Job>();
-    job->notice = std::move(text);
-    job->status = status;
+    job->task = std::move(task);
     job->done = true;
-    queue(std::move(job), false);
+    return queue(std::move(job), false);
 }
 
 Status WorkerPool::finish() {

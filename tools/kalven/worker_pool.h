@@ -1,17 +1,17 @@
-// The batch on several threads (-j N): blocks of input lines shared out
-// among N workers, each with an engine instance of its own,
-// and their reports written in input order, so the output is byte for byte
-// that of one thread. The thread that reads the input queues the blocks;
-// the thread that finishes the block next in order becomes the writer and
-// writes it, with every finished block behind it, outside the lock, while
-// the others go on. A block is written as soon as it and those before it
+// Work on several threads (-j N) written in input order: tasks shared out
+// among N workers, each with an engine instance of its own, and their
+// reports written in the order the tasks were given, so the output is byte
+// for byte that of one thread. The thread that gives the tasks queues them;
+// the thread that finishes the task next in order becomes the writer and
+// writes it, with every finished task behind it, outside the lock, while
+// the others go on. A task is written as soon as it and those before it
 // are done, so a line typed into a pipe is answered at once.
 //
-// A line's result depends on the settings and its text alone, except for
-// @RAND, which draws the next number of its instance's sequence. The lines
-// that name @RAND are therefore left to one more instance, the in-order
-// one, which evaluates them as their block is written: in input order, the
-// numbers one thread would have drawn.
+// A result depends on the settings and its text alone, except for @RAND,
+// which draws the next number of its instance's sequence. What draws random
+// numbers is therefore left to one more instance, the in-order one, which
+// does it as the task is written: in input order, the numbers one thread
+// would have drawn.
 #pragma once
 
 #include <condition_variable>
@@ -19,14 +19,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "input.h"
+#include "kalven/kalven.hpp"
 #include "output.h"
+#include "sheet.h"
 #include "status.h"
 
 namespace kalven_command {
@@ -34,46 +35,64 @@ namespace kalven_command {
 // True when the text names @RAND (in any case).
 bool names_random(std::string_view text);
 
-class WorkerPool : public BlockSink {
+// The instances of `count` workers, each with the settings of `like` (its
+// profile's included, whatever it gave), its function mode, the seed (they
+// draw no random number, but hold the one state all the same) and the same
+// cells (`sheet`, null: none; read only while the pool runs), so that each
+// gives what `like` gives. None, reported, when one cannot be created.
+std::vector<std::unique_ptr<kalven::Engine>> worker_engines(const kalven::Engine& like, unsigned count,
+                                                            const Sheet* sheet, std::optional<std::uint32_t> seed);
+
+// One unit of work of the pool: a block of lines or of records.
+class PoolTask {
 public:
-    // One worker for each engine; `in_order` evaluates the @RAND lines. Each
-    // is used by one thread at a time until finish returns.
-    WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines,
-               const BatchSettings& settings, Output& output);
-    ~WorkerPool() override;
+    virtual ~PoolTask() = default;
+    // On a worker's thread, with its engine: all but what draws random
+    // numbers.
+    virtual void run(const kalven::Engine& engine) = 0;
+    // On the writer's thread, in order, with the in-order engine: the rest.
+    virtual void run_in_order(const kalven::Engine& engine) = 0;
+
+    std::vector<LineReport> reports;  // written in order once both have run
+    std::string notice;               // for standard error after them
+    Status status = Status::ok;       // beside the reports' own
+};
+
+class WorkerPool {
+public:
+    // One worker for each engine; `in_order` runs what draws random
+    // numbers. Each is used by one thread at a time until finish returns.
+    WorkerPool(const kalven::Engine& in_order, const std::vector<const kalven::Engine*>& engines, Output& output);
+    ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Queues the block, waiting while enough blocks are ahead of it.
-    bool run(std::string_view file, std::vector<InputLine>& lines) override;
-    void notice(std::string text, Status status) override;
+    // Queues a task, waiting while enough tasks are ahead of it; one that is
+    // done already (a notice) is only written. False once writing has
+    // failed: nothing more is written, and tasks are no longer run.
+    bool run(std::unique_ptr<PoolTask> task);
+    bool write(std::unique_ptr<PoolTask> task);
 
-    // Waits until every block is written; the worst status of all.
-    Status finish() override;
+    // Waits until every task is written; the worst status of all.
+    Status finish();
 
 private:
     struct Job {
-        std::string file;
-        std::vector<InputLine> lines;
-        std::vector<LineReport> reports;
-        std::vector<std::size_t> in_order;  // the lines left to the in-order instance
-        std::string notice;
-        Status status = Status::ok;
+        std::unique_ptr<PoolTask> task;
         bool done = false;
     };
 
     void work(const kalven::Engine& engine);
-    bool queue(std::shared_ptr<Job> job, bool to_run);  // false once writing has failed
-    // With the lock held: writes the finished blocks at the front, unless
+    bool queue(std::shared_ptr<Job> job, bool to_run);
+    // With the lock held: writes the finished jobs at the front, unless
     // another thread is writing (it writes them then).
     void write_finished(std::unique_lock<std::mutex>& hold);
-    void write(Job& job);  // as the writer, without the lock
+    void write_task(PoolTask& task);  // as the writer, without the lock
 
     // Used by the writer alone: the writer's role passes under the lock.
     const kalven::Engine& in_order_;
-    BatchSettings settings_;
     Output& output_;
-    std::size_t most_ahead_;  // blocks queued or running, not yet written
+    std::size_t most_ahead_;  // jobs queued or running, not yet written
 
     std::mutex lock_;
     std::condition_variable work_queued_;

@@ -99,7 +99,11 @@ function formulas(functions, settings, random) {
 }
 
 // What the package gives for a formula, in the form of the command's JSON.
-function packageRecord(engine, formula) {
+// The command hands the engine a line without the blanks (spaces, tabs)
+// around it, and counts an offset in the whole line.
+function packageRecord(engine, line) {
+    const lead = /^[ \t]*/.exec(line)[0].length;
+    const formula = line.slice(lead).replace(/[ \t]+$/, '');
     try {
         const value = engine.calc(formula);
         const text = engine.text(formula);
@@ -107,7 +111,7 @@ function packageRecord(engine, formula) {
         if (value === ERR) return { code: 0, kind: 'err', value: null, text };
         return { code: 0, kind: typeof value, value, text };
     } catch (e) {
-        if (e instanceof CompileError) return { code: 19, offset: e.offset, reason: e.reason };
+        if (e instanceof CompileError) return { code: 19, offset: lead + e.offset, reason: e.reason };
         if (e instanceof EngineError) return { code: e.code };
         throw e;
     }
