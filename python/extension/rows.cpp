@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -201,26 +202,33 @@ void run_on_engine_instance(const Instance& instance, RecordRun& run, std::size_
         threads);
 }
 
-// Another thread's part, on an instance of its own made for it; a thread
-// that cannot have one leaves its share to the others.
-void run_on_own_instance(const Instance& engine_instance, FunctionMode mode, RecordRun& run, std::size_t threads,
-                         Strings* strings) noexcept {
+// An instance for another thread, with the engine's settings and function
+// mode; none when no instance can be had. Made by the calling thread before
+// any record runs: reading the settings takes the engine's instance in turn,
+// and a thread that asked while the calling thread runs blocks of records on
+// that instance, one right after the other, would wait for the last block.
+std::unique_ptr<Instance> instance_like(const Instance& engine_instance, FunctionMode mode) {
+    std::unique_ptr<Instance> own;
+    try {
+        own = std::make_unique<Instance>();
+    } catch (const EngineError&) {
+        return nullptr;  // no instance can be had
+    }
+    own->copy_settings(engine_instance);  // a profile's own included
+    own->set_function_mode(mode);
+    return own;
+}
+
+// Another thread's part, on an instance of its own.
+void run_on_own_instance(const Instance& own, RecordRun& run, std::size_t threads, Strings* strings) noexcept {
     std::optional<PythonThread> python;
     try {
         if (run.cells().callable() != nullptr) python.emplace();
-        std::optional<Instance> own;
-        try {
-            own.emplace();
-        } catch (const EngineError&) {
-            return;  // no instance can be had
-        }
-        own->copy_settings(engine_instance);  // a profile's own included
-        own->set_function_mode(mode);
-        CellReading reading(own->engine(), run.cells(), run.owner());
+        CellReading reading(own.engine(), run.cells(), run.owner());
         std::vector<kalven_column> shifted;
         run.take_blocks(
             [&](std::size_t begin, std::size_t end) {
-                run.run_block(own->engine(), begin, end, shifted, strings);
+                run.run_block(own.engine(), begin, end, shifted, strings);
                 if (PyObject* failure = reading.take_failure(); failure != nullptr) run.fail_with(failure);
             },
             threads);
@@ -250,11 +258,17 @@ py::object run_records(const std::shared_ptr<Instance>& instance, const Formula&
     if (count > 0) {
         py::gil_scoped_release released;
         const FunctionMode mode = instance->function_mode();
-        std::vector<std::jthread> others;
+        std::vector<std::unique_ptr<Instance>> owns;
         for (std::size_t t = 1; t < wanted; ++t) {
+            std::unique_ptr<Instance> own = instance_like(*instance, mode);
+            if (!own) break;  // the threads that have an instance take its share
+            owns.push_back(std::move(own));
+        }
+        std::vector<std::jthread> others;  // after owns: joined before the instances go
+        for (std::size_t t = 0; t < owns.size(); ++t) {
             try {
-                others.emplace_back(run_on_own_instance, std::cref(*instance), mode, std::ref(run), wanted,
-                                    texts ? &strings[t] : nullptr);
+                others.emplace_back(run_on_own_instance, std::cref(*owns[t]), std::ref(run), wanted,
+                                    texts ? &strings[t + 1] : nullptr);
             } catch (const std::system_error&) {
                 break;  // no thread can be had: the others take its share
             }
