@@ -220,8 +220,14 @@ void SheetObject::begin() {
 }
 
 void SheetObject::commit() {
-    py::gil_scoped_release released;
-    sheet_.commit();
+    std::uint16_t code = KALVEN_OK;
+    {
+        py::gil_scoped_release released;
+        code = kalven_sheet_commit(sheet_.get());
+    }
+    // The engine's 19 says only "not a formula"; here it means one thing.
+    if (code == KALVEN_NOT_A_FORMULA) raise_engine_error(code, "commit without a begin: no batch is open");
+    if (code != KALVEN_OK) raise_engine_error(code);
 }
 
 void SheetObject::define_name(py::handle name, py::handle reference) {

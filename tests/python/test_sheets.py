@@ -119,8 +119,8 @@ def test_a_batch_recalculates_once_it_ends():
             sheet["A2"] = 3
             raise LookupError
     assert sheet["A1"] == 3.0
-    with pytest.raises(kalven.EngineError):
-        sheet.commit()  # no batch to commit
+    with pytest.raises(kalven.EngineError, match="no batch is open"):
+        sheet.commit()
     # A chain far deeper than any stack.
     with sheet.batch():
         sheet["B1"] = 1
