@@ -1,6 +1,8 @@
 // Speed of the engine against its peers: the engine's whole request
 // (compile, evaluate, format) on the corpus, muparser on the same formulas,
-// and a hardware-double recursive-descent calculator on the arithmetic lines;
+// and two hardware-double recursive-descent calculators on the arithmetic
+// lines (hardware_calculator.h over strtod, strict_calculator.h over
+// std::from_chars);
 // micro-benchmarks of the software arithmetic beside the hardware operation;
 // instance creation; and the list functions over ranges of the host's cells.
 // Prints the ratios at the end.
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arguments.h"
@@ -21,6 +24,7 @@
 #include "micro.h"
 #include "random_formulas.h"
 #include "requests.h"
+#include "strict_calculator.h"
 
 namespace {
 
@@ -52,9 +56,10 @@ const std::vector<std::string>& long_formulas() {
 constexpr int sweep_lengths[] = {8, 16, 24, 32, 48, 64, 96, 128, 160, 192, 240};
 
 // Random long formulas of the two shapes (random_formulas.h), 40 of 94 to
-// 225 characters each from a fixed seed; and, for the cost of one more
-// character, 16 of each length within 4 characters of 100, 125, ... 225.
-constexpr std::uint64_t random_seed = 20300101;
+// 225 characters each from a seed (--random_seed=N, 20300101 unless given);
+// and, for the cost of one more character, 16 of each length within 4
+// characters of 100, 125, ... 225.
+std::uint64_t random_seed = 20300101;
 constexpr int random_lengths[] = {100, 125, 150, 175, 200, 225};
 
 const std::vector<std::string>& random_set(bench::FormulaShape shape) {
@@ -160,6 +165,42 @@ void BM_hardware_random_powers_length(benchmark::State& s) {
     hardware_requests(s, random_of_length(bench::FormulaShape::powers, static_cast<int>(s.range(0))));
 }
 
+// The stricter baseline on the same texts, with the same formatting.
+void strict_requests(benchmark::State& state, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        double value = 0;
+        if (!bench::strict_evaluate(line.data(), line.size(), value)) {
+            state.SkipWithError(("the strict baseline cannot read " + line).c_str());
+            return;
+        }
+    }
+    char result[64];
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            double value = 0;
+            bench::strict_evaluate(line.data(), line.size(), value);
+            std::snprintf(result, sizeof result, "%.10g", value);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.counters["formulas"] = static_cast<double>(lines.size());
+}
+
+void BM_strict_arithmetic(benchmark::State& s) { strict_requests(s, engine_lines(Lines::arithmetic)); }
+void BM_strict_long(benchmark::State& s) { strict_requests(s, long_formulas()); }
+void BM_strict_sweep(benchmark::State& s) { strict_requests(s, {bench::sum_of_ones(static_cast<int>(s.range(0)))}); }
+void BM_strict_random_arithmetic(benchmark::State& s) {
+    strict_requests(s, random_set(bench::FormulaShape::arithmetic));
+}
+void BM_strict_random_powers(benchmark::State& s) { strict_requests(s, random_set(bench::FormulaShape::powers)); }
+void BM_strict_random_arithmetic_length(benchmark::State& s) {
+    strict_requests(s, random_of_length(bench::FormulaShape::arithmetic, static_cast<int>(s.range(0))));
+}
+void BM_strict_random_powers_length(benchmark::State& s) {
+    strict_requests(s, random_of_length(bench::FormulaShape::powers, static_cast<int>(s.range(0))));
+}
+
 void BM_instance_create_destroy(benchmark::State& state) {
     for (auto _ : state) {
         std::uint16_t handle = 0;
@@ -226,18 +267,25 @@ BENCHMARK(BM_engine_muparser_lines);
 BENCHMARK(BM_engine_arithmetic);
 BENCHMARK(BM_muparser_muparser_lines);
 BENCHMARK(BM_hardware_arithmetic);
+BENCHMARK(BM_strict_arithmetic);
 BENCHMARK(BM_engine_long);
 BENCHMARK(BM_hardware_long);
+BENCHMARK(BM_strict_long);
 BENCHMARK(BM_engine_sweep)->Apply([](benchmark::internal::Benchmark* b) {
     for (const int length : sweep_lengths) b->Arg(length);
 });
 BENCHMARK(BM_hardware_sweep)->Apply([](benchmark::internal::Benchmark* b) {
     for (const int length : sweep_lengths) b->Arg(length);
 });
+BENCHMARK(BM_strict_sweep)->Apply([](benchmark::internal::Benchmark* b) {
+    for (const int length : sweep_lengths) b->Arg(length);
+});
 BENCHMARK(BM_engine_random_arithmetic);
 BENCHMARK(BM_hardware_random_arithmetic);
+BENCHMARK(BM_strict_random_arithmetic);
 BENCHMARK(BM_engine_random_powers);
 BENCHMARK(BM_hardware_random_powers);
+BENCHMARK(BM_strict_random_powers);
 void random_lengths_of(benchmark::internal::Benchmark* b) {
     for (const int length : random_lengths) b->Arg(length);
 }
@@ -245,6 +293,8 @@ BENCHMARK(BM_engine_random_arithmetic_length)->Apply(random_lengths_of);
 BENCHMARK(BM_hardware_random_arithmetic_length)->Apply(random_lengths_of);
 BENCHMARK(BM_engine_random_powers_length)->Apply(random_lengths_of);
 BENCHMARK(BM_hardware_random_powers_length)->Apply(random_lengths_of);
+BENCHMARK(BM_strict_random_arithmetic_length)->Apply(random_lengths_of);
+BENCHMARK(BM_strict_random_powers_length)->Apply(random_lengths_of);
 BENCHMARK(BM_instance_create_destroy);
 BENCHMARK(BM_cells_sum);
 BENCHMARK(BM_cells_count);
@@ -309,10 +359,26 @@ Line sweep_line(const SummaryReporter& r, const std::string& benchmark, const in
     return line;
 }
 
+// Takes --random_seed=N out of the arguments: the seed of the random long
+// formulas, so that another draw of the same shapes can be measured.
+std::vector<char*> take_random_seed(std::vector<char*> args) {
+    constexpr std::string_view option = "--random_seed=";
+    std::vector<char*> rest;
+    for (char* a : args) {
+        const std::string_view arg(a);
+        if (arg.substr(0, option.size()) == option) {
+            random_seed = std::stoull(std::string(arg.substr(option.size())));
+        } else {
+            rest.push_back(a);
+        }
+    }
+    return rest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = bench::with_default_arguments(argc, argv, true);
+    std::vector<char*> args = take_random_seed(bench::with_default_arguments(argc, argv, true));
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     bench::register_micro_benchmarks();
@@ -324,26 +390,39 @@ int main(int argc, char** argv) {
                 0.03);
     print_ratio(reporter, "engine / hardware baseline, arithmetic lines", "BM_engine_arithmetic",
                 "BM_hardware_arithmetic", 0.6);
+    print_ratio(reporter, "engine / strict baseline, arithmetic lines", "BM_engine_arithmetic", "BM_strict_arithmetic",
+                0);
     print_ratio(reporter, "engine / hardware baseline, long formulas", "BM_engine_long", "BM_hardware_long", 1.0);
+    print_ratio(reporter, "engine / strict baseline, long formulas", "BM_engine_long", "BM_strict_long", 0);
     print_ratio(reporter, "complete / faithful function mode, corpus", "BM_engine_all_complete_mode", "BM_engine_all",
                 1.0);
     print_ratio(reporter, "engine / hardware baseline, random arithmetic", "BM_engine_random_arithmetic",
                 "BM_hardware_random_arithmetic", 0.8);
     print_ratio(reporter, "engine / hardware baseline, random powers", "BM_engine_random_powers",
                 "BM_hardware_random_powers", 0.8);
-    const auto print_slopes = [&](const char* label, const Line& engine, const Line& hardware) {
-        if (!engine.found || !hardware.found) return;
-        std::printf("%-44s %9.2f ns / %9.2f ns = %6.3f  (+ %.0f ns / %.0f ns a formula)\n", label, engine.slope,
-                    hardware.slope, engine.slope / hardware.slope, engine.intercept, hardware.intercept);
+    std::printf("random formulas of seed %llu\n", static_cast<unsigned long long>(random_seed));
+    print_ratio(reporter, "engine / strict baseline, random arithmetic", "BM_engine_random_arithmetic",
+                "BM_strict_random_arithmetic", 0.8);
+    print_ratio(reporter, "engine / strict baseline, random powers", "BM_engine_random_powers",
+                "BM_strict_random_powers", 0.8);
+    const auto print_slopes = [&](const std::string& label, const Line& engine, const Line& baseline) {
+        if (!engine.found || !baseline.found) return;
+        std::printf("%-44s %9.2f ns / %9.2f ns = %6.3f  (+ %.0f ns / %.0f ns a formula)\n", label.c_str(), engine.slope,
+                    baseline.slope, engine.slope / baseline.slope, engine.intercept, baseline.intercept);
     };
-    print_slopes("sweep \"+1+1...\", cost per character", sweep_line(reporter, "BM_engine_sweep", sweep_lengths),
-                 sweep_line(reporter, "BM_hardware_sweep", sweep_lengths));
-    print_slopes("random arithmetic, cost per character",
-                 sweep_line(reporter, "BM_engine_random_arithmetic_length", random_lengths),
-                 sweep_line(reporter, "BM_hardware_random_arithmetic_length", random_lengths));
-    print_slopes("random powers, cost per character",
-                 sweep_line(reporter, "BM_engine_random_powers_length", random_lengths),
-                 sweep_line(reporter, "BM_hardware_random_powers_length", random_lengths));
+    for (const char* baseline : {"hardware", "strict"}) {
+        const std::string b = std::string("BM_") + baseline;
+        const std::string against = std::string(", against ") + baseline;
+        print_slopes("sweep \"+1+1...\" per character" + against,
+                     sweep_line(reporter, "BM_engine_sweep", sweep_lengths),
+                     sweep_line(reporter, b + "_sweep", sweep_lengths));
+        print_slopes("random arithmetic per character" + against,
+                     sweep_line(reporter, "BM_engine_random_arithmetic_length", random_lengths),
+                     sweep_line(reporter, b + "_random_arithmetic_length", random_lengths));
+        print_slopes("random powers per character" + against,
+                     sweep_line(reporter, "BM_engine_random_powers_length", random_lengths),
+                     sweep_line(reporter, b + "_random_powers_length", random_lengths));
+    }
     if (auto it = reporter.median_ns.find("BM_instance_create_destroy"); it != reporter.median_ns.end()) {
         std::printf("%-44s %9.1f ns  (target under 1000 ns)\n", "instance create + destroy", it->second);
     }

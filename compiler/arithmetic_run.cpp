@@ -29,13 +29,14 @@ constexpr int longest_literal_code = 1 + number_operand_size;
 // the one loop (nothing takes the run object's address), so the run object
 // stays out of memory and its counts in registers past the bytecode's byte
 // stores.
+//
+// The text, the bytecode and the stack are reached through the data block's
+// address (its arrays lie at fixed offsets in it) rather than through
+// pointers of their own, which would take registers the loop needs.
 class Run {
 public:
     explicit Run(Instance& in)
         : in_(in),
-          text_(in.work_buffer),
-          entries_(in.compiler.operator_stack),
-          positions_(in.compiler.entry_positions),
           count_(in.compiler.operator_count),
           write_(in.compiler.write_position),
           position_(in.compiler.text_position) {}
@@ -51,11 +52,11 @@ public:
 
     // The operator stack of reduction.h.
     int count() const { return count_; }
-    std::uint16_t& entry(int depth) { return entries_[count_ - 1 - depth]; }
+    std::uint16_t& entry(int depth) { return in_.compiler.operator_stack[count_ - 1 - depth]; }
     void drop(int n) { count_ -= n; }
     void move_top_down(int depth, std::uint16_t top) {
-        entries_[count_ - 1 - depth] = top;
-        positions_[count_ - 1 - depth] = positions_[count_ - 1];
+        in_.compiler.operator_stack[count_ - 1 - depth] = top;
+        in_.compiler.entry_positions[count_ - 1 - depth] = in_.compiler.entry_positions[count_ - 1];
     }
     [[gnu::always_inline]] void emit(std::uint8_t code) {
         if (write_ >= bytecode_buffer_size) [[unlikely]] {
@@ -66,7 +67,7 @@ public:
     }
     [[gnu::always_inline]] void fail(int depth, FailureReason reason) {
         store(Reduction::failed);
-        record_failure(in_, positions_[count_ - 1 - depth], reason);
+        record_failure(in_, in_.compiler.entry_positions[count_ - 1 - depth], reason);
     }
 
 private:
@@ -77,8 +78,8 @@ private:
     // push_entry at the token that begins at the text position.
     void push(std::uint16_t e) {
         in_.compiler.token_start = static_cast<std::uint16_t>(position_);
-        positions_[count_] = static_cast<std::uint16_t>(position_);
-        entries_[count_++] = e;
+        in_.compiler.entry_positions[count_] = static_cast<std::uint16_t>(position_);
+        in_.compiler.operator_stack[count_++] = e;
     }
 
     enum class Name : std::uint8_t { operand, call, elsewhere };
@@ -87,9 +88,6 @@ private:
     [[gnu::always_inline]] Name read_function_name();
 
     Instance& in_;
-    const char* const text_;
-    std::uint16_t* const entries_;
-    std::uint16_t* const positions_;
     int count_;
     int write_;
     int position_;
@@ -101,7 +99,7 @@ private:
 inline bool Run::read_literal(const LiteralSettings& settings) {
     if (count_ >= operator_stack_capacity || write_ + longest_literal_code > bytecode_buffer_size) return false;
     PlainLiteral literal;
-    if (!read_plain_literal(in_, text_ + position_, literal, settings)) return false;
+    if (!read_plain_literal(in_, in_.work_buffer + position_, literal, settings)) return false;
     push(entry::value);
     position_ += literal.length;
     if (literal.is_small_integer) {
@@ -128,7 +126,7 @@ inline bool Run::read_literal(const LiteralSettings& settings) {
 // the operator stack or the bytecode buffer might not take it.
 inline Run::Name Run::read_function_name() {
     if (count_ >= operator_stack_capacity || write_ >= bytecode_buffer_size) return Name::elsewhere;
-    const FunctionNameMatch match = find_function_name(in_, text_ + position_);
+    const FunctionNameMatch match = find_function_name(in_, in_.work_buffer + position_);
     if (match.slot < 0) return Name::elsewhere;
     const char* slot = in_.compiler.function_names[match.slot];
     const auto code = static_cast<std::uint8_t>(opcode::first_function + match.slot);
@@ -153,7 +151,7 @@ inline Reduction Run::run() {
     const LiteralSettings settings = literal_settings(in_);
     const char decimal = settings.decimal;
     for (;;) {
-        const char c = text_[position_];
+        const char c = in_.work_buffer[position_];
         if (is_digit(c) || (c == decimal && c != '"' && c != '\0')) {
             if (!read_literal(settings)) return store(Reduction::scan_on);
             continue;
@@ -172,7 +170,7 @@ inline Reduction Run::run() {
             push(token);
             ++position_;
         } else {
-            const OperatorMatch match = match_operator(in_, text_ + position_);
+            const OperatorMatch match = match_operator(in_, in_.work_buffer + position_);
             if (match.length == 0) return store(Reduction::scan_on);  // a reference
             token = match.token;
             push(token);

@@ -20,6 +20,12 @@ std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns ru
         record_failure(in, work_buffer_size, FailureReason::formula_too_long);
         return compile_failed;
     }
+    return compile_terminated(in, text_offset, runs);
+}
+
+std::uint16_t compile_terminated(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs) {
+    reset_compiler(in);
+    clear_failure(in);
     const char* text = in.work_buffer;
     std::uint16_t p = text_offset;
     while (text[p] == '+') ++p;

@@ -21,6 +21,10 @@ enum class ArithmeticRuns : bool { off, on };
 // May raise internal errors 1, 4, 13 and 40.
 std::uint16_t compile(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs = ArithmeticRuns::on);
 
+// compile for a text whose terminator is known to lie in the work buffer
+// (the caller put it there): the same without looking for it.
+std::uint16_t compile_terminated(Instance& in, std::uint16_t text_offset, ArithmeticRuns runs = ArithmeticRuns::on);
+
 // Empties the operator stack (start of every compilation, fatal errors).
 void reset_compiler(Instance& in);
 

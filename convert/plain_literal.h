@@ -51,13 +51,26 @@ inline void take(const StackValue& v, PlainLiteral& literal) {
 // which the integer power leaves in the scratch; the division of a mantissa
 // by the power's is a multiplication by the power's reciprocal.
 inline void finish_plain_literal(Instance& in, std::uint64_t value, int places, PlainLiteral& literal) {
-    StackValue v = plain_literal::gathered(value);
-    if (places != 0) {
-        const auto k = static_cast<std::size_t>(places);
-        in.numeric.elementary = packed_powers_of_ten[k];
-        v = soft::divide_by_reciprocal(v, powers_of_ten[k], power_of_ten_reciprocals[k]);
+    if (places == 0) {
+        plain_literal::take(plain_literal::gathered(value), literal);
+        return;
     }
-    plain_literal::take(v, literal);
+    // soft::divide_by_reciprocal(gathered(value), powers_of_ten[places], ...)
+    // with the dividend's parts known: zero, or positive and normalised
+    // with the exponent 1023 + 63 less the value's leading zeros.
+    const PowerOfTenDivisor& power = power_of_ten_divisors[static_cast<std::size_t>(places)];
+    in.numeric.elementary = power.packed;
+    if (value == 0) {
+        plain_literal::take(constants::zero, literal);
+        return;
+    }
+    const int shift = std::countl_zero(value);
+    const std::uint64_t mantissa = value << shift;
+    const unsigned halved = (power.mantissa >> 48) <= (mantissa >> 48);
+    const auto exponent =
+        static_cast<std::uint16_t>(exponent_bias + 63 - shift - power.exponent - 1 + static_cast<int>(halved));
+    const std::uint64_t quotient = soft::quotient_by_reciprocal(mantissa >> halved, power.mantissa, power.reciprocal);
+    plain_literal::take(soft::normalise_and_check(StackValue{kind_positive, exponent, quotient}), literal);
 }
 
 // The same for digits followed by an exponent, which the number parser
@@ -130,6 +143,76 @@ inline unsigned read_digits(const char*& p, std::uint64_t& value) {
     }
 }
 
+// Which of the eight bytes of `w` are no digit: the top bit of each such
+// byte. Each byte is tested on its own (its high nibble 3, its low nibble
+// below 10, found by adding 6 to the low nibble alone), so no carry passes
+// from one byte to the next and every byte is told right.
+constexpr std::uint64_t other_than_digits(std::uint64_t w) {
+    constexpr std::uint64_t high_nibbles = 0xF0F0'F0F0'F0F0'F0F0ULL;
+    constexpr std::uint64_t low_nibbles = 0x0F0F'0F0F'0F0F'0F0FULL;
+    constexpr std::uint64_t zeros = 0x3030'3030'3030'3030ULL;  // "00000000"
+    constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7FULL;
+    const std::uint64_t other =
+        ((w & high_nibbles) ^ zeros) | (((w & low_nibbles) + 0x0606'0606'0606'0606ULL) & high_nibbles);
+    return (((other & low_bits) + low_bits) | other) & ~low_bits;
+}
+
+// The number the n digits (0 to 8) in the low bytes of `w` write, the
+// first in the lowest byte: moved to the top with zeros before them, then
+// joined two, four and eight at a time.
+constexpr std::uint64_t digits_value(std::uint64_t w, unsigned n) {
+    if (n == 0) return 0;
+    constexpr std::uint64_t zeros = 0x3030'3030'3030'3030ULL;
+    std::uint64_t d = (w - zeros) << (8 * (8 - n));
+    d = ((d * (10 * 256 + 1)) >> 8) & 0x00FF'00FF'00FF'00FFULL;
+    d = ((d * (100 * 65536 + 1)) >> 16) & 0x0000'FFFF'0000'FFFFULL;
+    return (d * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+// The digits of a literal and where they end: `value` the number all its
+// digits write, `places` of them after the decimal character, `end` the
+// offset of the first character after them.
+struct LiteralDigits {
+    std::uint64_t value;
+    unsigned digits;
+    unsigned places;
+    unsigned end;
+};
+
+// The digits at `text`, a decimal character and the digits after it, as
+// read_digits reads them one part after the other: at once when they end
+// inside the eight bytes at `text` (most literals), else part by part.
+inline LiteralDigits read_literal_digits(const char* text, char decimal) {
+    std::uint64_t w;
+    std::memcpy(&w, text, sizeof w);
+    const std::uint64_t others = other_than_digits(w);
+    if (others != 0) {
+        const auto n = static_cast<unsigned>(std::countr_zero(others)) / 8;
+        if (static_cast<char>(w >> (8 * n)) != decimal || decimal == '\0') {
+            return LiteralDigits{digits_value(w, n), n, 0, n};
+        }
+        const std::uint64_t after = others & (others - 1);
+        if (after != 0) {
+            // The decimal character taken out: the digits after it move
+            // down one byte.
+            const auto m = static_cast<unsigned>(std::countr_zero(after)) / 8;
+            const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
+            const std::uint64_t joined = (w & below) | ((w >> 8) & ~below);
+            return LiteralDigits{digits_value(joined, m - 1), m - 1, m - 1 - n, m};
+        }
+    }
+    const char* p = text;
+    LiteralDigits d{0, 0, 0, 0};
+    d.digits = read_digits(p, d.value);
+    if (*p == decimal && decimal != '\0') {
+        ++p;
+        d.places = read_digits(p, d.value);
+        d.digits += d.places;
+    }
+    d.end = static_cast<unsigned>(p - text);
+    return d;
+}
+
 // Reads the literal at `text` when it is at most 19 digits with at most one
 // decimal character (a second one ends it, as it ends the number parser's
 // literal), then perhaps an exponent "E" (or "e") of one or two digits after
@@ -140,17 +223,11 @@ inline unsigned read_digits(const char*& p, std::uint64_t& value) {
 [[gnu::always_inline]] inline bool read_plain_literal(Instance& in, const char* text, PlainLiteral& literal,
                                                       const LiteralSettings& settings) {
     if (settings.decimal_is_digit) return false;
-    const char decimal = settings.decimal;
-    const char* p = text;
-    std::uint64_t value = 0;
-    unsigned digits = read_digits(p, value);
-    unsigned places = 0;
-    if (*p == decimal && decimal != '\0') {
-        ++p;
-        places = read_digits(p, value);
-        digits += places;
-    }
-    if (digits - 1 >= most_plain_digits) return false;  // none, or too many
+    const LiteralDigits read = read_literal_digits(text, settings.decimal);
+    const std::uint64_t value = read.value;
+    const unsigned places = read.places;
+    if (read.digits - 1 >= most_plain_digits) return false;  // none, or too many
+    const char* p = text + read.end;
     const char next = *p;
     if (next == '%') return false;
     if (static_cast<unsigned char>(next) == settings.currency ||

@@ -8,7 +8,6 @@
 #include "base/instance.h"
 #include "base/memory_block.h"
 #include "base/platform/message_box.h"
-#include "base/platform/upper_case.h"
 #include "compiler/range_names.h"
 #include "convert/national_settings_reader.h"
 #include "engine/instance_setup.h"
@@ -19,14 +18,6 @@
 
 namespace kalven {
 namespace {
-
-std::uint16_t calculate(Instance& in, char* formula, char* result) {
-    platform::upper_case_in_place(formula, in.national.code_page);
-    if (const std::uint16_t code = compile_request(in, formula); code != result_success) return code;
-    evaluate_request(in);
-    write_result_text(in, result);
-    return result_success;
-}
 
 // Releases a new instance's block that could not be made ready.
 void abandon_instance(std::uint16_t handle, Instance& in) {

@@ -64,6 +64,26 @@ std::uint16_t compile_request(Instance& in, const char* formula) {
     return compile(in, 0) == compile_failed ? result_not_a_formula : result_success;
 }
 
+std::uint16_t calculate(Instance& in, char* formula, char* result) {
+    const std::size_t length = std::strlen(formula);
+    const std::size_t skipped = formula[0] == '+' ? 1 : 0;
+    // A text that begins like a formula whatever the settings (upper-casing
+    // leaves these characters) and that the work buffer holds is upper-cased
+    // and copied there in one pass; any other takes the checks one by one.
+    const bool plain = length - skipped <= static_cast<std::size_t>(longest_formula) && length != 0 &&
+                       std::strchr("+-@(#0123456789", formula[0]) != nullptr;
+    if (!plain) {
+        platform::upper_case_in_place(formula, in.national.code_page);
+        if (const std::uint16_t code = compile_request(in, formula); code != result_success) return code;
+    } else {
+        platform::upper_case_and_copy(formula + skipped, length - skipped, in.work_buffer, in.national.code_page);
+        if (compile_terminated(in, 0) == compile_failed) return result_not_a_formula;
+    }
+    evaluate_request(in);
+    write_result_text(in, result);
+    return result_success;
+}
+
 std::uint16_t offset_in_text(const char* text, std::uint16_t position) {
     return static_cast<std::uint16_t>(text[0] == '+' ? position + 1 : position);
 }

@@ -110,6 +110,12 @@ struct FormulaCopy {
 // buffer, or result_not_a_formula.
 std::uint16_t compile_request(Instance& in, const char* text);
 
+// CE16CALCNOW's request: the caller's text upper-cased in place, compiled
+// as compile_request compiles it, evaluated, and the result text written to
+// `result` (KALVEN_RESULT_SIZE bytes). Returns result_success or
+// compile_request's failure.
+std::uint16_t calculate(Instance& in, char* formula, char* result);
+
 // Where a position of the work buffer lies in the text as given: one further
 // on when the request skipped a leading "+".
 std::uint16_t offset_in_text(const char* text, std::uint16_t position);

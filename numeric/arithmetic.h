@@ -155,8 +155,10 @@ constexpr std::uint64_t reciprocal_of(std::uint64_t divisor) {
 constexpr std::uint64_t quotient_by_reciprocal(std::uint64_t dividend, std::uint64_t divisor,
                                                std::uint64_t reciprocal) {
     using Wide = unsigned __int128;
-    const Wide product = Wide{reciprocal} * dividend + (Wide{dividend} << 64);
-    auto quotient = static_cast<std::uint64_t>(product >> 64) + 1;
+    // (reciprocal * dividend + dividend * 2^64): the low word is the
+    // product's, the high word the product's plus the dividend.
+    const Wide product = Wide{reciprocal} * dividend;
+    auto quotient = static_cast<std::uint64_t>(product >> 64) + dividend + 1;
     const auto low = static_cast<std::uint64_t>(product);
     std::uint64_t remainder = 0 - quotient * divisor;
     // The corrections without branches: which way they go depends on the

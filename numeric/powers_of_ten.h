@@ -48,6 +48,25 @@ inline constexpr std::array<std::uint64_t, largest_exact_power_of_ten + 1> power
     return table;
 }();
 
+// What a division by 10^k takes of the power, in words of their own: its
+// mantissa and that mantissa's reciprocal, its exponent less the bias, and
+// the power packed, as the integer power's accumulator leaves it.
+struct PowerOfTenDivisor {
+    std::uint64_t mantissa;
+    std::uint64_t reciprocal;
+    std::uint64_t packed;
+    std::int32_t exponent;
+};
+
+inline constexpr std::array<PowerOfTenDivisor, largest_exact_power_of_ten + 1> power_of_ten_divisors = [] {
+    std::array<PowerOfTenDivisor, largest_exact_power_of_ten + 1> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        table[k] = PowerOfTenDivisor{powers_of_ten[k].mantissa, power_of_ten_reciprocals[k], packed_powers_of_ten[k],
+                                     powers_of_ten[k].exponent - exponent_bias};
+    }
+    return table;
+}();
+
 // 1 / 10^k as the division on the stack gives it, for k from 1 to 22 (the
 // number parser's 10^-k); 1 for k = 0.
 inline constexpr std::array<StackValue, largest_exact_power_of_ten + 1> reciprocal_powers_of_ten = [] {

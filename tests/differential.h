@@ -24,6 +24,7 @@
 #include "convert/number_parser.h"
 #include "convert/number_text.h"
 #include "convert/plain_literal.h"
+#include "engine/request.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/list_functions.h"
 #include "evaluator/numeric_operations.h"
@@ -34,6 +35,7 @@
 #include "reference/convert.h"
 #include "reference/evaluator.h"
 #include "reference/numeric.h"
+#include "reference/request.h"
 #include "reference/upper_case.h"
 
 namespace kalven::differential {
@@ -362,6 +364,24 @@ inline std::string check_upper_case(const char* text, std::uint16_t code_page) {
     return {};
 }
 
+// Upper-casing and copying in one pass against upper-casing, then copying:
+// the same text, the same copy, and nothing written after the copy's
+// terminator.
+inline std::string check_upper_case_and_copy(const char* text, std::uint16_t code_page) {
+    const std::size_t length = std::strlen(text);
+    std::string fast = text;
+    std::string table = text;
+    std::string fast_copy(length + 16, '\x5A');
+    std::string table_copy(length + 16, '\x5A');
+    platform::upper_case_and_copy(fast.data(), length, fast_copy.data(), code_page);
+    reference::upper_case_and_copy(table.data(), length, table_copy.data(), code_page);
+    if (fast != table || fast_copy != table_copy) {
+        return "page " + std::to_string(code_page) + ": \"" + fast + "\", copy \"" + fast_copy + "\" against \"" +
+               table + "\", copy \"" + table_copy + "\"";
+    }
+    return {};
+}
+
 // The compiler with its arithmetic runs against every token through the
 // scanner and the parser, on the text in the work buffer: the same result
 // or fatal error, and the same data block (bytecode, operator stack with its
@@ -397,6 +417,29 @@ inline std::string check_evaluation(Instance& in, std::uint16_t start = 0) {
         };
     };
     return compare_runs(in, evaluating(evaluate), evaluating(reference::evaluate));
+}
+
+}  // namespace kalven::differential
+
+namespace kalven::differential {
+
+// CE16CALCNOW's request against its steps one after the other, on a copy
+// of `formula` as a caller hands it over: the same result code or fatal
+// error, the same text left in the caller's buffer, the same bytes in the
+// result buffer, and the same data block but for the stack entries above
+// the top.
+inline std::string check_request(Instance& in, const std::string& formula) {
+    const auto requesting = [&](auto request) {
+        return [&, request](Instance& block) {
+            std::string text = formula;
+            char result[KALVEN_RESULT_SIZE];
+            std::memset(result, 0x5A, sizeof result);
+            std::string gives = catching([&] { return "code " + std::to_string(request(block, text.data(), result)); });
+            clear_above_top(block);
+            return gives + ", text \"" + text + "\", result \"" + std::string(result, sizeof result) + "\"";
+        };
+    };
+    return compare_runs(in, requesting(calculate), requesting(reference::calculate));
 }
 
 }  // namespace kalven::differential

@@ -119,8 +119,10 @@ struct LiteralSettings {
     std::uint8_t currency_position;
 };
 inline constexpr LiteralSettings literal_settings[] = {
-    {'.', "$", 0x00},  {',', "$", 0x00}, {'.', "$", 0xFF}, {'.', ".", 0x00}, {',', ",", 0xFF},
-    {'.', "Fr", 0x00}, {'.', "", 0x00},  {'5', "$", 0x00}, {'E', "$", 0x00}, {'%', "%", 0xFF},
+    {'.', "$", 0x00}, {',', "$", 0x00}, {'.', "$", 0xFF}, {'.', ".", 0x00}, {',', ",", 0xFF},    {'.', "Fr", 0x00},
+    {'.', "", 0x00},  {'5', "$", 0x00}, {'E', "$", 0x00}, {'%', "%", 0xFF}, {'\xFB', "$", 0x00},  // a byte whose sum
+                                                                                                  // with 6 would carry
+                                                                                                  // into the next
 };
 
 inline void use_literal_settings(Instance& in, const LiteralSettings& s) {
@@ -555,7 +557,10 @@ inline std::string upper_case_round(Instance&, Draw& d, bool& exercised) {
                                        : 'Z' + d.below(34));
     }
     exercised = text.size() >= 24;
-    return check_upper_case(text.c_str(), pages[d.below(std::size(pages))]);
+    const std::uint16_t page = pages[d.below(std::size(pages))];
+    std::string difference = check_upper_case(text.c_str(), page);
+    if (difference.empty()) difference = check_upper_case_and_copy(text.c_str(), page);
+    return difference;
 }
 
 // A generated formula, now and then any bytes, under the decimal
@@ -710,6 +715,40 @@ inline std::string evaluation_of_calls_round(Instance& in, Draw& d, bool& exerci
     return difference;
 }
 
+// A formula as a host hands it over: a generated one, now and then with a
+// "+" before it, small letters in it, a first character that begins no
+// formula, too long for the work buffer, empty, or any bytes; under any
+// separators and any code page.
+inline std::string request_round(Instance& in, Draw& d, bool& exercised) {
+    static constexpr std::uint16_t pages[] = {1004, 850, 437, 1252};
+    in.national.code_page = pages[d.below(std::size(pages))];
+    std::string text = formula_text(in, d, true);
+    switch (d.below(10)) {
+        case 0:
+            text = "+" + text;
+            break;
+        case 1:
+            for (char& c : text) {
+                if (c >= 'A' && c <= 'Z' && d.one_in(2)) c = static_cast<char>(c - 'A' + 'a');
+            }
+            break;
+        case 2:
+            text = d.from("A x$.,\xE4\"") + text;
+            break;
+        case 3:
+            while (text.size() < static_cast<std::size_t>(longest_formula) + 2 - d.below(4)) text += "+1";
+            break;
+        case 4:
+            text = d.one_in(2) ? "" : "+";
+            break;
+        default:
+            break;
+    }
+    exercised = !text.empty() && std::strchr("+-@(#0123456789", text[0]) != nullptr &&
+                text.size() - (text[0] == '+') <= static_cast<std::size_t>(longest_formula);
+    return with_text(check_request(in, text), text);
+}
+
 inline constexpr Check fast_path_checks[] = {
     {"number_parser", 80000, 30000, number_parser_round},
     {"plain_literal", 70000, 20000, plain_literal_round},
@@ -732,6 +771,7 @@ inline constexpr Check fast_path_checks[] = {
     {"evaluation_of_formulas", 30000, 15000, evaluation_of_formulas_round},
     {"evaluation_of_bytecode", 20000, 3000, evaluation_of_bytecode_round},
     {"evaluation_of_calls", 20000, 15000, evaluation_of_calls_round},
+    {"request", 20000, 12000, request_round},
 };
 
 }  // namespace kalven::differential

@@ -79,6 +79,32 @@ constexpr std::uint64_t upper_ascii_word(std::uint64_t w) {
     return w ^ ((from_a & ~from_after_z & every_byte(0x80)) >> 2);
 }
 
+// Upper-casing a capital leaves it: the eight bytes of a text's end may be
+// taken again where they overlap the bytes before them.
+constexpr bool capitals_stay(const CaseTable& t) {
+    for (int c = 0; c < 256; ++c) {
+        if (t[t[c]] != t[c]) return false;
+    }
+    return true;
+}
+static_assert(capitals_stay(pages[0].upper) && capitals_stay(pages[1].upper) && capitals_stay(pages[2].upper) &&
+              capitals_stay(ascii));
+
+// Eight bytes through the table, or at once when all are below 0x80.
+inline std::uint64_t upper_word(std::uint64_t w, const CaseTable& t) {
+    if ((w & every_byte(0x80)) == 0) return upper_ascii_word(w);
+    unsigned char bytes[8];
+    std::memcpy(bytes, &w, sizeof w);
+    for (unsigned char& b : bytes) b = t[b];
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+const CaseTable& table_of(std::uint16_t code_page) {
+    const CodePage* page = find_code_page(code_page);
+    return page != nullptr ? page->upper : ascii;
+}
+
 }  // namespace
 
 std::span<const CodePage> code_pages() { return pages; }
@@ -91,8 +117,7 @@ const CodePage* find_code_page(std::uint16_t number) {
 }
 
 void upper_case_in_place(char* text, std::uint16_t code_page) {
-    const CodePage* page = find_code_page(code_page);
-    const CaseTable& t = page != nullptr ? page->upper : ascii;
+    const CaseTable& t = table_of(code_page);
     // A short text a byte at a time, without looking for its end first.
     constexpr std::size_t short_text = 16;
     for (std::size_t i = 0; i < short_text; ++i) {
@@ -113,6 +138,27 @@ void upper_case_in_place(char* text, std::uint16_t code_page) {
         }
     }
     for (; i < length; ++i) text[i] = static_cast<char>(t[static_cast<std::uint8_t>(text[i])]);
+}
+
+void upper_case_and_copy(char* text, std::size_t length, char* copy, std::uint16_t code_page) {
+    const CaseTable& t = table_of(code_page);
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = copy[i] = static_cast<char>(t[static_cast<std::uint8_t>(text[i])]);
+    } else {
+        // Words from the start, the last one ending at the text's end (it
+        // may overlap the one before it: capitals stay).
+        for (std::size_t i = 0;; i += 8) {
+            if (i + 8 > length) i = length - 8;
+            std::uint64_t w;
+            std::memcpy(&w, text + i, sizeof w);
+            w = upper_word(w, t);
+            std::memcpy(text + i, &w, sizeof w);
+            std::memcpy(copy + i, &w, sizeof w);
+            if (i + 8 == length) break;
+        }
+    }
+    copy[length] = '\0';
 }
 
 }  // namespace kalven::platform

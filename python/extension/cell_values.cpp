@@ -19,13 +19,13 @@ constexpr long long exact_integers = 1LL << 53;
 // The longest int an error message shows.
 constexpr Py_ssize_t shown_digits = 40;
 
-bool fail(PyObject* type, CellPosition where, const std::string& reason) {
-    PyErr_Format(type, "cell %s: %s", cell_name(where).c_str(), reason.c_str());
+bool fail(PyObject* type, const ValuePlace& where, const std::string& reason) {
+    PyErr_Format(type, "%s: %s", where.name().c_str(), reason.c_str());
     return false;
 }
 
 // The int as a double when one holds it exactly.
-bool read_int(PyObject* value, CellPosition where, double& number) {
+bool read_int(PyObject* value, const ValuePlace& where, double& number) {
     int overflow = 0;
     const long long small = PyLong_AsLongLongAndOverflow(value, &overflow);
     if (overflow == 0) {
@@ -101,7 +101,7 @@ bool is_numpy_bool(PyObject* value) {
 
 // A numbers.Real that is no float: its float, when that holds it exactly
 // (an infinity or a NaN is taken as it is: the engine's ERR).
-bool read_real(PyObject* value, CellPosition where, double& number) {
+bool read_real(PyObject* value, const ValuePlace& where, double& number) {
     PyObject* as_float = PyNumber_Float(value);
     if (as_float == nullptr) return false;
     number = PyFloat_AS_DOUBLE(as_float);
@@ -125,7 +125,7 @@ bool read_real(PyObject* value, CellPosition where, double& number) {
 // Any other number: a numbers.Integral as its int, a numbers.Real (NumPy's
 // floats and ints among them, and fractions) as read_real reads it, NumPy's
 // bool as 0 or 1. Sets `is_number` false for any other value.
-bool read_other_number(PyObject* value, CellPosition where, double& number, bool& is_number) {
+bool read_other_number(PyObject* value, const ValuePlace& where, double& number, bool& is_number) {
     is_number = true;
     const NumberTypes* types = number_types();
     if (types == nullptr) return false;
@@ -151,7 +151,7 @@ bool read_other_number(PyObject* value, CellPosition where, double& number, bool
     return true;
 }
 
-bool read_str(PyObject* value, std::uint16_t page, CellPosition where, std::string& text) {
+bool read_str(PyObject* value, std::uint16_t page, const ValuePlace& where, std::string& text) {
     FormulaBytes bytes;
     UnwritableCharacter failure;
     try {
@@ -172,7 +172,18 @@ bool read_str(PyObject* value, std::uint16_t page, CellPosition where, std::stri
 
 }  // namespace
 
-bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, CellEntry& entry) {
+std::string ValuePlace::name() const {
+    if (record == no_record) return "cell " + cell_name(cell);
+    return "column " + column_name(cell.column) + ", record " + std::to_string(record);
+}
+
+std::string column_name(std::uint16_t column) {
+    std::string name = cell_name(CellPosition{column, 1});
+    name.pop_back();
+    return name;
+}
+
+bool read_cell_value(PyObject* value, std::uint16_t page, const ValuePlace& where, CellEntry& entry) {
     entry.text.clear();
     if (PyFloat_Check(value)) {
         entry.kind = KALVEN_CELL_NUMBER;

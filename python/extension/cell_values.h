@@ -8,7 +8,9 @@
 
 #include <Python.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "kalven/kalven.hpp"
@@ -30,6 +32,23 @@ struct CellEntry {
     }
 };
 
+// Where a value stands, for the messages that name it: a cell ("cell B2"),
+// or a record of a table's column ("column B, record 7").
+struct ValuePlace {
+    static constexpr std::size_t no_record = std::numeric_limits<std::size_t>::max();
+
+    ValuePlace(CellPosition at) : cell(at) {}  // NOLINT: a cell is a place
+    ValuePlace(std::uint16_t column, std::size_t at_record) : cell{column, 1}, record(at_record) {}
+
+    std::string name() const;
+
+    CellPosition cell;
+    std::size_t record = no_record;
+};
+
+// "A" ... "IV" for columns from 0.
+std::string column_name(std::uint16_t column);
+
 // Reads the Python value of the cell at `where` into `entry`. A float is
 // taken as it is (infinities and NaN are ERR to the engine); an int (bool
 // included), or any numbers.Integral, must be a float exactly; any other
@@ -40,7 +59,7 @@ struct CellEntry {
 // 10**400), ValueError for another number no float holds exactly
 // (Fraction(1, 3)), for a str with a character the code page cannot hold,
 // or with a NUL.
-bool read_cell_value(PyObject* value, std::uint16_t page, CellPosition where, CellEntry& entry);
+bool read_cell_value(PyObject* value, std::uint16_t page, const ValuePlace& where, CellEntry& entry);
 
 // A new reference to the Python value of a cell that is not empty: a float,
 // a str, kalven.NA or kalven.ERR; nullptr with a Python error set.

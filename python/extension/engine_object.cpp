@@ -208,17 +208,7 @@ Outcome run_released(Make make) {
 // Evaluates the formula with the cells installed for the call, in the
 // instance's turn; raises what a cells callable raised.
 Outcome evaluate_with_cells(const Instance& instance, std::string_view formula, const Cells& cells) {
-    PyObject* failure = nullptr;
-    Outcome o;
-    {
-        py::gil_scoped_release released;
-        const Instance::Turn turn(instance);
-        CellReading reading(instance.engine(), cells, &instance);
-        o = evaluate(instance.engine(), formula);
-        failure = reading.take_failure();
-    }
-    if (failure != nullptr) raise_failure(failure);
-    return o;
+    return with_cells(instance, cells, &instance, [&] { return evaluate(instance.engine(), formula); });
 }
 
 py::object steal(PyObject* object) {
@@ -379,6 +369,16 @@ void EngineObject::check(py::handle formula) const {
 py::object EngineObject::calc_many(py::handle formulas, int threads, py::handle cells, bool as_frame) const {
     const std::shared_ptr<Instance> i = instance();
     return run_batch(i, formulas, threads, call_cells(cells, *i), as_frame);
+}
+
+Formula EngineObject::compile(py::handle formula, CellPosition cell) const {
+    const std::shared_ptr<Instance> i = instance();
+    FormulaBytes bytes;
+    encode(formula, *i, bytes);
+    Formula compiled;
+    const Outcome o = run_released([&] { return python::compile(i->engine(), bytes.view(), cell, compiled); });
+    if (o.status != Outcome::Status::value) raise_error(o, formula.ptr());
+    return compiled;
 }
 
 EngineOptions options_from_settings(const py::dict& settings) {

@@ -11,6 +11,7 @@
 
 #include "cells.h"
 #include "instance.h"
+#include "outcome.h"
 
 namespace kalven::python {
 
@@ -68,19 +69,41 @@ public:
     void check(py::handle formula) const;
     py::object calc_many(py::handle formulas, int threads, py::handle cells, bool as_frame) const;
 
+    // The formula compiled once for the compile cell `cell`; raises
+    // kalven.CompileError as check does.
+    Formula compile(py::handle formula, CellPosition cell) const;
+
+    // The cells of a call: the engine's, or those it gives (not None).
+    Cells call_cells(py::handle cells, const Instance& instance) const;
+
     // For the garbage collector: the callable is the one object an engine
     // holds that may hold the engine again.
     int traverse(visitproc visit, void* arg) const { return cells_.traverse(visit, arg); }
     void clear() { cells_.clear(); }
 
 private:
-    // The cells of a call: the engine's, or those it gives.
-    Cells call_cells(py::handle cells, const Instance& instance) const;
-
     std::shared_ptr<Instance> instance_;
     Cells cells_;
     std::optional<std::uint32_t> seed_;
 };
+
+// Runs `make()` (which returns an Outcome) without the GIL, in the
+// instance's turn, with the cells installed for it; raises what a cells
+// callable raised. `owner` stands for the engine whose call it is.
+template <typename Make>
+Outcome with_cells(const Instance& instance, const Cells& cells, const void* owner, Make make) {
+    PyObject* failure = nullptr;
+    Outcome o;
+    {
+        py::gil_scoped_release released;
+        const Instance::Turn turn(instance);
+        CellReading reading(instance.engine(), cells, owner);
+        o = make();
+        failure = reading.take_failure();
+    }
+    if (failure != nullptr) raise_failure(failure);
+    return o;
+}
 
 // The options of a settings record (as EngineObject::settings gives, or
 // EngineObject::state, with its cells); raises TypeError for a key that

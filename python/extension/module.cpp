@@ -9,22 +9,27 @@
 #include "c_interface_timing.h"
 #include "code_page.h"
 #include "engine_object.h"
+#include "formula_object.h"
 #include "kalven/kalven.hpp"
 #include "messages.h"
 #include "python_values.h"
+#include "sheet_object.h"
 
 namespace py = pybind11;
 using kalven::python::EngineObject;
 using kalven::python::EngineOptions;
+using kalven::python::FormulaObject;
+using kalven::python::SheetObject;
 
 namespace {
 
-// The EngineObject of a Python Engine, or nullptr while it has none (before
-// __init__ has made it).
-EngineObject* engine_of(PyObject* self) {
+// The C++ object of a Python Engine or Formula, or nullptr while it has
+// none (before __init__ has made it).
+template <typename Object>
+Object* object_of(PyObject* self) {
     auto* instance = reinterpret_cast<py::detail::instance*>(self);
     const py::detail::value_and_holder v = instance->get_value_and_holder();
-    return v.holder_constructed() ? v.template holder<std::unique_ptr<EngineObject>>().get() : nullptr;
+    return v.holder_constructed() ? v.template holder<std::unique_ptr<Object>>().get() : nullptr;
 }
 
 constexpr const char* engine_doc = R"(One engine instance.
@@ -110,6 +115,57 @@ code (Int64: 19 for a compile error, an engine error's code), offset (Int64:
 a compile error's offset) and reason (str: a compile error's reason, an
 engine error's text, what a cells callable raised).)";
 
+constexpr const char* compile_doc = R"(The formula compiled once, a kalven.Formula, for the compile cell `at`: A1
+unless given, an A1-style name such as "B7" or a (column, row) tuple
+(column 0 is A, rows from 1). A reference written without "$" is kept as
+its distance from that cell. Raises kalven.CompileError as check does.)";
+
+constexpr const char* formula_doc = R"(A formula compiled once (Engine.compile): run at any cell with evaluate(at=),
+as a spreadsheet fills a formula down or across, and once for every record
+of a table with evaluate_rows, without being compiled again.
+
+It runs on the engine that compiled it, with that engine's settings,
+function mode and cells. It never changes: one Formula may be used from
+several threads at once. It pickles as its engine (the engine's settings
+and cells), its text and its compile cell, and is compiled again from them.)";
+
+constexpr const char* evaluate_doc = R"(The value with the current cell at `at` (the compile cell unless given: a
+name such as "B7" or a (column, row) tuple): a reference written without
+"$" moves with the cell and one with "$" stays, so +A1*2 compiled at A1 and
+evaluated at A5 is +A5*2. cells, when given, are read instead of the
+engine's (a mapping or a callable, as Engine takes them). Gives and raises
+what Engine.calc gives and raises for the moved text.)";
+
+constexpr const char* evaluate_rows_doc = R"(The formula once for every record of a table: columns maps column letters
+("A", "b", "IV") to one-dimensional NumPy arrays of equal length (or what
+numpy.asarray makes one of), record k being element k of each. Each record
+stands in the formula's own row (its compile cell's: row 1 for
+Engine.compile(text)): a reference to that row in a given column, relative
+or absolute, reads the record's element; any other cell is read from the
+cells (the engine's or those given), and is empty without them. So
++A1*B1+C1 multiplies each record's A by its B and adds its C.
+
+Elements: a float64 array is read where it lies when its elements follow
+one another (else copied), float32 and float16 as they are; NaN and the
+infinities are ERR. An integer or bool array gives its numbers, each of
+which a float must hold exactly (OverflowError). An object array holds cell
+values, as cells take them (float, int, str, kalven.NA, kalven.ERR, None for
+an empty cell), and an array of str strings. A masked element of a
+numpy.ma.MaskedArray is an empty cell. No columns is no records.
+
+Returns kalven.Rows(numbers, kinds): a float64 array of the values (0 where
+the value is no number) and a uint8 array of their kinds (kalven.Kind:
+NUMBER 1, STRING 2, NA 3, ERR 4). A string result is its kind only, unless
+texts=True: then rows.texts is an object array of the strings, None for
+every record whose value is no string.
+
+The GIL is released while the records run, and threads native threads
+share them, each on an instance with this engine's settings and function
+mode (fewer on a small table); a formula that calls @RAND runs its records
+in order on the engine's own instance, so its numbers go on from the
+engine's sequence. Ctrl-C raises KeyboardInterrupt within some
+milliseconds; what a cells callable raises stops the call and is raised.)";
+
 EngineOptions engine_options(py::object profile, py::object functions, py::object seed, py::object decimal,
                              py::object list_separator, py::object thousands, py::object code_page,
                              py::object sort_order, py::object cells) {
@@ -127,17 +183,19 @@ EngineOptions engine_options(py::object profile, py::object functions, py::objec
 }
 
 // An Engine takes part in the garbage collector's search for cycles: its
-// cells callable may hold the engine (a closure that calls it).
+// cells callable may hold the engine (a closure that calls it); so does a
+// Formula, which holds its engine.
+template <typename Object>
 void collect_cycles(PyHeapTypeObject* heap_type) {
     PyTypeObject* type = &heap_type->ht_type;
     type->tp_flags |= Py_TPFLAGS_HAVE_GC;
     type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
         Py_VISIT(Py_TYPE(self));
-        const auto* engine = static_cast<const EngineObject*>(engine_of(self));
-        return engine != nullptr ? engine->traverse(visit, arg) : 0;
+        const auto* object = static_cast<const Object*>(object_of<Object>(self));
+        return object != nullptr ? object->traverse(visit, arg) : 0;
     };
     type->tp_clear = [](PyObject* self) {
-        if (auto* engine = engine_of(self)) engine->clear();
+        if (auto* object = object_of<Object>(self)) object->clear();
         return 0;
     };
 }
@@ -170,7 +228,9 @@ PYBIND11_MODULE(_kalven, m) {
         }
     });
 
-    py::class_<EngineObject> engine(m, "Engine", engine_doc, py::custom_type_setup(collect_cycles));
+    // (Declared first, so that Engine.compile's signature names it.)
+    py::class_<FormulaObject> formula(m, "Formula", formula_doc, py::custom_type_setup(collect_cycles<FormulaObject>));
+    py::class_<EngineObject> engine(m, "Engine", engine_doc, py::custom_type_setup(collect_cycles<EngineObject>));
     engine
         .def(py::init([](py::object profile, py::object functions, py::object seed, py::object decimal,
                          py::object list_separator, py::object thousands, py::object code_page, py::object sort_order,
@@ -186,6 +246,20 @@ PYBIND11_MODULE(_kalven, m) {
         .def("text", &EngineObject::text, py::arg("formula"), py::kw_only(), py::arg("cells") = py::none(), text_doc)
         .def("bytecode", &EngineObject::bytecode, py::arg("formula"), bytecode_doc)
         .def("check", &EngineObject::check, py::arg("formula"), check_doc)
+        .def(
+            "compile",
+            [](py::object self, py::object formula, py::handle at) {
+                const kalven::CellPosition cell =
+                    at.is_none() ? kalven::CellPosition{0, 1} : kalven::python::cell_argument(at, "at");
+                return FormulaObject(std::move(self), std::move(formula), cell);
+            },
+            py::arg("formula"), py::kw_only(), py::arg("at") = py::none(), compile_doc)
+        .def(
+            "compile_at",
+            [](py::object self, py::object formula, py::handle at) {
+                return FormulaObject(std::move(self), std::move(formula), kalven::python::cell_argument(at, "at"));
+            },
+            py::arg("formula"), py::arg("at"), "Engine.compile(formula, at=at).")
         .def("calc_many", &EngineObject::calc_many, py::arg("formulas"), py::arg("threads") = 1, py::kw_only(),
              py::arg("cells") = py::none(), py::arg("as_frame") = false, calc_many_doc)
         .def_property_readonly("settings", &EngineObject::settings,
@@ -201,6 +275,72 @@ PYBIND11_MODULE(_kalven, m) {
             [](const EngineObject& self) { return self.state(); },
             [](const py::dict& settings) { return EngineObject(kalven::python::options_from_settings(settings)); }));
     engine.attr("__module__") = "kalven";
+
+    formula.def_property_readonly("text", &FormulaObject::text, "The formula's text, as it was given.")
+        .def_property_readonly(
+            "at", [](const FormulaObject& self) { return kalven::cell_name(self.cell()); },
+            "The compile cell's name (\"A1\" unless compiled for another).")
+        .def_property_readonly("engine", &FormulaObject::engine, "The Engine that compiled it and runs it.")
+        .def_property_readonly("references", &FormulaObject::references,
+                               "The cells and ranges it reads, resolved at its compile cell: kalven.Reference "
+                               "tuples, each distinct one once, in the order the formula first names them.")
+        .def_property_readonly("calls_random", &FormulaObject::calls_random,
+                               "Whether it calls @RAND (its records then run in order on one instance).")
+        .def("bytecode", &FormulaObject::bytecode, "Its bytecode, as Engine.bytecode gives it for the text.")
+        .def("evaluate", &FormulaObject::evaluate, py::kw_only(), py::arg("cells") = py::none(),
+             py::arg("at") = py::none(), evaluate_doc)
+        .def("evaluate_rows", &FormulaObject::evaluate_rows, py::arg("columns"), py::arg("threads") = 1, py::kw_only(),
+             py::arg("cells") = py::none(), py::arg("texts") = false, evaluate_rows_doc)
+        .def("__repr__", &FormulaObject::repr)
+        .def(py::pickle([](const FormulaObject& self) { return self.state(); },
+                        [](const py::tuple& state) {
+                            if (state.size() != 3) throw py::value_error("a Formula's state is (engine, text, at)");
+                            return FormulaObject(state[0], state[1], kalven::python::cell_argument(state[2], "at"));
+                        }));
+    formula.attr("__module__") = "kalven";
+
+    // The sheet's calls; kalven.Sheet (kalven/_sheets.py) is this class
+    // with the parts written in Python.
+    py::class_<SheetObject>(m, "_Sheet", "A sheet's cells, recalculated in dependency order; use kalven.Sheet.")
+        .def(py::init([](py::object profile, py::object functions, py::object decimal, py::object list_separator,
+                         py::object thousands, py::object code_page, py::object sort_order) {
+                 return std::make_unique<SheetObject>(engine_options(profile, functions, py::none(), decimal,
+                                                                     list_separator, thousands, code_page, sort_order,
+                                                                     py::none()));
+             }),
+             py::kw_only(), py::arg("profile") = py::none(), py::arg("functions") = py::none(),
+             py::arg("decimal") = py::none(), py::arg("list_separator") = py::none(), py::arg("thousands") = py::none(),
+             py::arg("code_page") = py::none(), py::arg("sort_order") = py::none())
+        .def("__setitem__", &SheetObject::set, py::arg("cell"), py::arg("value"))
+        .def("__getitem__", &SheetObject::get, py::arg("cell"))
+        .def("__delitem__", &SheetObject::clear, py::arg("cell"))
+        .def("clear", &SheetObject::clear, py::arg("cell"), "Empties the cell.")
+        .def("enter", &SheetObject::enter, py::arg("cell"), py::arg("text"),
+             "Enters the text as a user types it; a formula that does not compile gives its kalven.CompileError "
+             "(the cell holds the formula, ERR), else None.")
+        .def("set_formula", &SheetObject::set_formula, py::arg("cell"), py::arg("text"),
+             "Sets a formula whatever its first character; gives what enter gives.")
+        .def("set_string", &SheetObject::set_string, py::arg("cell"), py::arg("text"),
+             "Sets a string whatever it holds.")
+        .def("formula", &SheetObject::formula, py::arg("cell"),
+             "The cell's entry: a formula's text as entered, a number's shortest text, a string with a leading ' "
+             "where it would be read as something else, \"\" for an empty cell.")
+        .def("diagnosis", &SheetObject::diagnosis, py::arg("cell"),
+             "Why the cell's formula does not compile, a kalven.CompileError, or None.")
+        .def("begin", &SheetObject::begin, "Begins a batch of changes (see batch()).")
+        .def("commit", &SheetObject::commit, "Ends a batch: the outermost commit recalculates.")
+        .def("define_name", &SheetObject::define_name, py::arg("name"), py::arg("reference"),
+             "Defines a range name (\"RATE\", \"B7\"; \"SALES\", \"A1..A12\"), or deletes it when reference is "
+             "None; the formulas that write it are compiled again.")
+        .def_property_readonly("cycles", &SheetObject::cycles, "The names of the cells on a cycle, in walk order.")
+        .def_property_readonly("extent", &SheetObject::extent,
+                               "(columns, rows): up to the last column and row that hold anything.")
+        .def_property_readonly("settings", &SheetObject::settings,
+                               "The settings record: a dict that Sheet(**settings) takes back.")
+        .def("_read_csv", &SheetObject::read_csv, py::arg("text"))
+        .def("_write_csv", &SheetObject::write_csv, py::arg("formulas"))
+        .def("_columns", &SheetObject::columns)
+        .def("__repr__", &SheetObject::repr);
 
     m.def("_functions", &function_list, "The function list: (name, signature, description) tuples.");
     m.def(
@@ -224,5 +364,8 @@ PYBIND11_MODULE(_kalven, m) {
         py::arg("text"), py::arg("code_page"), "Bytes of the code page as str, as results are read (for tests).");
     m.def("_time_c_interface", &kalven::python::time_c_interface, py::arg("formulas"), py::arg("rounds"),
           "Seconds that rounds passes of kalven_evaluate over the formulas (bytes) take (for bench/).");
+    m.def("_time_c_rows", &kalven::python::time_c_rows, py::arg("formula"), py::arg("columns"), py::arg("rounds"),
+          "Seconds that rounds calls of kalven_run_rows of the formula (bytes) over float64 columns bound to A, B, "
+          "... take (for bench/).");
     m.attr("__version__") = KALVEN_VERSION;
 }

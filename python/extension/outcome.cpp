@@ -60,6 +60,30 @@ Outcome bytecode(const Engine& engine, std::string_view formula, std::vector<std
     }
 }
 
+Outcome compile(const Engine& engine, std::string_view formula, CellPosition cell, Formula& out) {
+    try {
+        out = engine.compile_at(formula, cell);
+        return Outcome{};
+    } catch (const CompileError& e) {
+        return compile_error(e.offset(), e.reason(), e.hint());
+    } catch (const EngineError& e) {
+        return engine_error(e.code());
+    }
+}
+
+Outcome run(const Engine& engine, const Formula& formula, CellPosition cell) {
+    try {
+        Value v = engine.run(formula, cell);
+        Outcome o;
+        o.kind = v.kind;
+        o.number = v.number;
+        o.text = std::move(v.text);
+        return o;
+    } catch (const EngineError& e) {
+        return engine_error(e.code());
+    }
+}
+
 Outcome unwritable(const UnwritableCharacter& failure) { return compile_error(failure.offset, failure.reason); }
 
 }  // namespace kalven::python

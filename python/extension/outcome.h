@@ -36,6 +36,13 @@ Outcome check(const Engine& engine, std::string_view formula);
 // Compiles it only, for its bytecode, which goes to `bytes` when it compiles.
 Outcome bytecode(const Engine& engine, std::string_view formula, std::vector<std::uint8_t>& bytes);
 
+// Compiles it for the compile cell `cell` (Engine::compile_at): the formula
+// goes to `out` when it compiles.
+Outcome compile(const Engine& engine, std::string_view formula, CellPosition cell, Formula& out);
+
+// Runs a prepared formula with the current cell at `cell` (Engine::run).
+Outcome run(const Engine& engine, const Formula& formula, CellPosition cell);
+
 // The compile error of a formula holding a character the page cannot hold.
 Outcome unwritable(const UnwritableCharacter& failure);
 

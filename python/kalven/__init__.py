@@ -21,6 +21,12 @@ to values or a callable (column, row) -> value. A text that does
 not compile raises kalven.CompileError (a ValueError with .offset, .reason and
 .formula); any other failure of the engine kalven.EngineError (a RuntimeError
 with .code and .text). kalven.dask maps calc_many over Dask collections.
+Engine.compile gives a kalven.Formula, compiled once and run at any cell
+(evaluate), once for every record of NumPy columns on threads
+(evaluate_rows) or for every row of a pandas DataFrame
+(kalven.evaluate_frame, and kalven.dask.evaluate_frame partition by
+partition). kalven.Sheet holds cells of numbers, strings and formulas,
+recalculated in dependency order, with range names and CSV files.
 Engine() has the built-in settings whatever the user's profile holds
 (Engine(profile="user") takes the profile's); the engine's messages are
 records of the logging logger "kalven", never lines on standard error.
@@ -31,11 +37,15 @@ from typing import List
 
 from ._messages import logger as _logger  # before the extension
 from ._values import ERR, NA, CompileError, EngineError, Function, Special
-from ._values import CellValue, Value
-from ._kalven import Engine, __version__, _functions
+from ._values import CellValue, Kind, Reference, Rows, Value
+from ._kalven import Engine, Formula, __version__, _functions
+from ._frames import evaluate_frame
+from ._sheets import CsvReport, Sheet
 
-__all__ = ["Engine", "CompileError", "EngineError", "Function", "NA", "ERR",
-           "Special", "Value", "CellValue", "functions", "__version__"]
+__all__ = ["Engine", "Formula", "Sheet", "CompileError", "EngineError",
+           "Function", "NA", "ERR", "Special", "Value", "CellValue", "Kind",
+           "Reference", "Rows", "CsvReport", "evaluate_frame", "functions",
+           "__version__"]
 
 
 def functions() -> List[Function]:

@@ -1,6 +1,7 @@
 """The values and exceptions of kalven, which the extension hands out."""
 
-from typing import NamedTuple, Optional, Tuple, Type, Union
+import enum
+from typing import Any, NamedTuple, Optional, Tuple, Type, Union
 
 
 class Special:
@@ -135,3 +136,54 @@ Value = Union[float, str, Special]
 CellValue = Union[float, int, str, Special, None]
 """What a cell holds: a number (an int a float holds exactly), a string, NA,
 ERR, or None for nothing."""
+
+
+class Kind(enum.IntEnum):
+    """The kind of a value in the kinds array of Formula.evaluate_rows (the
+    C interface's kalven_kind)."""
+
+    NUMBER = 1
+    STRING = 2
+    NA = 3
+    ERR = 4
+
+
+Kind.__module__ = "kalven"
+
+
+class Reference(NamedTuple):
+    """A cell or range a formula reads (Formula.references): its top left
+    and bottom right corners as A1-style names, resolved at the formula's
+    compile cell, with the "$" of each coordinate the formula writes
+    ("$A$1"); a single cell has first == last. str() gives the cell's name,
+    or the range as the formula language writes it ("A1..B3")."""
+
+    first: str
+    last: str
+
+    def __str__(self) -> str:
+        return self.first if self.first == self.last \
+            else self.first + ".." + self.last
+
+
+Reference.__module__ = "kalven"
+
+
+class _RowsFields(NamedTuple):
+    numbers: Any
+    """The values: a float64 array, 0 where the value is no number."""
+    kinds: Any
+    """Their kinds: a uint8 array of Kind values."""
+
+
+class Rows(_RowsFields):
+    """What Formula.evaluate_rows gives: the named tuple (numbers, kinds) of
+    a float64 array and a uint8 array of Kind values, a record each.
+    ``texts`` is None, or, when evaluate_rows was asked for them
+    (texts=True), an object array of the string results' texts, None for
+    every record whose value is no string."""
+
+    texts: Optional[Any] = None
+
+
+Rows.__module__ = "kalven"

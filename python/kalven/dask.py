@@ -1,4 +1,5 @@
-"""calc_many over Dask collections: many formulas on many machines.
+"""calc_many over Dask collections, many formulas on many machines, and one
+formula over the rows of a Dask DataFrame (evaluate_frame).
 
     import dask.bag
     import kalven.dask
@@ -14,6 +15,11 @@
 Each partition is evaluated by calc_many on an engine with the given
 settings and cells, rebuilt on the worker; the worker processes must be able
 to import kalven.
+
+    import dask.dataframe
+    frame = dask.dataframe.read_csv("orders-*.csv")
+    totals = kalven.dask.evaluate_frame(
+        frame, "+A1*B1", columns={"A": "price", "B": "qty"}).compute()
 """
 
 from typing import Any, Dict, List, cast
@@ -23,7 +29,7 @@ from dask.bag.core import Bag as _Bag
 from ._kalven import Engine
 from . import _frames
 
-__all__ = ["calc_series"]
+__all__ = ["calc_series", "evaluate_frame"]
 
 
 def _calc_partition(formulas: Any, settings: Dict[str, Any]) -> List[Any]:
@@ -95,3 +101,35 @@ def calc_series(collection: Any, *, as_frame: bool = False,
     raise TypeError("calc_series takes a dask.bag.Bag or a "
                     "dask.dataframe.Series of formulas, not "
                     + type(collection).__name__)
+
+
+def evaluate_frame(frame: Any, formula: Any, columns: Any = None, *,
+                   threads: int = 1, kinds: bool = False,
+                   dtype: Any = "float64", **settings: Any) -> Any:
+    """kalven.evaluate_frame over a dask.dataframe.DataFrame, lazy: a Dask
+    Series on the frame's index (a DataFrame of value and kind with
+    kinds=True), each partition evaluated by kalven.evaluate_frame on a
+    worker.
+
+    A text is compiled here, on kalven.Engine(**settings), so a formula
+    that does not compile raises kalven.CompileError at once; the Formula
+    goes to the workers as it pickles (its engine's settings and cells, its
+    text and compile cell). The values are float64 unless dtype=object is
+    given (a Dask collection's type is known before it is computed): a
+    string among the values of a float64 result raises ValueError when the
+    partition is computed.
+    """
+    import pandas
+    compiled = _frames.compiled_formula(formula, settings)
+    wanted = _frames.result_dtype(dtype)
+    if wanted is None:
+        raise ValueError("a Dask collection's type is known before it is "
+                         "computed: dtype is float64 or object")
+    dask_frame = cast(Any, frame)
+    if not isinstance(getattr(dask_frame, "_meta", None), pandas.DataFrame):
+        raise TypeError("evaluate_frame takes a dask.dataframe.DataFrame, "
+                        "not " + type(frame).__name__)
+    meta = _frames.empty_rows(wanted, dask_frame._meta.index, kinds)
+    return dask_frame.map_partitions(
+        _frames.evaluate_frame, compiled, columns, threads=threads,
+        kinds=kinds, dtype=wanted, meta=meta)

@@ -108,3 +108,39 @@ def test_the_workers_take_the_function_mode(client):
     engine = kalven.Engine(functions="complete")
     text, _ = client.submit(_calc_on_worker, engine, '@LEFT("AB",1)').result()
     assert text == "A"
+
+
+def test_a_formula_over_a_dask_frames_partitions(client):
+    orders = pandas.DataFrame(
+        {"price": [2.5, 4.0, None, 10.0, 1.5] * 20,
+         "qty": [4, 3, 2, 0, 1] * 20,
+         "name": ["pen", None, "ink", "pad", "cap"] * 20},
+        index=range(200, 300))
+    frame = dask_dataframe.from_pandas(orders, npartitions=4)
+    settings = {"decimal": ",", "list_separator": ";"}
+    text = "@SUM(A1*B1;0,5)"
+    totals = kalven.dask.evaluate_frame(frame, text, threads=2,
+                                        columns={"A": "price", "B": "qty"},
+                                        **settings)
+    assert isinstance(totals, dask_dataframe.Series)
+    assert totals.dtype == "float64"
+    expected = kalven.evaluate_frame(orders, text,
+                                     columns={"A": "price", "B": "qty"},
+                                     **settings)
+    assert totals.compute().equals(expected)
+
+    formula = kalven.Engine(functions="complete").compile(
+        "@IF(@ISSTRING(C1),C1,A1/B1)")
+    kinds = kalven.dask.evaluate_frame(frame, formula, kinds=True,
+                                       dtype=object)
+    assert list(kinds.dtypes.index) == ["value", "kind"]
+    computed = kinds.compute()
+    assert computed.equals(kalven.evaluate_frame(orders, formula, kinds=True))
+    assert computed["kind"].tolist()[:4] == ["string", "number", "string",
+                                             "string"]
+    with pytest.raises(ValueError, match="dtype=object"):
+        kalven.dask.evaluate_frame(frame, formula).compute()
+    with pytest.raises(kalven.CompileError):
+        kalven.dask.evaluate_frame(frame, "+A1+")
+    with pytest.raises(TypeError):
+        kalven.dask.evaluate_frame(orders, "+A1")

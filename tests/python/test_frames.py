@@ -115,3 +115,66 @@ def test_na_and_err_cells_of_a_frame():
     frame = pandas.DataFrame({"v": [NA, ERR, 5]}, dtype=object)
     e = kalven.Engine(cells=frame)
     assert (e.calc("+A1"), e.calc("+A2"), e.calc("+A3")) == (NA, ERR, 5.0)
+
+
+ORDERS = pandas.DataFrame(
+    {"price": [2.5, 4.0, None, 10.0], "qty": [4, 3, 2, 0],
+     "name": ["pen", None, "ink", "pad"],
+     "stock": pandas.array([1, None, 3, 2**53], dtype="Int64")},
+    index=["a", "b", "c", "d"])
+
+
+def test_a_formula_over_a_frames_rows():
+    totals = kalven.evaluate_frame(ORDERS, "+A1*B1",
+                                   columns={"A": "price", "B": "qty"})
+    assert totals.index.equals(ORDERS.index)
+    assert totals.dtype == numpy.float64
+    # A missing price is an empty cell, 0 as a single reference.
+    assert totals.tolist() == [10.0, 12.0, 0.0, 0.0]
+    # Without columns, the frame's columns are A, B, C, D in order.
+    ratio = kalven.evaluate_frame(ORDERS, "+A1/B1")
+    assert ratio.tolist()[:2] == [0.625, 4 / 3]
+    assert ratio.isna().tolist() == [False, False, False, True]  # 10/0 ERR
+    # Nullable integers: the missing one is an empty cell.
+    stock = kalven.evaluate_frame(ORDERS, "+D1*2")
+    assert stock.tolist() == [2.0, 0.0, 6.0, 2.0**54]
+
+
+def test_strings_na_and_err_and_their_kinds():
+    formula = kalven.Engine(functions="complete").compile(
+        '@IF(@ISSTRING(C1),C1&"!",@IF(A1>5,@NA,1/B1))')
+    values = kalven.evaluate_frame(ORDERS, formula)
+    assert values.dtype == object
+    assert values.tolist()[:3] == ["pen!", 1 / 3, "ink!"]
+    assert values.isna().tolist() == [False, False, False, False]
+    frame = kalven.evaluate_frame(ORDERS, "@IF(A1>5,@NA,1/B1)", kinds=True)
+    assert list(frame.columns) == ["value", "kind"]
+    assert frame["kind"].tolist() == ["number", "number", "number", "na"]
+    assert frame["kind"].dtype == "category"
+    assert frame["value"].isna().tolist() == [False, False, False, True]
+    errors = kalven.evaluate_frame(ORDERS, "+A1/B1", kinds=True)
+    assert errors["kind"].tolist()[3] == "err"
+    with pytest.raises(ValueError, match="dtype=object"):
+        kalven.evaluate_frame(ORDERS, "+C1", dtype="float64")
+    assert kalven.evaluate_frame(ORDERS, "+A1",
+                                 dtype=object).dtype == object
+
+
+def test_a_frames_formula_and_its_arguments():
+    e = kalven.Engine(decimal=",", list_separator=";")
+    assert kalven.evaluate_frame(ORDERS, e.compile("@SUM(A1;0,5)"),
+                                 threads=4).tolist() == [3.0, 4.5, 0.5, 10.5]
+    assert kalven.evaluate_frame(ORDERS, "@SUM(A1;0,5)", decimal=",",
+                                 list_separator=";").tolist()[0] == 3.0
+    with pytest.raises(TypeError):
+        kalven.evaluate_frame(ORDERS, e.compile("+A1"), decimal=",")
+    with pytest.raises(kalven.CompileError):
+        kalven.evaluate_frame(ORDERS, "+A1+")
+    with pytest.raises(KeyError):
+        kalven.evaluate_frame(ORDERS, "+A1", columns={"A": "nothing"})
+    with pytest.raises(ValueError):
+        kalven.evaluate_frame(ORDERS, "+A1", dtype="int64")
+    with pytest.raises(TypeError, match="column A, record 0"):
+        kalven.evaluate_frame(pandas.DataFrame({"x": [object()]}), "+A1")
+    empty = kalven.evaluate_frame(ORDERS.iloc[:0], "+A1*B1")
+    assert len(empty) == 0 and empty.dtype == numpy.float64

@@ -1069,22 +1069,22 @@ class Sheet {
      * of a formula that does not compile (the cell holds it, its value ERR).
      */
     enter(cell, text) {
-        const runtime = this.#use();
-        const { column, row } = cellAt(cell);
-        return runtime.enter(() => {
-            const at = this.#text(runtime, text, `the entry of ${cellName(column, row)}`);
-            const code = runtime.exports.kalven_sheet_enter(this.#pointer, column, row, at, runtime.scratch);
-            return this.#entered(runtime, code, text);
-        });
+        return this.#enterText(cell, text, 'entry', 'kalven_sheet_enter');
     }
 
     /** Sets the cell to a formula, whatever its first character; gives what enter gives. */
     setFormula(cell, text) {
+        return this.#enterText(cell, text, 'formula', 'kalven_sheet_set_formula');
+    }
+
+    // enter and setFormula: the text converted, handed to the named export
+    // (kalven_sheet_enter or kalven_sheet_set_formula), and its outcome.
+    #enterText(cell, text, what, call) {
         const runtime = this.#use();
         const { column, row } = cellAt(cell);
         return runtime.enter(() => {
-            const at = this.#text(runtime, text, `the formula of ${cellName(column, row)}`);
-            const code = runtime.exports.kalven_sheet_set_formula(this.#pointer, column, row, at, runtime.scratch);
+            const at = this.#text(runtime, text, `the ${what} of ${cellName(column, row)}`);
+            const code = runtime.exports[call](this.#pointer, column, row, at, runtime.scratch);
             return this.#entered(runtime, code, text);
         });
     }
