@@ -210,7 +210,7 @@ export interface Engine {
     functions(): FunctionInfo[];
     /** The engine's national settings and function mode. */
     readonly settings: Settings;
-    /** The engine's version, such as "1.1.0". */
+    /** The engine's version, such as "1.2.0". */
     readonly version: string;
     /** Releases the engine; every later call throws. */
     dispose(): void;

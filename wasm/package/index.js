@@ -811,7 +811,7 @@ class Engine {
         return this.#use().functions();
     }
 
-    /** The version of the engine, such as "1.1.0". */
+    /** The version of the engine, such as "1.2.0". */
     get version() {
         return this.#use().version;
     }

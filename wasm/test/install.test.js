@@ -11,7 +11,7 @@ import { test } from 'node:test';
 
 import { packageDir } from './package.js';
 
-const tarball = process.env.KALVEN_TARBALL ?? path.join(packageDir, '..', 'kalven-1.1.0.tgz');
+const tarball = process.env.KALVEN_TARBALL ?? path.join(packageDir, '..', 'kalven-1.2.0.tgz');
 
 test('the tarball holds the module, its declarations and kalven.wasm', () => {
     const files = execFileSync('tar', ['-tzf', tarball], { encoding: 'utf8' }).trim().split('\n').sort();
