@@ -46,14 +46,20 @@ bool text_at(Instance& in, int count, int index, std::string_view& text) {
     return true;
 }
 
+// The text of a function's one argument. False when the handler has
+// nothing left to do: a special argument has settled the result, or the
+// argument is no string and the result is ERR.
+bool only_text(Instance& in, std::string_view& text) {
+    if (!settle_special_arguments(in, 1)) return false;
+    if (text_at(in, 1, 0, text)) return true;
+    top(in) = constants::err;
+    return false;
+}
+
 // Every byte of the text through a table.
 void map_text(Instance& in, const CaseTable& table) {
-    if (!settle_special_arguments(in, 1)) return;
     std::string_view text;
-    if (!text_at(in, 1, 0, text)) {
-        top(in) = constants::err;
-        return;
-    }
+    if (!only_text(in, text)) return;
     char* const out = text_work_area(in);
     for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(table[static_cast<std::uint8_t>(text[i])]);
     give_text(in, 1, out, text.size());
@@ -62,12 +68,8 @@ void map_text(Instance& in, const CaseTable& table) {
 // The bytes of the text that `keep` keeps, in order, as the result.
 template <typename Keep>
 void filter_text(Instance& in, Keep keep) {
-    if (!settle_special_arguments(in, 1)) return;
     std::string_view text;
-    if (!text_at(in, 1, 0, text)) {
-        top(in) = constants::err;
-        return;
-    }
+    if (!only_text(in, text)) return;
     char* const out = text_work_area(in);
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -198,12 +200,8 @@ void lower_function(Instance& in) { map_text(in, small_letters()); }
 // A capital for the first letter of each word (a letter after anything but
 // a letter), small letters for the rest.
 void proper_function(Instance& in) {
-    if (!settle_special_arguments(in, 1)) return;
     std::string_view text;
-    if (!text_at(in, 1, 0, text)) {
-        top(in) = constants::err;
-        return;
-    }
+    if (!only_text(in, text)) return;
     char* const out = text_work_area(in);
     bool in_word = false;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -61,19 +61,6 @@ std::string entry_of(kalven_sheet* sheet, std::uint16_t column, std::uint16_t ro
     return text;
 }
 
-const char* kind_name(int kind) {
-    switch (kind) {
-        case KALVEN_NUMBER:
-            return "number";
-        case KALVEN_STRING:
-            return "string";
-        case KALVEN_NA:
-            return "na";
-        default:
-            return "err";
-    }
-}
-
 // Enters the records' fields; false, reported, when the file breaks the
 // format or its bounds, or a field's text cannot be given to the engine
 // (nothing is written then). The formulas that do not compile are
@@ -175,7 +162,7 @@ std::vector<LineReport> sheet_reports(kalven_sheet* sheet, const Options& option
             if (options.json) {
                 if (value.kind == KALVEN_EMPTY) continue;
                 std::string object = "{\"cell\":\"" + cell_name(column, row) + "\",\"kind\":\"";
-                object += kind_name(value.kind);
+                object += json_kind_name(value.kind);
                 object += "\",\"value\":";
                 const std::string text = user.to_user(value.text, undefined);
                 if (value.kind == KALVEN_NUMBER) {

@@ -33,6 +33,19 @@ void append_field(std::string& out, const char* name) {
 
 }  // namespace
 
+const char* json_kind_name(int kind) {
+    switch (kind) {
+        case KALVEN_NUMBER:
+            return "number";
+        case KALVEN_STRING:
+            return "string";
+        case KALVEN_NA:
+            return "na";
+        default:
+            return "err";
+    }
+}
+
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {

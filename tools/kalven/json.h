@@ -22,6 +22,10 @@ namespace kalven_command {
 
 std::string json_line(const Origin& origin, std::string_view text, const LineResult& result, const UserText& user);
 
+// The "kind" of a value of the C interface: "number", "string", "na", or
+// "err" for any other kind.
+const char* json_kind_name(int kind);
+
 // Appends a UTF-8 text as a JSON string, quotation marks included.
 void append_json_string(std::string& out, std::string_view text);
 

@@ -120,19 +120,6 @@ std::vector<RecordValue> run_formula(const kalven::Engine& engine, const kalven:
     return values;
 }
 
-const char* kind_name(std::uint8_t kind) {
-    switch (kind) {
-        case KALVEN_NUMBER:
-            return "number";
-        case KALVEN_STRING:
-            return "string";
-        case KALVEN_NA:
-            return "na";
-        default:
-            return "err";
-    }
-}
-
 // A block of records on a worker; the formulas that call @RAND are left to
 // the in-order instance, which then makes the reports.
 class RowsTask : public PoolTask {
@@ -219,7 +206,7 @@ private:
             return out + '}';
         }
         out += "0,\"kind\":\"";
-        out += kind_name(v->kind);
+        out += json_kind_name(v->kind);
         out += "\",\"value\":";
         if (v->kind == KALVEN_NUMBER) {
             append_json_number(out, v->number);
