@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 
 #include "arguments.h"
 #include "kalven/kalven.h"
+#include "rates_reporter.h"
 
 namespace {
 
@@ -188,26 +188,6 @@ int scaling_threads() {
     return std::clamp(half, 1, 8);
 }
 
-// Items per second of each run (medians), by name.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end()) per_second[run.run_name.str()] = items->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double rate(const std::string& name) const {
-        for (const auto& [run, value] : per_second) {
-            if (run == name || run.rfind(name + "/", 0) == 0) return value;
-        }
-        return 0;
-    }
-    std::map<std::string, double> per_second;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,7 +205,7 @@ int main(int argc, char** argv) {
     table();
     const Instance in;
     shared_formula = compiled(in.handle, "+A1*B1+C1");
-    SummaryReporter reporter;
+    bench::RatesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto ns = [](double per_second) { return per_second > 0 ? 1e9 / per_second : 0.0; };

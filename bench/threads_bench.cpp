@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "arguments.h"
 #include "corpus.h"
 #include "kalven/kalven.h"
+#include "rates_reporter.h"
 #include "requests.h"
 
 namespace {
@@ -57,27 +57,6 @@ std::uint16_t shared_handle = 0;
 
 void BM_shared_instance(benchmark::State& state) { run_formulas(state, shared_handle); }
 
-// Requests per second of each run, by its name.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end()) per_second[run.run_name.str()] = items->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> per_second;
-};
-
-double rate(const SummaryReporter& r, const std::string& name) {
-    for (const auto& [run, value] : r.per_second) {
-        if (run.rfind(name, 0) == 0) return value;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,14 +68,14 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (CE16CREATEINSTANCE(&shared_handle) != KALVEN_OK) return 1;
-    SummaryReporter reporter;
+    bench::RatesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     CE16DESTROYINSTANCE(shared_handle);
 
     const std::string one = "BM_own_instance/real_time/threads:1";
     const std::string many = "BM_own_instance/real_time/threads:" + std::to_string(t);
     const std::string shared = "BM_shared_instance/real_time/threads:" + std::to_string(t);
-    const double r1 = rate(reporter, one), rt = rate(reporter, many), rs = rate(reporter, shared);
+    const double r1 = reporter.rate(one), rt = reporter.rate(many), rs = reporter.rate(shared);
     std::printf("\nRequests per second (medians), %zu formulas a pass:\n", formulas().size());
     if (r1 > 0) std::printf("%-40s %12.0f  (%.1f ns a request)\n", "1 thread, own instance", r1, 1e9 / r1);
     if (rt > 0) std::printf("%-40s %12.0f\n", (std::to_string(t) + " threads, own instances").c_str(), rt);
